@@ -1,0 +1,43 @@
+// BFile: a regular file, opened with the modes of StorageDefs.h. A file
+// that is created gets the permissions 0644 less the process's umask unless
+// the caller sets others with SetCreationMode before opening.
+#ifndef _FILE_H
+#define _FILE_H
+
+#include <DataIO.h>
+#include <Node.h>
+
+class BFile : public BNode, public BPositionIO {
+public:
+	BFile();
+	BFile(const char* path, uint32 openMode);
+	BFile(const entry_ref* ref, uint32 openMode);
+	BFile(const BEntry* entry, uint32 openMode);
+	~BFile() override;
+
+	status_t SetTo(const char* path, uint32 openMode);
+	status_t SetTo(const entry_ref* ref, uint32 openMode);
+	status_t SetTo(const BEntry* entry, uint32 openMode);
+	// The permission bits a file created by a later SetTo gets (default 0644).
+	void SetCreationMode(mode_t mode) { fCreationMode = mode; }
+
+	bool IsReadable() const;
+	bool IsWritable() const;
+
+	ssize_t Read(void* buffer, size_t size) override;
+	ssize_t Write(const void* buffer, size_t size) override;
+	ssize_t ReadAt(off_t position, void* buffer, size_t size) override;
+	ssize_t WriteAt(off_t position, const void* buffer, size_t size) override;
+	off_t Seek(off_t position, uint32 seekMode) override;
+	off_t Position() const override;
+	status_t SetSize(off_t size) override;
+	status_t GetSize(off_t* size) const override;
+	// Flushes the file's data to the device (fsync).
+	status_t Sync();
+
+private:
+	uint32 fMode;
+	mode_t fCreationMode;
+};
+
+#endif

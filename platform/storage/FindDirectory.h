@@ -1,0 +1,23 @@
+// Well-known folders. B_USER_SETTINGS_DIRECTORY is $XDG_CONFIG_HOME, or
+// ~/.config when it is unset or not absolute.
+#ifndef _FIND_DIRECTORY_H
+#define _FIND_DIRECTORY_H
+
+#include <SupportDefs.h>
+
+class BPath;
+
+enum directory_which {
+	B_USER_DIRECTORY = 3000,
+	B_USER_CONFIG_DIRECTORY,
+	B_USER_SETTINGS_DIRECTORY,
+	B_USER_DATA_DIRECTORY,
+	B_USER_CACHE_DIRECTORY,
+	B_SYSTEM_TEMP_DIRECTORY = 1100,
+};
+
+// create: make the folder (and its parents, owner-only) when missing.
+status_t find_directory(directory_which which, BPath* path, bool create = false,
+	void* volume = NULL);
+
+#endif
