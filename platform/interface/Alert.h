@@ -1,0 +1,46 @@
+// BAlert: a small modal window with a text and up to three buttons.
+#ifndef _ALERT_H
+#define _ALERT_H
+
+#include <Window.h>
+
+enum alert_type {
+	B_EMPTY_ALERT = 0,
+	B_INFO_ALERT,
+	B_IDEA_ALERT,
+	B_WARNING_ALERT,
+	B_STOP_ALERT,
+};
+
+enum button_width {
+	B_WIDTH_AS_USUAL,
+	B_WIDTH_FROM_WIDEST,
+	B_WIDTH_FROM_LABEL,
+};
+
+class BAlert : public BWindow {
+public:
+	BAlert(const char* title, const char* text, const char* button0,
+		const char* button1 = NULL, const char* button2 = NULL,
+		button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
+
+	// Shows the alert, waits until a button is pressed, deletes the alert and
+	// returns the button's index. Enter presses the last (default) button,
+	// Escape the first when there are several. Callable from any thread,
+	// also before any window runs.
+	int32 Go();
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
+	void SetShortcut(int32 index, char key);
+	char Shortcut(int32 index) const;
+
+private:
+	void Finish(int32 index);
+
+	struct Result;
+	std::shared_ptr<Result> fResult;
+	char fShortcuts[3] = {0, 0, 0};
+	int32 fButtonCount = 0;
+};
+
+#endif

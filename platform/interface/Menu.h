@@ -1,0 +1,74 @@
+// BMenu: a list of items, drawn in a row (menu bars) or a column. A menu that
+// is opened is shown in a pop-up window of its own (MenuWindow) and tracked
+// until an item is chosen or the menu is dismissed; the opener waits for it.
+#ifndef _MENU_H
+#define _MENU_H
+
+#include <InterfaceDefs.h>
+#include <View.h>
+
+#include <vector>
+
+class BMenuItem;
+class MenuWindow;
+
+class BMenu : public BView {
+public:
+	BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
+	~BMenu() override;
+
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void MouseUp(BPoint where) override;
+	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+	void KeyDown(const char* bytes, int32 numBytes) override;
+	void AttachedToWindow() override;
+	void GetPreferredSize(float* width, float* height) override;
+
+	// The menu owns its items.
+	bool AddItem(BMenuItem* item);
+	bool AddItem(BMenuItem* item, int32 index);
+	bool AddItem(BMenu* submenu);
+	bool AddSeparatorItem();
+	bool RemoveItem(BMenuItem* item);
+	BMenuItem* RemoveItem(int32 index);
+	BMenuItem* ItemAt(int32 index) const;
+	BMenuItem* FindItem(const char* label) const;
+	BMenuItem* FindItem(uint32 command) const;
+	BMenuItem* FindMarked() const;
+	BMenuItem* Superitem() const;
+	BMenu* Supermenu() const;
+	int32 CountItems() const;
+	int32 IndexOf(BMenuItem* item) const;
+	menu_layout Layout() const;
+	void SetRadioMode(bool on);
+	bool IsRadioMode() const;
+	virtual status_t SetTargetForItems(BHandler* target);
+
+	// The layer's own use.
+	// Opens the menu with its top-left corner at screenWhere and waits until
+	// the user has chosen (the item) or dismissed it (NULL).
+	BMenuItem* _Track(BPoint screenWhere);
+	void _SetSuperitem(BMenuItem* item) { fSuperitem = item; }
+	void _Finish(BMenuItem* chosen);
+	void _LayoutItems();
+
+protected:
+	// The item at where, in the menu's coordinates.
+	BMenuItem* ItemAtPoint(BPoint where) const;
+	void Highlight(BMenuItem* item);
+	BMenuItem* HighlightedItem() const;
+
+	std::vector<BMenuItem*> fItems;
+
+private:
+	void MarkOnly(BMenuItem* item);
+
+	menu_layout fLayout;
+	BMenuItem* fSuperitem = nullptr;
+	bool fRadioMode = false;
+	MenuWindow* fTracking = nullptr;
+	bool fPressed = false;
+};
+
+#endif

@@ -1,0 +1,148 @@
+// BWindow: a top-level window with its own thread.
+//
+// The window is a looper: its thread serves its message queue and its display
+// connection together (DisplayBackend.h). Input from the display becomes
+// messages posted to the window: key-downs go to the focus view (the
+// preferred handler, after that view's filters), mouse messages to the view
+// under the pointer (or to the view that set a mouse event mask), B_PULSE to
+// every view with B_PULSE_NEEDED. After each batch of messages one update
+// pass redraws the dirty views into the backing store and shows the result.
+// The first Show() starts the thread.
+#ifndef _WINDOW_H
+#define _WINDOW_H
+
+#include <InterfaceDefs.h>
+#include <Looper.h>
+#include <Rect.h>
+#include <String.h>
+
+#include <memory>
+#include <vector>
+
+class BButton;
+class BMenuBar;
+class BMessage;
+class BView;
+class DisplayWindow;
+struct DisplayEvent;
+
+class BWindow : public BLooper {
+public:
+	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+		uint32 workspace = B_CURRENT_WORKSPACE);
+	~BWindow() override;
+
+	void Quit() override;
+	bool QuitRequested() override;
+	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
+	virtual void Show();
+	virtual void Hide();
+	bool IsHidden() const;
+	virtual void FrameMoved(BPoint newPosition);
+	virtual void FrameResized(float newWidth, float newHeight);
+	virtual void WindowActivated(bool active);
+
+	void AddChild(BView* child, BView* before = NULL);
+	bool RemoveChild(BView* child);
+	int32 CountChildren() const;
+	BView* ChildAt(int32 index) const;
+	BView* FindView(const char* name) const;
+	BView* FindView(BPoint where) const;
+	BView* CurrentFocus() const;
+
+	// The default button takes Enter: the window hands it the key-down (its
+	// KeyDown presses it) unless the focus view's filters dropped the key.
+	// Any view class may serve; the program's is BButton.
+	template <class Button>
+	void SetDefaultButton(Button* button) { SetDefaultView(button); }
+	template <class Button = BButton>
+	Button* DefaultButton() const { return static_cast<Button*>(DefaultView()); }
+	void SetDefaultView(BView* view);
+	BView* DefaultView() const;
+
+	void SetKeyMenuBar(BMenuBar* bar);
+	BMenuBar* KeyMenuBar() const;
+
+	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
+	void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
+	void SetPulseRate(bigtime_t rate);
+	bigtime_t PulseRate() const;
+
+	BRect Bounds() const;
+	BRect Frame() const;
+	const char* Title() const;
+	void SetTitle(const char* title);
+	window_type Type() const;
+	uint32 Flags() const;
+	void MoveTo(BPoint where);
+	void MoveTo(float x, float y);
+	void MoveBy(float dx, float dy);
+	void ResizeTo(float width, float height);
+	void ResizeBy(float dx, float dy);
+	BPoint ConvertToScreen(BPoint point) const;
+	BRect ConvertToScreen(BRect rect) const;
+	BPoint ConvertFromScreen(BPoint point) const;
+	BRect ConvertFromScreen(BRect rect) const;
+	bool IsActive() const;
+	void Activate(bool active = true);
+
+	// Reads what the display has queued (pointer state, exposures, resizes)
+	// and redraws what is dirty now, without waiting for the loop.
+	void UpdateIfNeeded();
+
+	// The window on the display: test input for the headless backend, the
+	// backing store as PNG (SaveImage), the clipboard.
+	DisplayWindow* Layer() const;
+
+	// The layer's own use.
+	void _Invalidate(BRect windowRect);
+	void _SetFocus(BView* view, bool focus);
+	void _ViewDetached(BView* view);
+	void _SetMouseTarget(BView* view);
+	void _NavigateFocus(bool backwards);
+	void _GetMouse(BPoint* windowWhere, uint32* buttons);
+	bool _IsPopup() const;
+
+protected:
+	int LoopDescriptor() const override;
+	void LoopDescriptorReady() override;
+	bigtime_t LoopTimeout() const override;
+	void LoopTimedOut() override;
+	void LoopIdle() override;
+
+private:
+	void ReadDisplayEvents();
+	void PostDisplayEvent(const DisplayEvent& event);
+	void HandleKeyDown(BMessage* message, BHandler* handler);
+	void HandleMouse(BMessage* message);
+	void HandleResized(BMessage* message);
+	void SendMouseMoved(BView* view, BPoint where, uint32 transit, BMessage* message);
+	void DrawDirty();
+	void ApplySizeLimits();
+
+	BString fTitle;
+	window_type fType;
+	uint32 fFlags;
+	std::unique_ptr<DisplayWindow> fLayer;
+	BView* fTop;
+	BView* fFocus = nullptr;
+	BView* fDefault = nullptr;
+	BView* fMouseTarget = nullptr;
+	BView* fUnderPointer = nullptr;
+	BMenuBar* fKeyMenuBar = nullptr;
+	BRect fDirty;
+	BRect fFrame;
+	float fMinWidth = 0, fMaxWidth = 32768, fMinHeight = 0, fMaxHeight = 32768;
+	bigtime_t fPulseRate = 0;
+	bigtime_t fNextPulse = B_INFINITE_TIMEOUT;
+	int32 fShowLevel = 0;
+	bool fStarted = false;
+	bool fActive = false;
+	BPoint fPointer;
+	uint32 fButtons = 0;
+	bigtime_t fLastClick = 0;
+	int32 fClicks = 0;
+};
+
+#endif
