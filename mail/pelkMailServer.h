@@ -1,0 +1,98 @@
+// pelkMailServer: one watched POP3 mailbox. It is at once the holder of the
+// mailbox's six settings, a row of the server list (cells: host name, new
+// count, total count) and the object that polls the mailbox: every tick
+// (Go) starts a short "check_mail_thread" that counts the tick and, when the
+// interval is reached, runs one POP3 check (USER, PASS, STAT, UIDL) and
+// refreshes the row.
+//
+// Locking: `locker` guards every field below except the cells. Hold it
+// while reading or writing the settings (the editor, the settings writer);
+// never hold it while waiting on the network or the shell. The cells belong
+// to the main window: updateColumns() is called with the main window
+// locked, and where both locks are needed the main window's comes first.
+//
+// Lifetime: the record counts its users. It starts with one use, the
+// list's. A check thread holds a use while it runs (Go takes it), and an
+// editor that works on the record takes one with Retain() and gives it back
+// with Release(). The main window's Remove takes the row out of the list
+// and calls Release(); the record deletes itself when the last use goes, so
+// a removed record outlives its running check and its open editor. Delete a
+// record directly only when nothing else can hold it (never checked, never
+// edited).
+#ifndef PELK_MAIL_SERVER_H
+#define PELK_MAIL_SERVER_H
+
+#include <CLVEasyItem.h>
+#include <List.h>
+#include <Locker.h>
+#include <String.h>
+#include <SupportDefs.h>
+
+#include <atomic>
+
+class BMessage;
+class pop3LineReader;
+
+class pelkMailServer : public CLVEasyItem {
+public:
+	pelkMailServer();
+	// The entry at position index of the settings message's arrays.
+	pelkMailServer(BMessage* settings, int32 index);
+	virtual ~pelkMailServer();
+
+	void saveToMessage(BMessage* settings);
+	// Plays the alert when the new count is above 0 and sets the cells.
+	void updateColumns();
+	void runCommand();
+
+	void Retain();
+	void Release();
+
+	// One tick: starts a check thread on the record.
+	void Go();
+
+	// The settings are hostName, userName, password, commandLine, interval
+	// and soundPath; the rest is run-time state of the checks, never saved.
+	BString hostName;
+	BString userName;
+	BString password;
+	BString commandLine;  // run through the shell when the row is invoked
+	int32 protocol;       // always 'POP3': port 110
+	int32 sock;           // socket of the check in progress, -1 outside one
+	int32 interval;       // ticks (minutes) between checks
+	BString soundPath;    // alert sound file; may be empty
+	int32 newCount;
+	int32 totalCount;
+	int32 tickCounter;
+	BList* idList;  // unique identifiers (BString*) of the latest check, owned
+	bool connected;
+	thread_id checkThread;
+	BLocker locker;
+
+private:
+	static int32 thread_func(void* data);
+	void checkMail();
+	bool startCheckIfDue();
+	int32 openSocket();
+	void connectToServer(int32 socket, const char* host);
+	// False when the exchange failed; the record then stays as it was.
+	bool getMessages();
+	int32 compareLists(BList* list);
+	void closeSocket(int32 socket);
+	void sock_writeline(BString* line);
+	// False when the connection ended or failed before a line came.
+	bool sock_readline(BString* line);
+	bool readReply(const char* command, BString* line);
+	bool readIdentifiers(int32 count, BList* list);
+	void storeResult(int32 count, BList* list);
+	void sendStatus(const char* text);
+	void fail(const char* cause);
+	void refreshRow();
+	void Init();
+
+	bool checking;  // a check of this record runs
+	std::atomic<int32> useCount;
+	pop3LineReader* reader;  // lines of the connection of the check in progress
+};
+
+#endif
