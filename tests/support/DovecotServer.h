@@ -1,0 +1,219 @@
+// A real Dovecot POP3 server for a test, on a loopback address of its own,
+// driven through tests/fixtures/dovecot.sh. User "test" with password
+// "secret" exists from the start.
+//
+//   TEST(Check, CountsNewMail) {
+//       PELK_REQUIRE_DOVECOT();
+//       pelk::test::DovecotServer server;
+//       server.start();
+//       server.addMessages("test", 3);
+//       ... check server.address():server.port() ...
+//   }
+//
+// The test process must run as root (as ./test does).
+#pragma once
+
+#include "Command.h"
+#include "LineClient.h"
+#include "LoopbackAddress.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Skips the test when Dovecot is not installed (./test installs it).
+#define PELK_REQUIRE_DOVECOT() \
+	do { \
+		if (!pelk::test::DovecotServer::installed()) \
+			GTEST_SKIP() << "Dovecot is not installed (apt-get install dovecot-core dovecot-pop3d)"; \
+	} while (false)
+
+namespace pelk::test {
+
+class DovecotServer {
+public:
+	static bool installed()
+	{
+		return access("/usr/sbin/dovecot", X_OK) == 0 && access("/usr/lib/dovecot/pop3", X_OK) == 0;
+	}
+
+	DovecotServer() : fDir("pelk-dovecot") {}
+	~DovecotServer() { stop(); }
+
+	DovecotServer(const DovecotServer&) = delete;
+	DovecotServer& operator=(const DovecotServer&) = delete;
+
+	// Starts on a free loopback address (kept across stop() and start()).
+	void start(int port = 110)
+	{
+		if (!fAddress || fPort != port)
+			Reserve(std::make_unique<LoopbackAddress>(port), port);
+		Launch();
+	}
+
+	// Starts on exactly ADDRESS:PORT.
+	void start(const std::string& address, int port = 110)
+	{
+		if (!fAddress || fAddress->str() != address || fPort != port) {
+			fAddress.reset();
+			Reserve(std::make_unique<LoopbackAddress>(address, port), port);
+		}
+		Launch();
+	}
+
+	// Kills the server at once; mailboxes and users stay for a later start().
+	void stop()
+	{
+		if (fPid <= 0)
+			return;
+		kill(fPid, SIGKILL);
+		waitCommand(fPid);
+		fPid = -1;
+		// Its login processes hold the listening socket a moment longer.
+		for (int tries = 0; Listening() && tries < 500; tries++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+
+	bool running() const { return fPid > 0; }
+	const std::string& address() const { return fAddress->str(); }
+	int port() const { return fPort; }
+	std::string dir() const { return fDir.str(); }
+
+	void addUser(const std::string& user, const std::string& password)
+	{
+		Script({"user", dir(), user, password});
+	}
+
+	void addMessages(const std::string& user, int count)
+	{
+		Script({"add", dir(), user, std::to_string(count)});
+	}
+
+	// Deletes the message that a new session would number NUMBER (from 1).
+	void deleteMessage(const std::string& user, int number)
+	{
+		std::vector<std::string> names = messageNames(user);
+		if (number < 1 || number > static_cast<int>(names.size()))
+			throw std::out_of_range("no message " + std::to_string(number) + " for " + user);
+		Script({"delete", dir(), user, names[number - 1]});
+	}
+
+	// The maildir names of USER's messages, in the server's numbering order.
+	std::vector<std::string> messageNames(const std::string& user) const
+	{
+		return Lines(Script({"list", dir(), user}));
+	}
+
+	// The unique ids the server gives USER's messages, in numbering order.
+	std::vector<std::string> uidl(const std::string& user = "test", const std::string& password = "secret") const
+	{
+		LineClient client(address(), fPort);
+		Expect(client.readLine(), "greeting");
+		Expect(client.command("USER " + user), "USER");
+		Expect(client.command("PASS " + password), "PASS");
+		Expect(client.command("UIDL"), "UIDL");
+		std::vector<std::string> ids;
+		for (const std::string& line : client.readMultiline())
+			ids.push_back(line.substr(line.find(' ') + 1));
+		client.command("QUIT");
+		return ids;
+	}
+
+	std::string log() const
+	{
+		std::ifstream file(fDir / "dovecot.log");
+		std::stringstream text;
+		text << file.rdbuf();
+		return text.str();
+	}
+
+private:
+	void Reserve(std::unique_ptr<LoopbackAddress> address, int port)
+	{
+		stop();
+		fAddress = std::move(address);
+		fPort = port;
+	}
+
+	void Launch()
+	{
+		if (fPid > 0)
+			return;
+		fPid = spawnCommand({fixturePath("dovecot.sh"), "serve", dir(), address(), std::to_string(fPort)});
+		for (int tries = 0; !Listening(); tries++) {
+			int status = 0;
+			if (waitpid(fPid, &status, WNOHANG) == fPid) {
+				fPid = -1;
+				throw std::runtime_error("Dovecot ended at start (status " + std::to_string(exitStatus(status))
+					+ "); its log:\n" + log());
+			}
+			if (tries == 1000) {
+				stop();
+				throw std::runtime_error("Dovecot does not listen on " + address() + " after 10 s");
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+
+	// Whether ADDRESS:PORT is in the LISTEN state (what `ss -ltn` shows).
+	bool Listening() const
+	{
+		in_addr ip{};
+		inet_pton(AF_INET, address().c_str(), &ip);
+		char wanted[32];
+		std::snprintf(wanted, sizeof wanted, "%08X:%04X", ip.s_addr, fPort);
+		std::ifstream table("/proc/net/tcp");
+		std::string line;
+		std::getline(table, line);
+		while (std::getline(table, line)) {
+			std::istringstream fields(line);
+			std::string slot, local, remote, state;
+			fields >> slot >> local >> remote >> state;
+			if (local == wanted && state == "0A")
+				return true;
+		}
+		return false;
+	}
+
+	std::string Script(std::vector<std::string> args) const
+	{
+		args.insert(args.begin(), fixturePath("dovecot.sh"));
+		return runChecked(args);
+	}
+
+	static std::vector<std::string> Lines(const std::string& text)
+	{
+		std::vector<std::string> lines;
+		std::istringstream stream(text);
+		for (std::string line; std::getline(stream, line);)
+			lines.push_back(line);
+		return lines;
+	}
+
+	static void Expect(const std::string& reply, const std::string& step)
+	{
+		if (reply.rfind("+OK", 0) != 0)
+			throw std::runtime_error("POP3 " + step + " answered: " + reply);
+	}
+
+	TempDir fDir;
+	std::unique_ptr<LoopbackAddress> fAddress;
+	int fPort = 110;
+	pid_t fPid = -1;
+};
+
+}  // namespace pelk::test
