@@ -3,6 +3,7 @@
 #define _ERRORS_H
 
 #include <climits>
+#include <cstdint>
 
 enum {
 	B_OK = 0,
@@ -79,6 +80,7 @@ enum {
 };
 
 // The platform's text for a status code (or for a positive errno value).
-const char* strstatus(int32 status);
+// (int32_t: SupportDefs.h includes this header before its own typedefs.)
+const char* strstatus(int32_t status);
 
 #endif
