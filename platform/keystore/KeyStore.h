@@ -1,0 +1,81 @@
+// BKeyStore: an application's passwords, one per (host name, user name),
+// kept in the desktop's keyring (the Secret Service, through libsecret).
+//
+// Items carry the schema named after the application's signature, with '/'
+// made '.' ("application.x-vnd.QRV-Pelk"; the keyring stores it as the
+// attribute "xdg:schema"), and the attributes "host" and "user". They go into
+// the default collection, labelled "Pelk password for user@host".
+//
+// Every call waits at most kTimeout for the keyring. When the keyring cannot
+// be used (no session bus, no Secret Service, no default collection, a locked
+// collection, an error, or no answer in time), the store falls back to memory
+// for the rest of the run: passwords set from then on can be read back until
+// the program quits, and nothing is written anywhere. The fall-back is
+// written once to standard error, and ShouldWarnUser() answers true once so
+// the program can tell the user (WarningText() is the text to show).
+//
+// Keep one store for the whole run and share it: it is safe to call from
+// several threads; calls are served one at a time.
+#ifndef _KEY_STORE_H
+#define _KEY_STORE_H
+
+#include <String.h>
+#include <SupportDefs.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+class BKeyStore {
+public:
+	// SIGNATURE names the items' schema; APP_NAME goes into labels and the
+	// warning text.
+	BKeyStore(const char* signature, const char* appName);
+	~BKeyStore();
+
+	BKeyStore(const BKeyStore&) = delete;
+	BKeyStore& operator=(const BKeyStore&) = delete;
+
+	// B_OK with the password, or B_ENTRY_NOT_FOUND with PASSWORD emptied.
+	status_t GetPassword(const char* host, const char* user, BString* password);
+	// Stores or replaces the entry. An empty password removes it: an entry
+	// that is not there reads as the empty password. B_OK also when the
+	// password could only be kept in memory (see IsPersistent()).
+	status_t SetPassword(const char* host, const char* user, const char* password);
+	// B_OK when no entry is left, whether or not there was one.
+	status_t RemovePassword(const char* host, const char* user);
+
+	// False once passwords live only in memory (asks the keyring first when
+	// no call has yet).
+	bool IsPersistent();
+	// True exactly once, after the store fell back to memory.
+	bool ShouldWarnUser();
+	const char* WarningText() const { return fWarning.String(); }
+
+	static const bigtime_t kTimeout = 3000000;
+
+private:
+	enum State { kUnknown, kKeyring, kMemory };
+	enum Operation { kProbe, kLookup, kStore, kClear };
+	struct Request;
+
+	status_t Serve(Operation operation, const char* host, const char* user,
+		const char* password, std::string* found);
+	status_t Ask(Operation operation, const char* host, const char* user,
+		const char* password, std::string* found);
+	status_t ServeFromMemory(Operation operation, const char* host, const char* user,
+		const char* password, std::string* found);
+	void FallBack(const std::string& reason);
+
+	std::string fSchemaName;
+	BString fAppName;
+	BString fWarning;
+
+	std::mutex fLock;
+	State fState = kUnknown;
+	bool fWarningPending = false;
+	std::map<std::pair<std::string, std::string>, std::string> fMemory;
+};
+
+#endif
