@@ -1,9 +1,11 @@
 // Each mode of tests/fixtures/with-keyring.sh gives the store state it names.
 #include <Command.h>
+#include <Watchdog.h>
 
 #include <gtest/gtest.h>
 
 using namespace pelk::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -50,4 +52,11 @@ TEST(KeyringFixture, PassesTheCommandsExitStatus)
 {
 	EXPECT_EQ(runCommand({fixturePath("with-keyring.sh"), "sh", "-c", "exit 7"}).status, 7);
 	EXPECT_EQ(runCommand({fixturePath("with-keyring.sh"), "--locked", "false"}).status, 1);
+}
+
+TEST(KeyringFixture, EndsADaemonThatTheTestFroze)
+{
+	Watchdog watchdog(30s);
+	EXPECT_EQ(runCommand({fixturePath("with-keyring.sh"), "sh", "-c", "kill -STOP $PELK_KEYRING_DAEMON_PID"}).status,
+		0);
 }
