@@ -1,0 +1,151 @@
+// BKeyStore against a real gnome-keyring with an unlocked login collection.
+#include "KeyringTools.h"
+
+#include <KeyStore.h>
+#include <Watchdog.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace pelk::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class KeyStoreTest : public testing::Test {
+protected:
+	void SetUp() override { ASSERT_EQ(keyringMode(), "unlocked") << "not started by with-keyring.sh"; }
+
+	// What the store finds, or "<none>".
+	std::string Lookup(const char* host, const char* user)
+	{
+		BString password("left over");
+		status_t status = fStore.GetPassword(host, user, &password);
+		if (status == B_ENTRY_NOT_FOUND) {
+			EXPECT_TRUE(password.IsEmpty());
+			return "<none>";
+		}
+		EXPECT_EQ(status, B_OK);
+		return password.String();
+	}
+
+	Watchdog fWatchdog{60s};
+	BKeyStore fStore{kSignature, "Pelk"};
+};
+
+}  // namespace
+
+TEST_F(KeyStoreTest, StoresLooksUpAndReplaces)
+{
+	EXPECT_EQ(Lookup("pop.example.org", "bob"), "<none>");
+	ASSERT_EQ(fStore.SetPassword("pop.example.org", "bob", "first"), B_OK);
+	EXPECT_EQ(Lookup("pop.example.org", "bob"), "first");
+	ASSERT_EQ(fStore.SetPassword("pop.example.org", "bob", "second"), B_OK);
+	EXPECT_EQ(Lookup("pop.example.org", "bob"), "second");
+	EXPECT_TRUE(fStore.IsPersistent());
+	EXPECT_FALSE(fStore.ShouldWarnUser());
+}
+
+TEST_F(KeyStoreTest, KeepsEveryHostAndUserApart)
+{
+	ASSERT_EQ(fStore.SetPassword("mail.example.org", "ann", "ann's"), B_OK);
+	ASSERT_EQ(fStore.SetPassword("mail.example.org", "ben", "ben's"), B_OK);
+	ASSERT_EQ(fStore.SetPassword("pop.example.net", "ann", "other host"), B_OK);
+	EXPECT_EQ(Lookup("mail.example.org", "ann"), "ann's");
+	EXPECT_EQ(Lookup("mail.example.org", "ben"), "ben's");
+	EXPECT_EQ(Lookup("pop.example.net", "ann"), "other host");
+	EXPECT_EQ(Lookup("pop.example.net", "ben"), "<none>");
+}
+
+TEST_F(KeyStoreTest, PasswordsRoundTripByteForByte)
+{
+	const std::vector<std::string> passwords{
+		"Grüße, 日本語 ✓",
+		"it's \"quoted\" `and` $(not run) \\ ; | &",
+		" leading and trailing spaces ",
+		std::string(2000, 'x'),
+	};
+	for (size_t i = 0; i < passwords.size(); i++) {
+		std::string user = "user" + std::to_string(i);
+		ASSERT_EQ(fStore.SetPassword("round.example.org", user.c_str(), passwords[i].c_str()), B_OK);
+		EXPECT_EQ(Lookup("round.example.org", user.c_str()), passwords[i]) << "password " << i;
+	}
+}
+
+TEST_F(KeyStoreTest, EmptyPasswordAndRemoveDeleteTheEntry)
+{
+	ASSERT_EQ(fStore.SetPassword("gone.example.org", "eve", "secret"), B_OK);
+	ASSERT_EQ(fStore.SetPassword("gone.example.org", "eve", ""), B_OK);
+	EXPECT_EQ(Lookup("gone.example.org", "eve"), "<none>");
+	EXPECT_NE(secretToolLookup("gone.example.org", "eve").status, 0);
+
+	ASSERT_EQ(fStore.SetPassword("gone.example.org", "eve", "again"), B_OK);
+	EXPECT_EQ(fStore.RemovePassword("gone.example.org", "eve"), B_OK);
+	EXPECT_EQ(Lookup("gone.example.org", "eve"), "<none>");
+	EXPECT_EQ(fStore.RemovePassword("gone.example.org", "eve"), B_OK);
+}
+
+TEST_F(KeyStoreTest, ItemsCarryTheSchemaAndALabel)
+{
+	ASSERT_EQ(fStore.SetPassword("pop.example.com", "carol", "c-pass"), B_OK);
+	CommandResult found = secretToolLookup("pop.example.com", "carol");
+	EXPECT_EQ(found.status, 0);
+	EXPECT_EQ(found.output, "c-pass");
+
+	std::string items = runChecked({"secret-tool", "search", "--all", "xdg:schema", kSchema,
+		"host", "pop.example.com", "user", "carol"});
+	EXPECT_NE(items.find("label = Pelk password for carol@pop.example.com"), std::string::npos) << items;
+	EXPECT_NE(items.find("schema = application.x-vnd.QRV-Pelk"), std::string::npos) << items;
+}
+
+TEST_F(KeyStoreTest, SeesOnlyItsOwnApplicationsItems)
+{
+	runChecked({"secret-tool", "store", "--label=foreign", "host", "pop.example.org", "user", "dan"},
+		"not ours");
+	BKeyStore other("application/x-vnd.Other-App", "Other");
+	ASSERT_EQ(other.SetPassword("pop.example.org", "dan", "other's"), B_OK);
+	EXPECT_EQ(Lookup("pop.example.org", "dan"), "<none>");
+	ASSERT_EQ(fStore.SetPassword("pop.example.org", "dan", "ours"), B_OK);
+	BString password;
+	ASSERT_EQ(other.GetPassword("pop.example.org", "dan", &password), B_OK);
+	EXPECT_EQ(password, "other's");
+}
+
+TEST_F(KeyStoreTest, WritesNoPasswordInTheClear)
+{
+	const char* password = "clear-text-canary-4711";
+	testing::internal::CaptureStderr();
+	ASSERT_EQ(fStore.SetPassword("pop.example.org", "fay", password), B_OK);
+	EXPECT_EQ(Lookup("pop.example.org", "fay"), password);
+	std::string errors = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(errors.find(password), std::string::npos) << errors;
+	EXPECT_EQ(filesHolding(password), std::vector<std::string>{});
+	// The daemon has written its encrypted keyring file.
+	EXPECT_FALSE(filesHolding("GnomeKeyring").empty());
+}
+
+TEST_F(KeyStoreTest, ServesSeveralThreadsAtOnce)
+{
+	std::vector<std::thread> threads;
+	std::vector<std::string> found(4);
+	for (int i = 0; i < 4; i++) {
+		threads.emplace_back([this, i, &found] {
+			std::string user = "thread" + std::to_string(i);
+			std::string password = "password of " + user;
+			if (fStore.SetPassword("threads.example.org", user.c_str(), password.c_str()) != B_OK)
+				return;
+			BString read;
+			fStore.GetPassword("threads.example.org", user.c_str(), &read);
+			found[i] = read.String();
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	for (int i = 0; i < 4; i++)
+		EXPECT_EQ(found[i], "password of thread" + std::to_string(i));
+	EXPECT_TRUE(fStore.IsPersistent());
+}
