@@ -2,6 +2,7 @@
 #ifndef _CLV_LIST_ITEM_H
 #define _CLV_LIST_ITEM_H
 
+#include <GraphicsDefs.h>
 #include <ListItem.h>
 
 class ColumnListView;
@@ -21,6 +22,10 @@ public:
 
 	void DrawItem(BView* owner, BRect itemRect, bool complete = false) override;
 	void Update(BView* owner, const BFont* font) override;
+
+	// The colour the row's cells are filled with in owner: the list's own
+	// colour, darkened while the row is selected.
+	rgb_color BackgroundColor(BView* owner) const;
 
 	bool IsSuperItem() const { return fSuperItem; }
 	float MinHeight() const { return fMinHeight; }
