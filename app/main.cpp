@@ -1,0 +1,8 @@
+#include "pelkApp.h"
+
+int main()
+{
+	pelkApp app;
+	app.Run();
+	return 0;
+}

@@ -1,0 +1,45 @@
+// pelkApp: the application object. It makes and shows the main window,
+// saves the mailbox list when the application quits (and on 'SvSr'), and
+// hands a file chosen in the editor's file panel to the open editor.
+#ifndef PELK_APP_H
+#define PELK_APP_H
+
+#include <Application.h>
+#include <Path.h>
+
+class BKeyStore;
+class BList;
+class pelkMailServer;
+class pelkWindow;
+
+extern const char* kPelkSignature;
+
+class pelkApp : public BApplication {
+public:
+	pelkApp();
+
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
+	void RefsReceived(BMessage* message) override;
+
+	void saveServers();
+
+	// The settings file: Pelk.conf in the user's settings folder.
+	static BPath settingsPath();
+	// The passwords' store, shared by the settings reader and writer.
+	static BKeyStore& keyStore();
+	// Takes a record's password from the store when the settings file
+	// gave none.
+	static void settlePassword(pelkMailServer* server);
+	// Tells the user, once per run, that passwords are kept only until the
+	// program quits.
+	static void warnIfPasswordsAreNotKept();
+
+	pelkWindow* mainWindow;
+
+private:
+	bool collectServers(BList* servers);
+	bool writeSettings(const BMessage& settings);
+};
+
+#endif

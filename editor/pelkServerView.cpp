@@ -1,0 +1,102 @@
+#include "pelkServerView.h"
+
+#include "PassControl.h"
+
+#include <Box.h>
+#include <Button.h>
+#include <Message.h>
+#include <RadioButton.h>
+#include <Slider.h>
+#include <TextControl.h>
+
+namespace {
+
+const uint32 kBoxFlags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP;
+
+BBox* makeBox(BRect frame, const char* label)
+{
+	BBox* box = new BBox(frame, NULL, B_FOLLOW_LEFT | B_FOLLOW_TOP, kBoxFlags, B_FANCY_BORDER);
+	box->SetLabel(label);
+	return box;
+}
+
+}  // namespace
+
+pelkServerView::pelkServerView(BRect frame, const char* name)
+	: BView(frame, name, 0, B_WILL_DRAW)
+{
+	SetViewColor(216, 216, 216, 255);
+	buildServerBox();
+	buildOptionsBox();
+	buildButtons();
+}
+
+BTextControl* pelkServerView::addTextField(BBox* box, BRect frame, const char* label,
+	float divider, uint32 code)
+{
+	BTextControl* control = new BTextControl(frame, "", label, "", new BMessage(code),
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	control->SetDivider(divider);
+	box->AddChild(control);
+	return control;
+}
+
+void pelkServerView::buildServerBox()
+{
+	BBox* box = makeBox(BRect(5, 5, 195, 155), "Server Information");
+	AddChild(box);
+	hostControl = addTextField(box, BRect(5, 25, 185, 35), "Server", 50, 'HtNm');
+	userControl = addTextField(box, BRect(5, 50, 185, 70), "Username", 50, 'UsrN');
+	passControl = new PassControl(BRect(5, 75, 185, 95), "", "Password", "",
+		new BMessage('Pswd'));
+	passControl->SetDivider(50);
+	box->AddChild(passControl);
+
+	BView* protocolView = new BView(BRect(5, 110, 185, 140), "", 0, 0);
+	protocolView->SetViewColor(216, 216, 216, 255);
+	BRadioButton* pop3 = new BRadioButton(BRect(15, 0, 100, 20), "", "POP3",
+		new BMessage('POP3'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	BRadioButton* imap = new BRadioButton(BRect(105, 0, 180, 20), "", "IMAP",
+		new BMessage('IMAP'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	protocolView->AddChild(pop3);
+	protocolView->AddChild(imap);
+	pop3->SetValue(1);
+	pop3->SetEnabled(false);
+	imap->SetEnabled(false);
+	box->AddChild(protocolView);
+}
+
+void pelkServerView::buildOptionsBox()
+{
+	BBox* box = makeBox(BRect(5, 165, 195, 310), "Options");
+	AddChild(box);
+	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1,
+		61, B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+	freqSlider->SetHashMarks(B_HASH_MARKS_BOTTOM);
+	freqSlider->SetHashMarkCount(7);
+	freqSlider->SetLimitLabels("1 Min", "1 Hour");
+	box->AddChild(freqSlider);
+
+	soundControl = addTextField(box, BRect(5, 75, 160, 95), "Audio Alert", 55, 'Sond');
+	BButton* browse = new BButton(BRect(165, 75, 185, 95), "", "...", new BMessage('SdEt'),
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	browse->ResizeTo(20, 20);
+	box->AddChild(browse);
+	commandControl = addTextField(box, BRect(5, 105, 185, 125), "Command", 55, 'Cmnd');
+}
+
+void pelkServerView::buildButtons()
+{
+	BButton* ok = new BButton(BRect(70, 320, 120, 340), "", "Ok", new BMessage('OkBt'),
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	ok->MakeDefault(true);
+	AddChild(ok);
+	AddChild(new BButton(BRect(133, 320, 195, 340), "", "Cancel", new BMessage('Cncl'),
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
+}
+
+void pelkServerView::AttachedToWindow()
+{
+	hostControl->MakeFocus(true);
+}

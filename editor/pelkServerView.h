@@ -1,0 +1,34 @@
+// pelkServerView: the form of the server editor: server, user name,
+// password, protocol (shown only), check interval, alert sound and command.
+#ifndef PELK_SERVER_VIEW_H
+#define PELK_SERVER_VIEW_H
+
+#include <View.h>
+
+class BBox;
+class BSlider;
+class BTextControl;
+class PassControl;
+
+class pelkServerView : public BView {
+public:
+	pelkServerView(BRect frame, const char* name);
+
+	void AttachedToWindow() override;
+
+	BTextControl* hostControl;
+	BTextControl* userControl;
+	PassControl* passControl;
+	BSlider* freqSlider;
+	BTextControl* soundControl;
+	BTextControl* commandControl;
+
+private:
+	void buildServerBox();
+	void buildOptionsBox();
+	void buildButtons();
+	BTextControl* addTextField(BBox* box, BRect frame, const char* label, float divider,
+		uint32 code);
+};
+
+#endif

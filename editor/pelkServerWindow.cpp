@@ -1,0 +1,126 @@
+#include "pelkServerWindow.h"
+
+#include "PassControl.h"
+#include "pelkMailServer.h"
+#include "pelkServerView.h"
+
+#include <FilePanel.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Slider.h>
+#include <TextControl.h>
+
+pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* messenger,
+	pelkMailServer* server)
+	: BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE,
+		B_CURRENT_WORKSPACE),
+	  mailServer(server),
+	  serverView(NULL),
+	  filePanel(NULL),
+	  messenger(messenger),
+	  holdsServer(false)
+{
+	serverView = new pelkServerView(Bounds(), "pelkServerView");
+	AddChild(serverView);
+	if (mailServer != NULL) {
+		// The record stays alive while the form is open, even when its row
+		// is removed meanwhile.
+		mailServer->Retain();
+		holdsServer = true;
+		showServer();
+	}
+	filePanel = new BFilePanel(B_OPEN_PANEL, NULL, NULL, 0, false, NULL, NULL, false, true);
+}
+
+pelkServerWindow::~pelkServerWindow()
+{
+	delete filePanel;
+	if (holdsServer)
+		mailServer->Release();
+}
+
+void pelkServerWindow::showServer()
+{
+	mailServer->locker.Lock();
+	serverView->hostControl->SetText(mailServer->hostName.String());
+	serverView->userControl->SetText(mailServer->userName.String());
+	serverView->passControl->SetText(mailServer->password.String());
+	serverView->freqSlider->SetValue(mailServer->interval);
+	serverView->soundControl->SetText(mailServer->soundPath.String());
+	serverView->commandControl->SetText(mailServer->commandLine.String());
+	mailServer->locker.Unlock();
+}
+
+void pelkServerWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case 'OkBt':
+			okFunc();
+			Quit();
+			break;
+		case 'Cncl':
+			cancelFunc();
+			Quit();
+			break;
+		case 'SdEt':
+			filePanel->Show();
+			break;
+		default:
+			BWindow::MessageReceived(message);
+			break;
+	}
+}
+
+bool pelkServerWindow::QuitRequested()
+{
+	cancelFunc();
+	return true;
+}
+
+void pelkServerWindow::okFunc()
+{
+	BMessage report;
+	if (mailServer != NULL) {
+		fillServer();
+		report.what = 'EdtD';
+		// The use of the record goes with the report: the main window gives
+		// it back once it has refreshed the row.
+		holdsServer = false;
+	} else {
+		report.what = 'AddD';
+		mailServer = new pelkMailServer();
+		fillServer();
+	}
+	report.AddPointer("server", mailServer);
+	messenger->SendMessage(&report, (BHandler*)NULL, B_INFINITE_TIMEOUT);
+	clearView();
+	Hide();
+}
+
+void pelkServerWindow::cancelFunc()
+{
+	BMessage report('EdtD');
+	messenger->SendMessage(&report, (BHandler*)NULL, B_INFINITE_TIMEOUT);
+}
+
+void pelkServerWindow::fillServer()
+{
+	mailServer->locker.Lock();
+	mailServer->hostName = serverView->hostControl->Text();
+	mailServer->userName = serverView->userControl->Text();
+	mailServer->password = serverView->passControl->actualText();
+	mailServer->interval = serverView->freqSlider->Value();
+	mailServer->soundPath = serverView->soundControl->Text();
+	mailServer->commandLine = serverView->commandControl->Text();
+	mailServer->locker.Unlock();
+}
+
+void pelkServerWindow::clearView()
+{
+	serverView->hostControl->SetText("");
+	serverView->userControl->SetText("");
+	serverView->passControl->SetText("");
+	serverView->soundControl->SetText("");
+	serverView->commandControl->SetText("");
+	serverView->freqSlider->SetValue(1);
+}

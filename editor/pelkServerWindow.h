@@ -1,0 +1,39 @@
+// pelkServerWindow: the editor in which a mailbox is added ("Add Server",
+// no record given) or changed ("Edit Server"). It ends with exactly one
+// report to the main window: 'AddD' or 'EdtD' with the record after "Ok",
+// 'EdtD' without one after "Cancel" or the close box.
+#ifndef PELK_SERVER_WINDOW_H
+#define PELK_SERVER_WINDOW_H
+
+#include <Window.h>
+
+class BFilePanel;
+class BMessenger;
+class pelkMailServer;
+class pelkServerView;
+
+class pelkServerWindow : public BWindow {
+public:
+	pelkServerWindow(BRect frame, const char* title, BMessenger* messenger,
+		pelkMailServer* server);
+	~pelkServerWindow() override;
+
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
+
+	void okFunc();
+	void cancelFunc();
+	void fillServer();
+	void clearView();
+
+	pelkMailServer* mailServer;
+	pelkServerView* serverView;
+	BFilePanel* filePanel;
+	BMessenger* messenger;
+
+private:
+	void showServer();
+	bool holdsServer;  // the editor's use of an edited record is still its own
+};
+
+#endif

@@ -1,0 +1,217 @@
+#include "pelkWindow.h"
+
+#include "pelkMailServer.h"
+#include "pelkServerWindow.h"
+#include "pelkTopView.h"
+
+#include <Application.h>
+#include <ColumnListView.h>
+#include <Messenger.h>
+#include <StringView.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct LinkPage {
+	uint32 code;
+	const char* url;
+};
+
+// The maker's home page, the author's page of software for the platform,
+// the "Bugger" page of a site about the platform, a news site about it and
+// the site of the platform's maker. Those sites are gone; their pages live
+// on in the web archive.
+const LinkPage kLinkPages[] = {
+	{'QRVw', "https://web.archive.org/web/2000/http://www.quarvel.com/"},
+	{'Lumo', "https://web.archive.org/web/2000/http://www.quarvel.com/lumo/"},
+	{'Bggr', "https://web.archive.org/web/2000/http://www.bebits.com/"},
+	{'BeNw', "https://web.archive.org/web/2000/http://www.benews.com/"},
+	{'BeWb', "https://web.archive.org/web/2000/http://www.be.com/"},
+};
+
+const char* linkPage(uint32 code)
+{
+	for (const LinkPage& page : kLinkPages) {
+		if (page.code == code)
+			return page.url;
+	}
+	return NULL;
+}
+
+const BRect kEditorFrame(200, 200, 400, 550);
+
+}  // namespace
+
+pelkWindow::pelkWindow(BRect frame, const char* title)
+	: BWindow(frame, title, B_TITLED_WINDOW, B_NOT_H_RESIZABLE | B_NOT_ZOOMABLE,
+		B_CURRENT_WORKSPACE),
+	  messenger(NULL),
+	  editWindow(NULL),
+	  topView(NULL),
+	  editorOpen(false)
+{
+	float width = Bounds().Width();
+	SetSizeLimits(width, width, 150, 700);
+	topView = new pelkTopView(Bounds(), "mainView");
+	AddChild(topView);
+	editorOpen = false;
+	editWindow = NULL;
+	messenger = new BMessenger(this);
+	SetPulseRate(60000000);
+}
+
+pelkWindow::~pelkWindow()
+{
+	delete messenger;
+}
+
+void pelkWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case 'AdSv':
+			addServer();
+			break;
+		case 'EdSv':
+			editServer();
+			break;
+		case 'RmSv':
+			removeFromList();
+			break;
+		case 'AddD':
+			addToList(message);
+			break;
+		case 'EdtD':
+			editListDone(message);
+			break;
+		case 'Cmnd':
+			commandFunc(message);
+			break;
+		case 'StMg':
+			updateStatus(message);
+			break;
+		case 'FlMn':
+			fileMenuMessage(message);
+			break;
+		case 'QRVw':
+		case 'Lumo':
+		case 'Bggr':
+		case 'BeNw':
+		case 'BeWb':
+			linkFunc(linkPage(message->what));
+			break;
+		default:
+			be_app->PostMessage(message);
+			break;
+	}
+}
+
+// The window closes at once; the application saves afterwards, in its own
+// thread. So that the save never reads a window that is gone, the quit
+// request carries the rows as they stand now (the records outlive the list).
+bool pelkWindow::QuitRequested()
+{
+	BMessage quit(B_QUIT_REQUESTED);
+	quit.AddInt32("pelk:length", topView->serverList->CountItems());
+	for (int32 i = 0; i < topView->serverList->CountItems(); i++)
+		quit.AddPointer("pelk:server", topView->serverList->ItemAt(i));
+	be_app->PostMessage(&quit);
+	return true;
+}
+
+void pelkWindow::addServer()
+{
+	if (editorOpen)
+		return;
+	editWindow = new pelkServerWindow(kEditorFrame, "Add Server", messenger, NULL);
+	editorMessenger = BMessenger(editWindow);
+	editWindow->Show();
+	editorOpen = true;
+}
+
+void pelkWindow::editServer()
+{
+	if (editorOpen)
+		return;
+	pelkMailServer* server = static_cast<pelkMailServer*>(
+		topView->serverList->ItemAt(topView->serverList->CurrentSelection()));
+	if (server == NULL)
+		return;
+	topView->paused = true;
+	editWindow = new pelkServerWindow(kEditorFrame, "Edit Server", messenger, server);
+	editorMessenger = BMessenger(editWindow);
+	editWindow->Show();
+	editorOpen = true;
+}
+
+void pelkWindow::removeFromList()
+{
+	pelkMailServer* server = static_cast<pelkMailServer*>(
+		topView->serverList->RemoveItem(topView->serverList->CurrentSelection()));
+	// The record goes when its last user lets go: a running check or an
+	// open editor keeps it alive until it is done.
+	if (server != NULL)
+		server->Release();
+}
+
+void pelkWindow::addToList(BMessage* message)
+{
+	pelkMailServer* server = NULL;
+	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
+		server->updateColumns();
+		topView->serverList->AddItem(server);
+	}
+	editorOpen = false;
+}
+
+void pelkWindow::editListDone(BMessage* message)
+{
+	topView->paused = false;
+	// An edited record comes with the editor's use of it, given up here.
+	pelkMailServer* server = NULL;
+	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
+		server->updateColumns();
+		server->Release();
+	}
+	editorOpen = false;
+	topView->serverList->InvalidateItem(0);
+}
+
+void pelkWindow::commandFunc(BMessage* message)
+{
+	printf("\\ commandFunc() \n");
+	fflush(stdout);
+	ColumnListView* list = NULL;
+	if (message->FindPointer("source", (void**)&list) != B_OK || list != topView->serverList)
+		return;
+	pelkMailServer* server = static_cast<pelkMailServer*>(list->ItemAt(list->CurrentSelection()));
+	if (server != NULL)
+		server->runCommand();
+}
+
+void pelkWindow::updateStatus(BMessage* message)
+{
+	const char* status = message->FindString("pelk:status");
+	topView->statusView->SetText(status != NULL ? status : "");
+	topView->serverList->InvalidateItem(0);
+}
+
+void pelkWindow::fileMenuMessage(BMessage* message)
+{
+	switch (message->FindInt32("index")) {
+		case 0:
+			topView->Pulse();
+			break;
+		case 1:
+			be_app->PostMessage(B_QUIT_REQUESTED);
+			break;
+	}
+}
+
+void pelkWindow::linkFunc(const char* url)
+{
+	BString command("NetPositive ");
+	command << url << " &";
+	system(command.String());
+}

@@ -1,0 +1,39 @@
+// pelkWindow: the main window. Every command of the program arrives here
+// and is dispatched by its code to one small handler; unknown codes go on
+// to the application.
+#ifndef PELK_WINDOW_H
+#define PELK_WINDOW_H
+
+#include <Messenger.h>
+#include <Window.h>
+
+class pelkServerWindow;
+class pelkTopView;
+
+class pelkWindow : public BWindow {
+public:
+	pelkWindow(BRect frame, const char* title);
+	~pelkWindow() override;
+
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
+
+	void addServer();
+	void editServer();
+	void removeFromList();
+	void addToList(BMessage* message);
+	void editListDone(BMessage* message);
+	void commandFunc(BMessage* message);
+	void updateStatus(BMessage* message);
+	void fileMenuMessage(BMessage* message);
+	void linkFunc(const char* url);
+
+	BMessenger* messenger;
+	pelkServerWindow* editWindow;
+	pelkTopView* topView;
+	bool editorOpen;
+	// The open editor as a target that fails safely once it has closed.
+	BMessenger editorMessenger;
+};
+
+#endif

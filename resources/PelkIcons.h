@@ -1,0 +1,13 @@
+// The two icons of Pelk: a mailbox with its flag up and a letter in it.
+#ifndef PELK_ICONS_H
+#define PELK_ICONS_H
+
+#include <SupportDefs.h>
+
+#include <array>
+
+// One index of the system colour map per pixel, rows top to bottom.
+extern const std::array<uint8, 32 * 32> kPelkLargeIcon;
+extern const std::array<uint8, 16 * 16> kPelkMiniIcon;
+
+#endif
