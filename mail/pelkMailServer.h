@@ -22,6 +22,8 @@
 #ifndef PELK_MAIL_SERVER_H
 #define PELK_MAIL_SERVER_H
 
+#include "pop3LineReader.h"
+
 #include <CLVEasyItem.h>
 #include <List.h>
 #include <Locker.h>
@@ -31,7 +33,6 @@
 #include <atomic>
 
 class BMessage;
-class pop3LineReader;
 
 class pelkMailServer : public CLVEasyItem {
 public:
@@ -92,7 +93,7 @@ private:
 
 	bool checking;  // a check of this record runs
 	std::atomic<int32> useCount;
-	pop3LineReader* reader;  // lines of the connection of the check in progress
+	pop3LineReader reader;  // lines of the connection of the check in progress
 };
 
 #endif

@@ -26,6 +26,7 @@
 class BHandler;
 class BLooper;
 class BMessenger;
+class ReplySlot;
 struct entry_ref;
 
 class BMessage {
@@ -176,9 +177,12 @@ public:
 	// The layer's delivery state, opaque outside the app kit.
 	struct Delivery;
 	Delivery* _Delivery() const { return fDelivery.get(); }
+	std::shared_ptr<Delivery> _SharedDelivery() const { return fDelivery; }
 	void _SetDelivery(std::shared_ptr<Delivery> delivery);
 
 private:
+	status_t _Reply(BMessage* reply, BMessenger replyTo, std::shared_ptr<ReplySlot> waitForAnswer);
+
 	struct Field;
 	struct Fields;
 	std::unique_ptr<Fields> fFields;

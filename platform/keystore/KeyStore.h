@@ -53,7 +53,7 @@ public:
 	bool ShouldWarnUser();
 	const char* WarningText() const { return fWarning.String(); }
 
-	static const bigtime_t kTimeout = 3000000;
+	static constexpr bigtime_t kTimeout = 3000000;  // microseconds
 
 private:
 	enum State { kUnknown, kKeyring, kMemory };
