@@ -29,3 +29,31 @@ function(pelk_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# With PELK_FUZZ (clang) all code gets libFuzzer's coverage counters.
+if(PELK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# pelk_fuzz(NAME SOURCES... [DEPS targets...] [SECONDS n])
+# A libFuzzer target (LLVMFuzzerTestOneInput), built only with PELK_FUZZ and
+# registered with CTest under the label "fuzz": it runs for SECONDS (default
+# 30), keeping its corpus in NAME-corpus in the build tree and starting
+# from the files in the folder SEEDS too, if given.
+function(pelk_fuzz name)
+  if(NOT PELK_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SECONDS;SEEDS" "SOURCES;DEPS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 30)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 ${corpus} ${F_SEEDS})
+  math(EXPR limit "${F_SECONDS} + 120")
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
+endfunction()
