@@ -35,7 +35,7 @@ if(PELK_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# pelk_fuzz(NAME SOURCES... [DEPS targets...] [SECONDS n])
+# pelk_fuzz(NAME SOURCES... [DEPS targets...] [SECONDS n] [SEEDS folder])
 # A libFuzzer target (LLVMFuzzerTestOneInput), built only with PELK_FUZZ and
 # registered with CTest under the label "fuzz": it runs for SECONDS (default
 # 30), keeping its corpus in NAME-corpus in the build tree and starting
