@@ -1,0 +1,220 @@
+// A TCP server that plays a fixed script to every client, for the faults a
+// real POP3 server never shows: stalls, early closes, long or split lines,
+// wrong counts. It listens on a loopback address of its own (port 110 by
+// default) from construction until destruction; connections are served one
+// after another, each from the start of the script, and when the script
+// ends the connection is closed.
+//
+//   using S = pelk::test::ScriptedServer;
+//   S server({S::reply("+OK ready"), S::receive(), S::reply("+OK"),
+//             S::receive(), S::send("-ERR bad\r\n"), S::close()});
+//   ... check server.address() ...
+//   EXPECT_EQ(server.received(), (std::vector<std::string>{"USER u", "PASS p"}));
+#pragma once
+
+#include "LoopbackAddress.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pelk::test {
+
+class ScriptedServer {
+public:
+	struct Step {
+		enum Kind { Send, Receive, Stall, Close } kind;
+		std::string data;
+	};
+
+	// Sends BYTES exactly as given (line ends included).
+	static Step send(std::string bytes) { return {Step::Send, std::move(bytes)}; }
+	// Sends LINE followed by CRLF.
+	static Step reply(const std::string& line) { return {Step::Send, line + "\r\n"}; }
+	// Reads one line from the client and records it (see received()).
+	static Step receive() { return {Step::Receive, {}}; }
+	// Keeps the connection open and says nothing until the server goes.
+	static Step stall() { return {Step::Stall, {}}; }
+	// Closes the connection (what the end of the script does as well).
+	static Step close() { return {Step::Close, {}}; }
+
+	explicit ScriptedServer(std::vector<Step> script, int port = 110) :
+		fScript(std::move(script)),
+		fAddress(port),
+		fPort(port)
+	{
+		Listen();
+		if (pipe2(fWake, O_CLOEXEC) != 0)
+			throw std::runtime_error("pipe failed");
+		fThread = std::thread([this] { Serve(); });
+	}
+
+	~ScriptedServer()
+	{
+		char byte = 0;
+		[[maybe_unused]] ssize_t n = write(fWake[1], &byte, 1);
+		fThread.join();
+		::close(fListener);
+		::close(fWake[0]);
+		::close(fWake[1]);
+	}
+
+	ScriptedServer(const ScriptedServer&) = delete;
+	ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+	// Sends every later Send step in pieces of 1 to 7 bytes, one write each,
+	// so that the client meets lines split across reads (the same SEED
+	// splits the same way).
+	void splitSends(unsigned seed)
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fSplit = true;
+		fRandom.seed(seed);
+	}
+
+	const std::string& address() const { return fAddress.str(); }
+	int port() const { return fPort; }
+
+	// The lines the Receive steps read, over all connections, without line ends.
+	std::vector<std::string> received() const
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		return fReceived;
+	}
+
+	int connections() const { return fConnections; }
+
+private:
+	void Listen()
+	{
+		sockaddr_in self{};
+		self.sin_family = AF_INET;
+		self.sin_port = htons(fPort);
+		inet_pton(AF_INET, address().c_str(), &self.sin_addr);
+		fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		int on = 1;
+		setsockopt(fListener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+		if (bind(fListener, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0
+			|| listen(fListener, 16) != 0) {
+			::close(fListener);
+			throw std::runtime_error("cannot listen on " + address() + ":" + std::to_string(fPort));
+		}
+	}
+
+	// Waits until FD is readable; false when the server is going away.
+	bool WaitFor(int fd)
+	{
+		pollfd waits[2] = {{fd, POLLIN, 0}, {fWake[0], POLLIN, 0}};
+		while (poll(waits, 2, -1) < 0)
+			if (errno != EINTR)
+				return false;
+		return !(waits[1].revents & POLLIN);
+	}
+
+	void Serve()
+	{
+		while (WaitFor(fListener)) {
+			int client = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
+			if (client < 0)
+				continue;
+			fConnections++;
+			Play(client);
+			::close(client);
+		}
+	}
+
+	void Play(int client)
+	{
+		std::string input;
+		for (const Step& step : fScript) {
+			switch (step.kind) {
+				case Step::Send:
+					if (!Send(client, step.data))
+						return;
+					break;
+				case Step::Receive:
+					if (!Receive(client, input))
+						return;
+					break;
+				case Step::Stall:
+					while (WaitFor(client) && Drain(client)) {
+					}
+					return;
+				case Step::Close:
+					return;
+			}
+		}
+	}
+
+	bool Send(int client, const std::string& data)
+	{
+		for (size_t sent = 0; sent < data.size();) {
+			size_t piece = data.size() - sent;
+			{
+				std::lock_guard<std::mutex> lock(fMutex);
+				if (fSplit)
+					piece = std::min(piece, std::uniform_int_distribution<size_t>(1, 7)(fRandom));
+			}
+			ssize_t n = ::send(client, data.data() + sent, piece, MSG_NOSIGNAL);
+			if (n < 0 && errno != EINTR)
+				return false;
+			sent += n > 0 ? n : 0;
+		}
+		return true;
+	}
+
+	bool Receive(int client, std::string& input)
+	{
+		size_t end;
+		while ((end = input.find('\n')) == std::string::npos) {
+			char chunk[4096];
+			if (!WaitFor(client))
+				return false;
+			ssize_t n = recv(client, chunk, sizeof chunk, 0);
+			if (n <= 0)
+				return false;
+			input.append(chunk, n);
+		}
+		std::string line = input.substr(0, end);
+		input.erase(0, end + 1);
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		std::lock_guard<std::mutex> lock(fMutex);
+		fReceived.push_back(line);
+		return true;
+	}
+
+	// Reads and drops what a stalled client sends; false once it has closed.
+	static bool Drain(int client)
+	{
+		char chunk[4096];
+		return recv(client, chunk, sizeof chunk, 0) > 0;
+	}
+
+	const std::vector<Step> fScript;
+	LoopbackAddress fAddress;
+	int fPort;
+	int fListener = -1;
+	int fWake[2] = {-1, -1};
+	std::thread fThread;
+	mutable std::mutex fMutex;
+	std::vector<std::string> fReceived;
+	bool fSplit = false;
+	std::mt19937 fRandom;
+	std::atomic<int> fConnections{0};
+};
+
+}  // namespace pelk::test
