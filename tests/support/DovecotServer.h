@@ -153,6 +153,8 @@ private:
 	{
 		if (fPid > 0)
 			return;
+		if (geteuid() != 0)
+			throw std::runtime_error("DovecotServer needs root: Dovecot serves the test mailboxes as nobody");
 		fPid = spawnCommand({fixturePath("dovecot.sh"), "serve", dir(), address(), std::to_string(fPort)});
 		for (int tries = 0; !Listening(); tries++) {
 			int status = 0;
