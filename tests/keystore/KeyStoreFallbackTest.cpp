@@ -75,7 +75,7 @@ TEST_F(KeyStoreFallbackTest, KeepsPasswordsInMemoryAndWarnsOnce)
 	EXPECT_TRUE(store.ShouldWarnUser());
 	EXPECT_FALSE(store.ShouldWarnUser());
 	EXPECT_FALSE(store.IsPersistent());
-	EXPECT_STREQ(store.WarningText(), "Pelk cannot use the keyring (it is locked or not running), "
+	EXPECT_STREQ(store.WarningText(), "Pelk cannot use the keyring (it is locked, missing or not answering), "
 		"so passwords are not saved: they are kept only until Pelk quits.");
 }
 
