@@ -265,16 +265,3 @@ void BKeyStore::FallBack(const std::string& reason)
 	std::fprintf(stderr, "%s: cannot use the keyring (%s); passwords are kept in memory for "
 		"this run only\n", fAppName.String(), reason.c_str());
 }
-
-#if defined(__SANITIZE_THREAD__)
-// GLib, GIO and libsecret are not built with ThreadSanitizer and lock with
-// futexes and atomics that it cannot see, so it reports their inner workings
-// as races. Ignore what it sees of them; our own state is under std::mutex.
-extern "C" const char* __tsan_default_suppressions()
-{
-	return "called_from_lib:libglib-2.0.so.0\n"
-		"called_from_lib:libgobject-2.0.so.0\n"
-		"called_from_lib:libgio-2.0.so.0\n"
-		"called_from_lib:libsecret-1.so.0\n";
-}
-#endif
