@@ -23,11 +23,19 @@ public:
 	status_t InitCheck() const { return fInitStatus; }
 	const char* Signature() const;
 
-	// Runs the loop in the calling thread until Quit(); returns its thread id.
+	// Calls ReadyToRun, then runs the loop in the calling thread until
+	// Quit(); returns the thread's id.
 	thread_id Run() override;
+	// Ends Run() (from any thread, with the application locked); the
+	// application object stays until its owner deletes it, and the windows
+	// still open are quit then.
 	void Quit() override;
 	// The default asks every window, in turn, to quit (QuitRequested, then
-	// Quit) and answers true only when all of them agreed.
+	// Quit) and answers true only when all of them agreed. It asks with the
+	// application's lock let go, so a window thread waiting for that lock
+	// cannot hold up its own quitting. A B_QUIT_REQUESTED that comes while
+	// the application is quitting (posted during QuitRequested) has no
+	// effect.
 	bool QuitRequested() override;
 
 	void MessageReceived(BMessage* message) override;
@@ -50,13 +58,15 @@ public:
 
 	bigtime_t LoopTimeout() const override;
 	void LoopTimedOut() override;
-	int LoopDescriptor() const override;
-	void LoopDescriptorReady() override;
 
 	struct Private;
 
 private:
 	void Init(const char* signature, status_t* error);
+	status_t StartPort(const char* signature);
+	void QuitOnRequest(BMessage* message);
+	// Asks (or, with ask false, just tells) every window to quit.
+	bool QuitWindows(bool ask);
 
 	std::unique_ptr<Private> fPrivate;
 	status_t fInitStatus;

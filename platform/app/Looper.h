@@ -29,9 +29,13 @@ public:
 
 	// Starts the looper's thread and returns its id.
 	virtual thread_id Run();
-	// Called with the looper locked. From the looper's own thread: ends the
-	// loop, deletes the looper and ends the thread (does not return). From
-	// another thread: makes the loop end, waits for it, deletes the looper.
+	// Called with the looper locked. Messengers and posts fail from then on
+	// and the messages still queued are dropped. From the looper's own
+	// thread: the loop ends when the current message's dispatch returns and
+	// then deletes the looper (Quit itself returns, the looper is still
+	// whole until then). From another thread: lets go of the caller's locks
+	// on the looper (so a loop waiting for them can end), waits for the
+	// loop's thread to end and deletes the looper.
 	virtual void Quit();
 	virtual bool QuitRequested();
 
@@ -76,7 +80,8 @@ public:
 	// calls LoopDescriptorReady() when it becomes readable; it calls
 	// LoopTimedOut() when LoopTimeout() (an absolute system_time(), or
 	// B_INFINITE_TIMEOUT) has passed; and LoopIdle() after each batch of
-	// messages. All three run with the looper locked.
+	// messages. All three run with the looper locked. A LoopTimeout() that
+	// has already passed makes the loop poll without blocking.
 	virtual int LoopDescriptor() const { return -1; }
 	virtual void LoopDescriptorReady() {}
 	virtual bigtime_t LoopTimeout() const { return B_INFINITE_TIMEOUT; }
@@ -85,25 +90,32 @@ public:
 	// Runs the loop in the calling thread instead of a new one (the
 	// application's main thread); returns when the loop ends.
 	void _RunInCallingThread();
-	// Posts a message that already carries its delivery state.
+	// Posts a message that already carries its delivery state; takes it
+	// over (deletes it when the post fails).
 	status_t _PostDelivered(BMessage* message, int32 handlerToken);
 
 	struct Queue;
 
-private:
-	void Loop();
-	void DispatchOne(BMessage* message);
-	BHandler* ApplyFilters(BList* filters, BMessage* message, BHandler* target);
+protected:
+	// Makes the looper unreachable and ends its loop, without deleting it;
+	// called once, with the lock held (BApplication::Quit).
+	void _Retire();
 
+private:
+	static int32 _LoopThread(void* looper);
+	void Loop();
+	void DispatchOne(std::unique_ptr<BMessage> message, int32 handlerToken);
+	BHandler* ApplyFilters(BList* filters, BMessage* message, BHandler* target);
+	status_t Post(BMessage* message, int32 handlerToken, BHandler* replyTo);
+
+	// The queue and the looper's lock, shared with messengers (Queue).
 	std::shared_ptr<Queue> fQueue;
-	BLocker fLock;
 	thread_id fThread;
 	int32 fPriority;
 	BMessage* fCurrentMessage;
 	BHandler* fPreferred;
 	BList fHandlers;
 	BList fCommonFilters;
-	bool fTerminating;
 };
 
 #endif

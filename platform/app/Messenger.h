@@ -4,11 +4,13 @@
 #ifndef _MESSENGER_H
 #define _MESSENGER_H
 
+#include <Message.h>
 #include <SupportDefs.h>
+
+#include <memory>
 
 class BHandler;
 class BLooper;
-class BMessage;
 
 class BMessenger {
 public:
@@ -36,8 +38,13 @@ public:
 		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 	status_t SendMessage(BMessage* message, BMessenger replyTo,
 		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
-	// Waits for the reply; a target that quits without replying gives
-	// B_NO_REPLY as the reply's code.
+	// Waits for the reply; a target that quits without replying (or drops
+	// the message) gives B_NO_REPLY as the reply's code. A looper's thread
+	// that sends to its own looper gets B_MESSAGE_TO_SELF at once instead of
+	// waiting for itself. Replies come from targets in this process only:
+	// to a remote target the message is not sent (B_UNSUPPORTED).
+	// Posting never blocks (queues have no fixed capacity), so
+	// deliveryTimeout has nothing to bound.
 	status_t SendMessage(uint32 command, BMessage* reply) const;
 	status_t SendMessage(BMessage* message, BMessage* reply,
 		bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,
@@ -48,6 +55,8 @@ public:
 	const char* _Signature() const;
 
 private:
+	status_t Deliver(BMessage* message, std::shared_ptr<BMessage::Delivery> delivery) const;
+
 	int32 fLooperToken;
 	int32 fHandlerToken;  // -1: the looper's preferred handler
 	char* fSignature;     // a remote application, when not NULL
