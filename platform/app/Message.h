@@ -3,14 +3,18 @@
 // appends an item.
 //
 // Flattened format (version 1), all integers little-endian:
-//   magic "PlkM", uint32 version = 1, uint32 what, uint32 field count,
+//   magic "PlkM", uint32 version = 1, uint32 total size in bytes (this
+//   header included), uint32 what, uint32 field count,
 //   then per field: uint32 type, uint32 name length, the name bytes (no NUL),
 //   uint32 item count, then per item: uint32 size and that many bytes.
-// Strings are stored without their NUL; messages nested as items are
-// flattened in place; pointers are stored as 8 bytes and are meaningful only
-// inside the process that wrote them. Unflatten checks every length against
-// the bytes that remain, so a damaged stream yields B_BAD_VALUE (not a
-// message at all) or the fields read whole before the damage plus an error.
+// Fields come in creation order. Strings are stored without their NUL;
+// messages nested as items are flattened in place (at most 32 deep);
+// entry_refs are stored as their absolute path; pointers are stored as 8
+// bytes and are meaningful only inside the process that wrote them.
+// Unflatten checks every length against the bytes that remain: bytes that
+// are no message of this format (wrong magic or version) give B_BAD_VALUE
+// and an empty message; a message cut short or damaged gives B_BAD_DATA and
+// keeps the items read whole before the damage.
 #ifndef _MESSAGE_H
 #define _MESSAGE_H
 
@@ -153,7 +157,7 @@ public:
 	ssize_t FlattenedSize() const;
 	status_t Flatten(char* buffer, ssize_t size) const;
 	status_t Flatten(BDataIO* stream, ssize_t* size = NULL) const;
-	status_t Unflatten(const char* flatBuffer);  // reads at most FlattenedSize-announced bytes
+	status_t Unflatten(const char* flatBuffer);  // reads the size its header announces
 	status_t Unflatten(const char* flatBuffer, ssize_t size);
 	status_t Unflatten(BDataIO* stream);
 
