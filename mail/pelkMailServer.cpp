@@ -1,0 +1,441 @@
+#include "pelkMailServer.h"
+
+#include "classSound.h"
+#include "pop3Reply.h"
+
+#include <Application.h>
+#include <Message.h>
+#include <OS.h>
+#include <Window.h>
+#include <socket.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+
+namespace {
+
+const uint16 kPop3Port = 110;
+
+void Trace(const char* line)
+{
+	std::printf("%s\n", line);
+	std::fflush(stdout);
+}
+
+void DeleteIdentifiers(BList* list)
+{
+	for (int32 i = 0; i < list->CountItems(); i++)
+		delete static_cast<BString*>(list->ItemAt(i));
+	delete list;
+}
+
+// Keeps an alert alive until its sound has ended, then destroys it.
+int32 alert_waiter(void* data)
+{
+	classSound* sound = static_cast<classSound*>(data);
+	while (sound->IsPlaying())
+		snooze(20000);
+	delete sound;
+	return 0;
+}
+
+void PlayAlert(const char* path)
+{
+	classSound* sound = new classSound(path, "Pelk");
+	sound->PlaySound();
+	thread_id waiter = -1;
+	if (sound->IsPlaying())
+		waiter = spawn_thread(alert_waiter, "alert_waiter", B_LOW_PRIORITY, sound);
+	if (waiter < 0)
+		delete sound;
+	else
+		resume_thread(waiter);
+}
+
+}  // namespace
+
+pelkMailServer::pelkMailServer()
+	:
+	CLVEasyItem(0, false, false, 0.0)
+{
+	Init();
+	interval = 0;
+}
+
+pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
+	:
+	CLVEasyItem(0, false, false, 0.0)
+{
+	Init();
+	const char* text = NULL;
+	if (settings->FindString("hostname", index, &text) == B_OK)
+		hostName = text;
+	if (settings->FindString("username", index, &text) == B_OK)
+		userName = text;
+	if (settings->FindString("password", index, &text) == B_OK)
+		password = text;
+	if (settings->FindInt32("frequency", index, &interval) != B_OK)
+		interval = 0;
+	if (settings->FindString("audio_file", index, &text) == B_OK)
+		soundPath = text;
+	if (settings->FindString("command", index, &text) == B_OK)
+		commandLine = text;
+	updateColumns();
+}
+
+void pelkMailServer::Init()
+{
+	protocol = 'POP3';
+	sock = -1;
+	newCount = 0;
+	totalCount = 0;
+	tickCounter = 0;
+	idList = new BList(20);
+	connected = false;
+	checkThread = -1;
+	checking = false;
+	useCount = 1;
+}
+
+pelkMailServer::~pelkMailServer()
+{
+	DeleteIdentifiers(idList);
+}
+
+void pelkMailServer::Retain()
+{
+	useCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void pelkMailServer::Release()
+{
+	if (useCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+		delete this;
+}
+
+void pelkMailServer::saveToMessage(BMessage* settings)
+{
+	locker.Lock();
+	settings->AddString("hostname", hostName);
+	settings->AddString("username", userName);
+	// The password lives in the credential store, never in the file.
+	settings->AddString("password", "");
+	settings->AddInt32("frequency", interval);
+	settings->AddString("audio_file", soundPath);
+	settings->AddString("command", commandLine);
+	locker.Unlock();
+}
+
+void pelkMailServer::updateColumns()
+{
+	locker.Lock();
+	BString host(hostName);
+	BString alert(soundPath);
+	bool play = newCount > 0;
+	BString newText, totalText;
+	newText << newCount;
+	totalText << totalCount;
+	locker.Unlock();
+
+	if (play)
+		PlayAlert(alert.String());
+	SetColumnContent(0, host.String(), true);
+	SetColumnContent(1, newText.String(), true);
+	SetColumnContent(2, totalText.String(), true);
+}
+
+void pelkMailServer::runCommand()
+{
+	locker.Lock();
+	BString line(commandLine);
+	locker.Unlock();
+	if (line.Length() > 0)
+		system(line.String());
+}
+
+void pelkMailServer::Go()
+{
+	// The thread's use of the record; it gives it back when it ends.
+	Retain();
+	thread_id thread = spawn_thread(thread_func, "check_mail_thread", B_NORMAL_PRIORITY, this);
+	locker.Lock();
+	checkThread = thread;
+	locker.Unlock();
+	if (thread < 0) {
+		Release();
+		return;
+	}
+	resume_thread(thread);
+}
+
+int32 pelkMailServer::thread_func(void* data)
+{
+	pelkMailServer* server = static_cast<pelkMailServer*>(data);
+	server->checkMail();
+	server->Release();
+	return 0;
+}
+
+void pelkMailServer::checkMail()
+{
+	Trace("checkMail()");
+	if (!startCheckIfDue())
+		return;
+	sendStatus("Checking Mail");
+	int32 socket = openSocket();
+	locker.Lock();
+	sock = socket;
+	BString host(hostName);
+	locker.Unlock();
+
+	connectToServer(socket, host.String());
+	locker.Lock();
+	bool isConnected = connected;
+	locker.Unlock();
+	if (isConnected && getMessages())
+		refreshRow();
+	closeSocket(socket);
+
+	locker.Lock();
+	tickCounter = 0;
+	locker.Unlock();
+	sendStatus("Waiting...");
+	locker.Lock();
+	checking = false;
+	locker.Unlock();
+}
+
+// Counts the tick; true when it makes a check due and none runs.
+bool pelkMailServer::startCheckIfDue()
+{
+	locker.Lock();
+	tickCounter++;
+	bool due = tickCounter >= interval && !checking;
+	if (due)
+		checking = true;
+	locker.Unlock();
+	return due;
+}
+
+int32 pelkMailServer::openSocket()
+{
+	sendStatus("Opening Socket");
+	Trace("openSocket()");
+	int32 socket = ::socket(AF_INET, SOCK_STREAM, 0);
+	if (socket < 0)
+		sendStatus("**ERROR CREATING SOCKET**");
+	return socket;
+}
+
+void pelkMailServer::connectToServer(int32 socket, const char* host)
+{
+	sendStatus("Connecting to Server");
+	BString trace("connectToServer for ");
+	trace << host;
+	Trace(trace.String());
+
+	struct hostent* entry = gethostbyname(host);
+	if (entry == NULL || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == NULL) {
+		herror(NULL);
+		if (socket >= 0)
+			closesocket(socket);
+		locker.Lock();
+		sock = -1;
+		locker.Unlock();
+		sendStatus("**ERROR RESOLVING HOST**");
+		return;
+	}
+	sockaddr_in address;
+	std::memset(&address, 0, sizeof address);
+	address.sin_family = AF_INET;
+	address.sin_port = htons(kPop3Port);
+	std::memcpy(&address.sin_addr, entry->h_addr_list[0], sizeof address.sin_addr);
+
+	bool success = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) >= 0;
+	int error = errno;
+	locker.Lock();
+	connected = success;
+	locker.Unlock();
+	if (!success)
+		fail(strerror(error));
+}
+
+bool pelkMailServer::getMessages()
+{
+	Trace("getMessages() ");
+	locker.Lock();
+	BString user("user "), pass("pass ");
+	user << userName;
+	pass << password;
+	locker.Unlock();
+	reader.reset();
+
+	BString line;
+	if (!readReply(NULL, &line))
+		return false;
+	sendStatus("USER");
+	if (!readReply(user.String(), &line))
+		return false;
+	sendStatus("PASS");
+	if (!readReply(pass.String(), &line) || !readReply("stat", &line))
+		return false;
+	sendStatus("Getting Message Count");
+
+	int32 count = pop3Reply::messageCount(line);
+	BList* list = new BList(20);
+	if (count > 0 && (!readReply("uidl", &line) || !readIdentifiers(count, list))) {
+		DeleteIdentifiers(list);
+		return false;
+	}
+	storeResult(count, list);
+	return true;
+}
+
+// Sends command (none: only read, for the greeting) and reads its reply,
+// which must be positive.
+bool pelkMailServer::readReply(const char* command, BString* line)
+{
+	if (command != NULL) {
+		BString text(command);
+		sock_writeline(&text);
+	}
+	line->SetTo("");
+	if (!sock_readline(line))
+		return false;
+	if (pop3Reply::isPositive(*line))
+		return true;
+	fail(pop3Reply::text(*line).String());
+	return false;
+}
+
+bool pelkMailServer::readIdentifiers(int32 count, BList* list)
+{
+	BString line;
+	for (int32 i = 0; i < count; i++) {
+		line.SetTo("");
+		if (!sock_readline(&line))
+			return false;
+		list->AddItem(new BString(pop3Reply::identifier(line)));
+	}
+	return true;
+}
+
+void pelkMailServer::storeResult(int32 count, BList* list)
+{
+	locker.Lock();
+	// Nothing to compare before the first check that found messages, and
+	// nothing to count after one that found none.
+	int32 found = totalCount == 0 || count == 0 ? count : compareLists(list);
+	newCount = found;
+	totalCount = count;
+	DeleteIdentifiers(idList);
+	idList = list;
+	locker.Unlock();
+}
+
+int32 pelkMailServer::compareLists(BList* list)
+{
+	locker.Lock();
+	BString trace("++ Old List's Lenghth is ");
+	trace << idList->CountItems();
+	Trace(trace.String());
+
+	int32 result = 0;
+	if (idList->IsEmpty()) {
+		result = list->CountItems();
+	} else {
+		std::unordered_set<std::string_view> old;
+		old.reserve(idList->CountItems());
+		for (int32 i = 0; i < idList->CountItems(); i++) {
+			const BString* id = static_cast<const BString*>(idList->ItemAt(i));
+			old.emplace(id->String(), id->Length());
+		}
+		for (int32 i = 0; i < list->CountItems(); i++) {
+			const BString* id = static_cast<const BString*>(list->ItemAt(i));
+			if (old.find(std::string_view(id->String(), id->Length())) == old.end())
+				result++;
+		}
+	}
+	locker.Unlock();
+	return result;
+}
+
+void pelkMailServer::closeSocket(int32 socket)
+{
+	sendStatus("Closing Socket");
+	Trace("closeSocket() ");
+	locker.Lock();
+	connected = false;
+	bool open = sock >= 0;
+	sock = -1;
+	locker.Unlock();
+	if (open)
+		closesocket(socket);
+}
+
+void pelkMailServer::sock_writeline(BString* line)
+{
+	// One send for the line and its CR LF: the same bytes, one segment.
+	BString data(*line);
+	data << "\r\n";
+	send(sock, data.String(), data.Length(), MSG_NOSIGNAL);
+}
+
+bool pelkMailServer::sock_readline(BString* line)
+{
+	char buffer[16384];
+	while (!reader.nextLine(line)) {
+		ssize_t received = recv(sock, buffer, sizeof buffer, 0);
+		if (received > 0) {
+			reader.append(buffer, (int32)received);
+			continue;
+		}
+		if (received < 0 && errno == EINTR)
+			continue;
+		int error = errno;
+		if (reader.lastLine(line))
+			return true;
+		fail(received == 0 ? "CONNECTION CLOSED BY SERVER" : strerror(error));
+		return false;
+	}
+	return true;
+}
+
+void pelkMailServer::fail(const char* cause)
+{
+	BString status("**ERROR ");
+	status << cause << "**";
+	sendStatus(status.String());
+}
+
+void pelkMailServer::sendStatus(const char* text)
+{
+	locker.Lock();
+	BString trace("||| ");
+	trace << hostName << " " << text;
+	locker.Unlock();
+	Trace(trace.String());
+
+	BWindow* window = be_app != NULL ? be_app->WindowAt(0) : NULL;
+	if (window == NULL)
+		return;
+	BMessage status('StMg');
+	status.AddString("pelk:status", text);
+	window->PostMessage(&status);
+}
+
+// Sets the cells after a check; they belong to the main window, so its
+// lock comes first (the record lock is taken inside updateColumns).
+void pelkMailServer::refreshRow()
+{
+	BWindow* window = be_app != NULL ? be_app->WindowAt(0) : NULL;
+	if (window != NULL && !window->Lock())
+		return;
+	updateColumns();
+	if (window != NULL)
+		window->Unlock();
+}

@@ -1,0 +1,25 @@
+// pop3Reply: what the check reads out of a POP3 reply line, as the line
+// reader returns it (every line after the greeting begins with the LF of
+// the line end before it).
+#ifndef PELK_POP3_REPLY_H
+#define PELK_POP3_REPLY_H
+
+#include <String.h>
+#include <SupportDefs.h>
+
+class pop3Reply {
+public:
+	// The line without its leading LF.
+	static BString text(const BString& line);
+	// Whether the server accepted the command ("+OK").
+	static bool isPositive(const BString& line);
+	// The message count of a STAT reply: the number from position 5 (after
+	// LF, "+OK" and a space) to the next space; 0 when there is none or it
+	// is negative.
+	static int32 messageCount(const BString& line);
+	// The unique identifier of a UIDL line: the text after its first space,
+	// empty when it has none.
+	static BString identifier(const BString& line);
+};
+
+#endif

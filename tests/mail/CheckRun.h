@@ -1,0 +1,92 @@
+// Runs ticks of a mailbox record and collects what its check wrote: the
+// status texts (the "||| HOST TEXT" trace lines) and the other trace lines.
+#pragma once
+
+#include <pelkMailServer.h>
+
+#include <OS.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pelk::test {
+
+struct CheckRun {
+	std::vector<std::string> lines;     // every trace line, in order
+	std::vector<std::string> statuses;  // the status texts, in order
+	std::vector<std::string> traces;    // the other lines, in order
+};
+
+inline CheckRun SplitTrace(const std::string& output, const std::string& host)
+{
+	CheckRun run;
+	std::istringstream stream(output);
+	const std::string prefix = "||| " + host + " ";
+	for (std::string line; std::getline(stream, line);) {
+		run.lines.push_back(line);
+		if (line.rfind(prefix, 0) == 0)
+			run.statuses.push_back(line.substr(prefix.size()));
+		else
+			run.traces.push_back(line);
+	}
+	return run;
+}
+
+// One tick (Go) and a wait for its thread to end.
+inline void TickAndWait(pelkMailServer* server)
+{
+	server->Go();
+	server->locker.Lock();
+	thread_id thread = server->checkThread;
+	server->locker.Unlock();
+	ASSERT_GE(thread, 0);
+	status_t result;
+	wait_for_thread(thread, &result);
+}
+
+// One tick that runs to its end, with its standard output captured.
+inline CheckRun RunTick(pelkMailServer* server)
+{
+	server->locker.Lock();
+	std::string host = server->hostName.String();
+	server->locker.Unlock();
+	testing::internal::CaptureStdout();
+	TickAndWait(server);
+	return SplitTrace(testing::internal::GetCapturedStdout(), host);
+}
+
+inline std::vector<std::string> Identifiers(pelkMailServer* server)
+{
+	std::vector<std::string> ids;
+	server->locker.Lock();
+	for (int32 i = 0; i < server->idList->CountItems(); i++)
+		ids.push_back(static_cast<BString*>(server->idList->ItemAt(i))->String());
+	server->locker.Unlock();
+	return ids;
+}
+
+inline void SetIdentifiers(pelkMailServer* server, const std::vector<std::string>& ids)
+{
+	server->locker.Lock();
+	for (int32 i = 0; i < server->idList->CountItems(); i++)
+		delete static_cast<BString*>(server->idList->ItemAt(i));
+	server->idList->MakeEmpty();
+	for (const std::string& id : ids)
+		server->idList->AddItem(new BString(id.c_str()));
+	server->locker.Unlock();
+}
+
+inline std::vector<std::string> Cells(pelkMailServer* server)
+{
+	std::vector<std::string> cells;
+	for (int column = 0; column < 3; column++) {
+		const char* text = server->GetColumnContentText(column);
+		cells.push_back(text ? text : "<unset>");
+	}
+	return cells;
+}
+
+}  // namespace pelk::test

@@ -1,0 +1,131 @@
+// The line splitting and reply parsing of the POP3 check, on byte strings.
+#include "pop3LineReader.h"
+#include "pop3Reply.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ReaderCase {
+	const char* name;
+	std::string bytes;
+	std::vector<std::string> lines;  // in order; the last may come only at the end
+};
+
+std::string Repeat(char c, size_t count)
+{
+	return std::string(count, c);
+}
+
+const std::vector<ReaderCase>& ReaderCases()
+{
+	static const std::vector<ReaderCase> cases = {
+		{"greeting has no leading LF, later lines do", "+OK ready\r\n+OK user\r\n+OK 3 120\r\n",
+			{"+OK ready", "\n+OK user", "\n+OK 3 120"}},
+		{"a CR alone ends a line", "a\rb\r", {"a", "b"}},
+		{"empty lines", "\r\n\r\n", {"", "\n"}},
+		{"partial line at the end is the last line", "+OK 1\r\n+OK par", {"+OK 1", "\n+OK par"}},
+		{"only the LF of the last line end is left: nothing more", "+OK\r\n", {"+OK"}},
+		{"600-byte line keeps 511 and drops the rest",
+			"\n" + Repeat('x', 599) + "\r\n+OK next\r",
+			{"\n" + Repeat('x', 510), "\n+OK next"}},
+		{"511 bytes then CR is one line of 511", Repeat('y', 511) + "\r\nz\r",
+			{Repeat('y', 511), "\nz"}},
+		{"CR as the 511th byte ends a line of 510", Repeat('w', 510) + "\r\nz\r",
+			{Repeat('w', 510), "\nz"}},
+		{"over-long last line without CR", Repeat('v', 700), {Repeat('v', 511)}},
+	};
+	return cases;
+}
+
+// Feeds the bytes in pieces whose sizes come from sizes (cycled), then ends
+// the stream; returns every line read.
+std::vector<std::string> ReadAll(const std::string& bytes, const std::vector<size_t>& sizes)
+{
+	pop3LineReader reader;
+	std::vector<std::string> lines;
+	BString line;
+	size_t offset = 0;
+	for (size_t piece = 0; offset < bytes.size(); piece++) {
+		size_t size = std::min(sizes[piece % sizes.size()], bytes.size() - offset);
+		reader.append(bytes.data() + offset, (int32)size);
+		offset += size;
+		while (reader.nextLine(&line))
+			lines.emplace_back(line.String(), line.Length());
+	}
+	if (reader.lastLine(&line))
+		lines.emplace_back(line.String(), line.Length());
+	EXPECT_FALSE(reader.lastLine(&line));
+	return lines;
+}
+
+TEST(Pop3LineReader, SplitsLinesWholeAndInPieces)
+{
+	std::mt19937 random(20231114);
+	for (const ReaderCase& test : ReaderCases()) {
+		SCOPED_TRACE(test.name);
+		EXPECT_EQ(ReadAll(test.bytes, {test.bytes.size()}), test.lines);
+		EXPECT_EQ(ReadAll(test.bytes, {1}), test.lines);
+		for (int round = 0; round < 20; round++) {
+			std::vector<size_t> sizes;
+			for (int i = 0; i < 8; i++)
+				sizes.push_back(std::uniform_int_distribution<size_t>(1, 40)(random));
+			EXPECT_EQ(ReadAll(test.bytes, sizes), test.lines);
+		}
+	}
+}
+
+TEST(Pop3LineReader, WaitsForTheCarriageReturn)
+{
+	pop3LineReader reader;
+	BString line;
+	reader.append("+OK rea", 7);
+	EXPECT_FALSE(reader.nextLine(&line));
+	reader.append("dy\r", 3);
+	ASSERT_TRUE(reader.nextLine(&line));
+	EXPECT_STREQ(line.String(), "+OK ready");
+	EXPECT_FALSE(reader.nextLine(&line));
+	reader.reset();
+	EXPECT_FALSE(reader.lastLine(&line));
+}
+
+TEST(Pop3Reply, Parses)
+{
+	struct {
+		const char* line;
+		bool positive;
+		const char* text;
+		int32 count;
+		const char* identifier;
+	} cases[] = {
+		{"+OK Dovecot ready.", true, "+OK Dovecot ready.", 0, "Dovecot ready."},
+		{"\n+OK 3 1024", true, "+OK 3 1024", 3, "3 1024"},
+		{"\n+OK 12", true, "+OK 12", 12, "12"},
+		{"\n+OK 50000 999", true, "+OK 50000 999", 50000, "50000 999"},
+		{"\n+OK", true, "+OK", 0, ""},
+		{"\n-ERR [AUTH] Authentication failed.", false, "-ERR [AUTH] Authentication failed.", 0,
+			"[AUTH] Authentication failed."},
+		{"\n+OK x 12", true, "+OK x 12", 0, "x 12"},
+		{"\n+OK -4 12", true, "+OK -4 12", 0, "-4 12"},
+		{"\n1 abcdef", false, "1 abcdef", 0, "abcdef"},
+		{"\n12 UID12-xyz", false, "12 UID12-xyz", 0, "UID12-xyz"},
+		{"\nnospace", false, "nospace", 0, ""},
+		{"\n3 two spaces", false, "3 two spaces", 0, "two spaces"},
+		{"", false, "", 0, ""},
+		{"\n+O", false, "+O", 0, ""},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.line);
+		BString line(test.line);
+		EXPECT_EQ(pop3Reply::isPositive(line), test.positive);
+		EXPECT_STREQ(pop3Reply::text(line).String(), test.text);
+		EXPECT_EQ(pop3Reply::messageCount(line), test.count);
+		EXPECT_STREQ(pop3Reply::identifier(line).String(), test.identifier);
+	}
+}
+
+}  // namespace
