@@ -12,7 +12,9 @@
 // for the rest of the run: passwords set from then on can be read back until
 // the program quits, and nothing is written anywhere. The fall-back is
 // written once to standard error, and ShouldWarnUser() answers true once so
-// the program can tell the user (WarningText() is the text to show).
+// the program can tell the user (WarningText() is the text to show). A
+// collection that is locked while the program runs is not noticed by lookups
+// (they find nothing), only by the next store.
 //
 // Keep one store for the whole run and share it: it is safe to call from
 // several threads; calls are served one at a time.

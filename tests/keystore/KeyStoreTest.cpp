@@ -48,6 +48,12 @@ TEST_F(KeyStoreTest, StoresLooksUpAndReplaces)
 	EXPECT_EQ(Lookup("pop.example.org", "bob"), "second");
 	EXPECT_TRUE(fStore.IsPersistent());
 	EXPECT_FALSE(fStore.ShouldWarnUser());
+
+	// The next run's store finds it.
+	BKeyStore nextRun(kSignature, "Pelk");
+	BString password;
+	ASSERT_EQ(nextRun.GetPassword("pop.example.org", "bob", &password), B_OK);
+	EXPECT_EQ(password, "second");
 }
 
 TEST_F(KeyStoreTest, KeepsEveryHostAndUserApart)
