@@ -29,15 +29,18 @@ public:
 	// Escape the first when there are several. Callable from any thread,
 	// also before any window runs.
 	int32 Go();
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
 	void SetShortcut(int32 index, char key);
 	char Shortcut(int32 index) const;
 
 private:
-	void Finish(int32 index);
-
 	struct Result;
+
+	void Finish(int32 index);
+	int32 ButtonForKey(char key) const;
+
 	std::shared_ptr<Result> fResult;
 	char fShortcuts[3] = {0, 0, 0};
 	int32 fButtonCount = 0;

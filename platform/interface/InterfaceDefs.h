@@ -203,5 +203,7 @@ const pattern B_MIXED_COLORS = {{0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55}
 
 // Returns the modifier keys held at the last input event of any window.
 uint32 modifiers();
+// The layer's own use: windows record the modifiers of each input event.
+void _set_modifiers(uint32 modifiers);
 
 #endif

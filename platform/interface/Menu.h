@@ -29,7 +29,6 @@ public:
 	bool AddItem(BMenuItem* item);
 	bool AddItem(BMenuItem* item, int32 index);
 	bool AddItem(BMenu* submenu);
-	bool AddSeparatorItem();
 	bool RemoveItem(BMenuItem* item);
 	BMenuItem* RemoveItem(int32 index);
 	BMenuItem* ItemAt(int32 index) const;
@@ -50,10 +49,17 @@ public:
 	// the user has chosen (the item) or dismissed it (NULL).
 	BMenuItem* _Track(BPoint screenWhere);
 	void _SetSuperitem(BMenuItem* item) { fSuperitem = item; }
+	// From the menu's window: the user chose an item (or NULL to dismiss).
 	void _Finish(BMenuItem* chosen);
+	void _SetTracking(MenuWindow* window) { fTracking = window; }
 	void _LayoutItems();
+	// Where the menu opened, in its own coordinates: a release there keeps a
+	// just-opened menu open.
+	void _SetOpenPoint(BPoint where) { fOpenPoint = where; fPressed = false; fMoved = false; }
 
 protected:
+	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout);
+
 	// The item at where, in the menu's coordinates.
 	BMenuItem* ItemAtPoint(BPoint where) const;
 	void Highlight(BMenuItem* item);
@@ -63,12 +69,15 @@ protected:
 
 private:
 	void MarkOnly(BMenuItem* item);
+	void MoveHighlight(int32 step);
 
 	menu_layout fLayout;
 	BMenuItem* fSuperitem = nullptr;
 	bool fRadioMode = false;
 	MenuWindow* fTracking = nullptr;
+	BPoint fOpenPoint;
 	bool fPressed = false;
+	bool fMoved = false;
 };
 
 #endif

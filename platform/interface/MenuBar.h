@@ -14,9 +14,6 @@ public:
 	void AttachedToWindow() override;
 	void Draw(BRect updateRect) override;
 	void MouseDown(BPoint where) override;
-	void MouseUp(BPoint where) override;
-	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
-	void KeyDown(const char* bytes, int32 numBytes) override;
 
 	// The item whose shortcut is key with these modifiers, at any depth.
 	BMenuItem* _FindShortcut(char key, uint32 modifiers) const;

@@ -1,25 +1,26 @@
 // BMenuItem: one entry of a menu: a label and a message, or a submenu.
+// Invoking sends a copy of the message with "index" (the item's place in its
+// menu), "when" and "source" (the item) to the target; without a target set,
+// to the window of the menu bar the item belongs to.
 #ifndef _MENU_ITEM_H
 #define _MENU_ITEM_H
 
-#include <Messenger.h>
+#include <Invoker.h>
 #include <Rect.h>
 #include <String.h>
 
-class BHandler;
-class BLooper;
 class BMenu;
 class BMessage;
+class BWindow;
 
-class BMenuItem {
+class BMenuItem : public BInvoker {
 public:
 	// The item owns the message.
 	BMenuItem(const char* label, BMessage* message, char shortcut = 0, uint32 modifiers = 0);
-	// An item that opens a submenu; the item owns the submenu.
+	// An item that opens a submenu, labelled with the submenu's name; the
+	// item owns the submenu.
 	BMenuItem(BMenu* submenu, BMessage* message = NULL);
-	virtual ~BMenuItem();
-	BMenuItem(const BMenuItem&) = delete;
-	BMenuItem& operator=(const BMenuItem&) = delete;
+	~BMenuItem() override;
 
 	virtual void SetLabel(const char* label);
 	const char* Label() const;
@@ -32,31 +33,20 @@ public:
 	BMenu* Menu() const;
 	BRect Frame() const;
 
-	status_t SetMessage(BMessage* message);
-	BMessage* Message() const;
-	uint32 Command() const;
-	// Without a target set, the item's message goes to the window of its menu bar.
-	status_t SetTarget(const BHandler* handler, const BLooper* looper = NULL);
-	status_t SetTarget(BMessenger messenger);
-	BHandler* Target() const;
-	// Sends a copy of the message (or of message) with "index", "when" and
-	// "source" added.
-	virtual status_t Invoke(BMessage* message = NULL);
+	status_t Invoke(BMessage* message = NULL) override;
 
 	// The menu's layout and drawing.
 	virtual void GetContentSize(float* width, float* height);
-	virtual void DrawContent();
 	virtual void Draw();
 	void _SetMenu(BMenu* menu) { fMenu = menu; }
 	void _SetFrame(BRect frame) { fFrame = frame; }
-	void _SetHighlighted(bool highlighted) { fHighlighted = highlighted; }
+	void _SetHighlighted(bool highlighted);
 	bool _IsHighlighted() const { return fHighlighted; }
+	// The window of the menu bar at the top of this item's menus.
+	BWindow* _HomeWindow() const;
 
 private:
 	BString fLabel;
-	BMessage* fMessage;
-	BMessenger fTarget;
-	bool fTargetSet = false;
 	char fShortcut;
 	uint32 fModifiers;
 	BMenu* fSubmenu;
@@ -65,14 +55,6 @@ private:
 	bool fEnabled = true;
 	bool fMarked = false;
 	bool fHighlighted = false;
-};
-
-class BSeparatorItem : public BMenuItem {
-public:
-	BSeparatorItem();
-	void SetEnabled(bool enabled) override;
-	void GetContentSize(float* width, float* height) override;
-	void Draw() override;
 };
 
 #endif

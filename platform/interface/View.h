@@ -151,12 +151,20 @@ public:
 
 	// The layer's own use (BWindow's update pass and event routing).
 	void DrawTree(cairo_t* cr, BRect dirty);
-	BView* ViewAt(BPoint where);
+	BView* ViewAt(BPoint windowWhere);
 	void ResizeChildrenBy(float dx, float dy);
-	void SetWindowTree(BWindow* window);
+	void AttachTree(BWindow* window);
+	void AllAttachedTree();
+	void DetachTree();
+	void AllDetachedTree();
 	void PulseTree();
 	void WindowActivatedTree(bool active);
 	void CollectNavigable(std::vector<BView*>* views);
+	// The nearest enclosing view with B_NAVIGABLE_JUMP, if any.
+	BView* JumpGroup() const;
+	BPoint ConvertToWindow(BPoint point) const;
+	BPoint ConvertFromWindow(BPoint point) const;
+	BRect VisibleInWindow() const;
 
 private:
 	struct State {
@@ -168,13 +176,9 @@ private:
 		BFont font;
 	};
 
-	void SetSource(const pattern& p);
-	bool BeginDrawing();
-	void StrokePath();
-	void FillPath(const pattern& p);
-	void FrameChanged(BRect oldFrame);
-	BPoint OffsetInWindow() const;
-	BRect VisibleInWindow() const;
+	cairo_t* BeginDrawing();
+	void EndDrawing(cairo_t* cr);
+	void SetSource(cairo_t* cr, const pattern& p);
 	void FollowParent(float dx, float dy);
 
 	BWindow* fWindow = nullptr;

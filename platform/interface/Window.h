@@ -7,7 +7,8 @@
 // under the pointer (or to the view that set a mouse event mask), B_PULSE to
 // every view with B_PULSE_NEEDED. After each batch of messages one update
 // pass redraws the dirty views into the backing store and shows the result.
-// The first Show() starts the thread.
+// The first Show() starts the thread. A B_NO_BORDER_WINDOW is a pop-up: no
+// frame, and it takes all pointer and key input while it is shown (menus).
 #ifndef _WINDOW_H
 #define _WINDOW_H
 
@@ -96,11 +97,14 @@ public:
 	DisplayWindow* Layer() const;
 
 	// The layer's own use.
+	BView* _TopView() const;
 	void _Invalidate(BRect windowRect);
+	// Drawn outside the update pass: to be shown after the batch.
+	void _Drawn(BRect windowRect);
 	void _SetFocus(BView* view, bool focus);
 	void _ViewDetached(BView* view);
 	void _SetMouseTarget(BView* view);
-	void _NavigateFocus(bool backwards);
+	void _NavigateFocus(bool backwards, bool jump = false);
 	void _GetMouse(BPoint* windowWhere, uint32* buttons);
 	bool _IsPopup() const;
 
@@ -114,26 +118,28 @@ protected:
 private:
 	void ReadDisplayEvents();
 	void PostDisplayEvent(const DisplayEvent& event);
-	void HandleKeyDown(BMessage* message, BHandler* handler);
+	int32 CountClick(const DisplayEvent& event);
+	void HandleKey(BMessage* message, BHandler* handler);
 	void HandleMouse(BMessage* message);
-	void HandleResized(BMessage* message);
-	void SendMouseMoved(BView* view, BPoint where, uint32 transit, BMessage* message);
+	void SendMouseMoved(BView* under, BPoint where, BMessage* message);
+	void SizeChanged(float width, float height);
 	void DrawDirty();
 	void ApplySizeLimits();
 
 	BString fTitle;
 	window_type fType;
 	uint32 fFlags;
+	BRect fFrame;
 	std::unique_ptr<DisplayWindow> fLayer;
-	BView* fTop;
+	BView* fTop = nullptr;
 	BView* fFocus = nullptr;
 	BView* fDefault = nullptr;
 	BView* fMouseTarget = nullptr;
 	BView* fUnderPointer = nullptr;
 	BMenuBar* fKeyMenuBar = nullptr;
 	BRect fDirty;
-	BRect fFrame;
-	float fMinWidth = 0, fMaxWidth = 32768, fMinHeight = 0, fMaxHeight = 32768;
+	BRect fDrawn;
+	float fMinWidth = 0, fMaxWidth = 32767, fMinHeight = 0, fMaxHeight = 32767;
 	bigtime_t fPulseRate = 0;
 	bigtime_t fNextPulse = B_INFINITE_TIMEOUT;
 	int32 fShowLevel = 0;

@@ -1,0 +1,31 @@
+#include <DisplayBackend.h>
+
+#include <headless/HeadlessBackend.h>
+#include <x11/X11Backend.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// PELK_DISPLAY=headless forces the off-screen backend (tests, or a session
+// whose X server should be left alone); otherwise X11 wins when it answers.
+static DisplayBackend* ChooseBackend()
+{
+	const char* wanted = getenv("PELK_DISPLAY");
+	if (wanted == nullptr || strcmp(wanted, "headless") != 0) {
+		if (X11Backend* x11 = X11Backend::Open()) {
+			fprintf(stderr, "Pelk display: X11 on %s\n", x11->Name());
+			return x11;
+		}
+	}
+	fprintf(stderr, "Pelk display: headless (%s)\n",
+		wanted != nullptr ? "PELK_DISPLAY=headless" : "no display");
+	return new HeadlessBackend;
+}
+
+// Never deleted: windows of threads still running at exit may use it.
+DisplayBackend* DisplayBackend::Default()
+{
+	static DisplayBackend* backend = ChooseBackend();
+	return backend;
+}

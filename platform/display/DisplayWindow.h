@@ -1,0 +1,111 @@
+// DisplayWindow: one window on the display, with its backing store and its
+// input. See DisplayBackend.h for how the Interface Kit uses it.
+#ifndef _DISPLAY_WINDOW_H
+#define _DISPLAY_WINDOW_H
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+struct DisplayEvent {
+	enum Type {
+		kNone,
+		kMouseDown,
+		kMouseUp,
+		kMouseMoved,
+		kPointerLeft,
+		kKeyDown,
+		kKeyUp,
+		kExposed,        // rect: the area to show again
+		kResized,        // rect: the new frame on the screen
+		kMoved,          // rect: the new frame on the screen
+		kCloseRequested, // the close box
+		kActivated,
+		kDeactivated,
+		kSync,           // syncId: see DisplayWindow::WaitSync
+	};
+
+	Type type = kNone;
+	BPoint where;           // pointer events, in window coordinates
+	uint32 buttons = 0;     // B_PRIMARY_MOUSE_BUTTON ...
+	int32 clicks = 1;
+	std::string bytes;      // key events: the character, UTF-8
+	int32 key = 0;          // key events: the keyboard's key code
+	uint32 modifiers = 0;   // B_SHIFT_KEY, B_COMMAND_KEY ...
+	BRect rect;
+	uint64 syncId = 0;
+	bigtime_t when = 0;
+};
+
+struct DisplayWindowSpec {
+	BRect frame;            // screen coordinates, edges inclusive
+	std::string title;
+	bool popup = false;     // no frame from the window manager; takes all pointer
+	                        // and key input while shown
+	bool resizable = true;
+};
+
+class DisplayWindow {
+public:
+	DisplayWindow(int width, int height);
+	virtual ~DisplayWindow();
+	DisplayWindow(const DisplayWindow&) = delete;
+	DisplayWindow& operator=(const DisplayWindow&) = delete;
+
+	// The backing store; replaced by a new one of the new size on a resize.
+	cairo_surface_t* Surface() const { return fSurface; }
+	int Width() const { return fWidth; }
+	int Height() const { return fHeight; }
+
+	virtual void Show() = 0;
+	virtual void Hide() = 0;
+	virtual void SetTitle(const char* title) = 0;
+	virtual void MoveTo(BPoint screenWhere) = 0;
+	// Resizes the window and the backing store (pixels, not BRect widths).
+	virtual void ResizeTo(int width, int height) = 0;
+	// In pixels; a maximum of 0 or less means unlimited.
+	virtual void SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight) = 0;
+	virtual BPoint ScreenOrigin() const = 0;
+	virtual void Activate() = 0;
+
+	// Copies that part of the backing store (window coordinates) to the screen.
+	virtual void Present(BRect area) = 0;
+
+	// Readable when NextEvent may have something; -1 when there is nothing to wait on.
+	virtual int EventDescriptor() const = 0;
+	// Takes the next event without blocking.
+	virtual bool NextEvent(DisplayEvent* event) = 0;
+
+	// The desktop's clipboard (the CLIPBOARD selection under X11), plain text.
+	virtual void SetClipboardText(const std::string& text) = 0;
+	// False when no text came within the timeout.
+	virtual bool GetClipboardText(std::string* text, bigtime_t timeout) = 0;
+
+	// For tests and screenshots: the backing store as a PNG file, one pixel.
+	status_t SaveImage(const char* pngPath) const;
+	rgb_color PixelAt(int x, int y) const;
+
+	// A kSync event is answered once every event before it was handled and the
+	// window has drawn (BWindow calls SyncReached).
+	void SyncReached(uint64 id);
+	bool WaitSync(uint64 id, bigtime_t timeout);
+
+protected:
+	void ReplaceSurface(int width, int height);
+
+private:
+	cairo_surface_t* fSurface = nullptr;
+	int fWidth = 0;
+	int fHeight = 0;
+	std::mutex fSyncLock;
+	std::condition_variable fSyncReached;
+	uint64 fSyncDone = 0;
+};
+
+#endif

@@ -1,0 +1,45 @@
+// The off-screen backend: windows exist only as their backing stores. Tests
+// find windows here (WaitForWindow) and drive them through HeadlessWindow.
+#ifndef _HEADLESS_BACKEND_H
+#define _HEADLESS_BACKEND_H
+
+#include <DisplayBackend.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class HeadlessWindow;
+
+class HeadlessBackend : public DisplayBackend {
+public:
+	// The process's headless backend, or NULL when X11 runs.
+	static HeadlessBackend* Get();
+
+	const char* Name() const override { return "headless"; }
+	DisplayWindow* CreateWindow(const DisplayWindowSpec& spec) override;
+	BRect ScreenFrame() const override { return BRect(0, 0, 1023, 767); }
+
+	// Waits until a shown window matches (NULL after the timeout).
+	HeadlessWindow* WaitForWindow(const std::function<bool(HeadlessWindow*)>& match,
+		bigtime_t timeout);
+	HeadlessWindow* WaitForWindow(const char* title, bigtime_t timeout);
+	HeadlessWindow* WaitForPopup(bigtime_t timeout);
+
+	// HeadlessWindow's own use.
+	void Add(HeadlessWindow* window);
+	void Remove(HeadlessWindow* window);
+	void Changed();
+	void SetClipboard(const std::string& text);
+	std::string Clipboard();
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::vector<HeadlessWindow*> fWindows;
+	std::string fClipboard;
+};
+
+#endif

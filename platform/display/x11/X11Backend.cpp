@@ -1,0 +1,96 @@
+#include <x11/X11Backend.h>
+
+#include <headless/HeadlessBackend.h>
+#include <x11/X11Window.h>
+
+#include <X11/Xlib.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// A failed request (a window that went away, a bad atom) is logged; Xlib's
+// default handler would end the process.
+static int LogXError(Display* display, XErrorEvent* error)
+{
+	char text[128];
+	XGetErrorText(display, error->error_code, text, sizeof(text));
+	fprintf(stderr, "Pelk display: X error: %s (request %d.%d)\n", text,
+		error->request_code, error->minor_code);
+	return 0;
+}
+
+static int LostConnection(Display*)
+{
+	fprintf(stderr, "Pelk display: the connection to the X server was lost\n");
+	return 0;
+}
+
+X11Backend* X11Backend::Open()
+{
+	const char* name = getenv("DISPLAY");
+	if (name == nullptr || name[0] == '\0')
+		return nullptr;
+	XInitThreads();
+	// Xutf8LookupString needs a locale Xlib supports; "C" has no UTF-8.
+	const char* ctype = setlocale(LC_CTYPE, nullptr);
+	if (ctype == nullptr || strcmp(ctype, "C") == 0 || strcmp(ctype, "POSIX") == 0)
+		setlocale(LC_CTYPE, "C.UTF-8");
+	XSetLocaleModifiers("");
+	Display* display = XOpenDisplay(nullptr);
+	if (display == nullptr)
+		return nullptr;
+	XSetErrorHandler(LogXError);
+	XSetIOErrorHandler(LostConnection);
+	return new X11Backend(display);
+}
+
+X11Backend::X11Backend(Display* display)
+	:
+	fDisplay(display),
+	fName(DisplayString(display))
+{
+}
+
+DisplayWindow* X11Backend::CreateWindow(const DisplayWindowSpec& spec)
+{
+	Display* display = XOpenDisplay(fName.c_str());
+	if (display == nullptr) {
+		// The window still works, off screen, so nothing the user typed is lost.
+		fprintf(stderr, "Pelk display: cannot open another connection to %s; "
+			"the window \"%s\" stays off screen\n", fName.c_str(), spec.title.c_str());
+		static HeadlessBackend offScreen;
+		return offScreen.CreateWindow(spec);
+	}
+	return new X11Window(spec, display, this);
+}
+
+BRect X11Backend::ScreenFrame() const
+{
+	Screen* screen = DefaultScreenOfDisplay(fDisplay);
+	return BRect(0, 0, WidthOfScreen(screen) - 1, HeightOfScreen(screen) - 1);
+}
+
+void X11Backend::SetClipboard(unsigned long owner, const std::string& text)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fClipboardOwner = owner;
+	fClipboard = text;
+}
+
+bool X11Backend::OwnedClipboard(unsigned long owner, std::string* text)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (owner == 0 || owner != fClipboardOwner)
+		return false;
+	*text = fClipboard;
+	return true;
+}
+
+void X11Backend::DropClipboard(unsigned long owner)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (owner == fClipboardOwner)
+		fClipboardOwner = 0;
+}

@@ -1,0 +1,496 @@
+#include <x11/X11Window.h>
+
+#include <x11/X11Backend.h>
+
+#include <InterfaceDefs.h>
+#include <OS.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo.h>
+
+#include <poll.h>
+
+#include <cstdio>
+#include <cstring>
+
+X11Window::X11Window(const DisplayWindowSpec& spec, Display* display, X11Backend* backend)
+	:
+	DisplayWindow(spec.frame.IntegerWidth() + 1, spec.frame.IntegerHeight() + 1),
+	fDisplay(display),
+	fBackend(backend),
+	fPopup(spec.popup)
+{
+	XSetWindowAttributes attributes = {};
+	attributes.override_redirect = spec.popup;
+	attributes.save_under = spec.popup;
+	attributes.background_pixel = 0xd8d8d8;
+	attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
+		| ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask
+		| FocusChangeMask;
+	fWindow = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), (int)spec.frame.left,
+		(int)spec.frame.top, Width(), Height(), 0, CopyFromParent, InputOutput, CopyFromParent,
+		CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attributes);
+	fGC = XCreateGC(fDisplay, fWindow, 0, nullptr);
+
+	fDeleteWindow = XInternAtom(fDisplay, "WM_DELETE_WINDOW", False);
+	fClipboard = XInternAtom(fDisplay, "CLIPBOARD", False);
+	fUtf8 = XInternAtom(fDisplay, "UTF8_STRING", False);
+	fTargets = XInternAtom(fDisplay, "TARGETS", False);
+	fProperty = XInternAtom(fDisplay, "PELK_SELECTION", False);
+	XSetWMProtocols(fDisplay, fWindow, &fDeleteWindow, 1);
+
+	XSizeHints* hints = XAllocSizeHints();
+	hints->flags = USPosition | USSize;
+	hints->x = (int)spec.frame.left;
+	hints->y = (int)spec.frame.top;
+	hints->width = Width();
+	hints->height = Height();
+	XSetWMNormalHints(fDisplay, fWindow, hints);
+	XFree(hints);
+	SetTitle(spec.title.c_str());
+
+	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
+	if (fIM != nullptr) {
+		fIC = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+			fWindow, XNFocusWindow, fWindow, nullptr);
+	}
+	MakeImage();
+	XFlush(fDisplay);
+}
+
+X11Window::~X11Window()
+{
+	fBackend->DropClipboard(fWindow);
+	if (fImage != nullptr) {
+		fImage->data = nullptr;  // the pixels belong to the backing store
+		XDestroyImage(fImage);
+	}
+	if (fIC != nullptr)
+		XDestroyIC(fIC);
+	if (fIM != nullptr)
+		XCloseIM(fIM);
+	XFreeGC(fDisplay, fGC);
+	XDestroyWindow(fDisplay, fWindow);
+	XCloseDisplay(fDisplay);
+}
+
+void X11Window::MakeImage()
+{
+	if (fImage != nullptr) {
+		fImage->data = nullptr;
+		XDestroyImage(fImage);
+	}
+	cairo_surface_t* surface = Surface();
+	int screen = DefaultScreen(fDisplay);
+	fImage = XCreateImage(fDisplay, DefaultVisual(fDisplay, screen), DefaultDepth(fDisplay, screen),
+		ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(surface)), Width(),
+		Height(), 32, cairo_image_surface_get_stride(surface));
+}
+
+void X11Window::Show()
+{
+	XMapRaised(fDisplay, fWindow);
+	XFlush(fDisplay);
+}
+
+void X11Window::Hide()
+{
+	if (fPopup) {
+		XUngrabPointer(fDisplay, CurrentTime);
+		XUngrabKeyboard(fDisplay, CurrentTime);
+	}
+	XUnmapWindow(fDisplay, fWindow);
+	XFlush(fDisplay);
+	fMapped = false;
+}
+
+void X11Window::SetTitle(const char* title)
+{
+	XStoreName(fDisplay, fWindow, title);
+	XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_NAME", False), fUtf8, 8,
+		PropModeReplace, reinterpret_cast<const unsigned char*>(title), (int)strlen(title));
+	XFlush(fDisplay);
+}
+
+void X11Window::MoveTo(BPoint screenWhere)
+{
+	XMoveWindow(fDisplay, fWindow, (int)screenWhere.x, (int)screenWhere.y);
+	XFlush(fDisplay);
+}
+
+void X11Window::ResizeTo(int width, int height)
+{
+	ReplaceSurface(width, height);
+	MakeImage();
+	XResizeWindow(fDisplay, fWindow, Width(), Height());
+	XFlush(fDisplay);
+}
+
+void X11Window::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight)
+{
+	XSizeHints* hints = XAllocSizeHints();
+	long supplied;
+	XGetWMNormalHints(fDisplay, fWindow, hints, &supplied);
+	hints->flags |= PMinSize;
+	hints->min_width = minWidth;
+	hints->min_height = minHeight;
+	if (maxWidth > 0 && maxHeight > 0) {
+		hints->flags |= PMaxSize;
+		hints->max_width = maxWidth;
+		hints->max_height = maxHeight;
+	} else {
+		hints->flags &= ~PMaxSize;
+	}
+	XSetWMNormalHints(fDisplay, fWindow, hints);
+	XFree(hints);
+	XFlush(fDisplay);
+}
+
+BPoint X11Window::ScreenOrigin() const
+{
+	int x = 0, y = 0;
+	Window child;
+	XTranslateCoordinates(fDisplay, fWindow, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
+	return BPoint(x, y);
+}
+
+void X11Window::Activate()
+{
+	XRaiseWindow(fDisplay, fWindow);
+	if (fMapped)
+		XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
+	XFlush(fDisplay);
+}
+
+void X11Window::Present(BRect area)
+{
+	area = area & BRect(0, 0, Width() - 1, Height() - 1);
+	if (!area.IsValid() || fImage == nullptr)
+		return;
+	cairo_surface_flush(Surface());
+	int x = (int)area.left, y = (int)area.top;
+	XPutImage(fDisplay, fWindow, fGC, fImage, x, y, x, y, (int)area.right - x + 1,
+		(int)area.bottom - y + 1);
+	XFlush(fDisplay);
+}
+
+int X11Window::EventDescriptor() const
+{
+	return ConnectionNumber(fDisplay);
+}
+
+bool X11Window::NextEvent(DisplayEvent* event)
+{
+	while (XPending(fDisplay) > 0) {
+		XEvent xevent;
+		XNextEvent(fDisplay, &xevent);
+		if (XFilterEvent(&xevent, None))
+			continue;
+		*event = DisplayEvent();
+		event->when = system_time();
+		if (Translate(xevent, event))
+			return true;
+	}
+	return false;
+}
+
+static uint32 Modifiers(unsigned int state)
+{
+	uint32 modifiers = 0;
+	if (state & ShiftMask)
+		modifiers |= B_SHIFT_KEY;
+	if (state & ControlMask)
+		modifiers |= B_COMMAND_KEY;
+	if (state & Mod1Mask)
+		modifiers |= B_OPTION_KEY;
+	if (state & LockMask)
+		modifiers |= B_CAPS_LOCK;
+	return modifiers;
+}
+
+static uint32 Buttons(unsigned int state)
+{
+	uint32 buttons = 0;
+	if (state & Button1Mask)
+		buttons |= B_PRIMARY_MOUSE_BUTTON;
+	if (state & Button3Mask)
+		buttons |= B_SECONDARY_MOUSE_BUTTON;
+	if (state & Button2Mask)
+		buttons |= B_TERTIARY_MOUSE_BUTTON;
+	return buttons;
+}
+
+static uint32 ButtonBit(unsigned int button)
+{
+	switch (button) {
+		case Button1: return B_PRIMARY_MOUSE_BUTTON;
+		case Button2: return B_TERTIARY_MOUSE_BUTTON;
+		case Button3: return B_SECONDARY_MOUSE_BUTTON;
+		default: return 0;  // the wheel
+	}
+}
+
+bool X11Window::Translate(XEvent& xevent, DisplayEvent* event)
+{
+	switch (xevent.type) {
+		case KeyPress:
+		case KeyRelease:
+			return TranslateKey(xevent.xkey, event);
+		case ButtonPress:
+		case ButtonRelease: {
+			uint32 bit = ButtonBit(xevent.xbutton.button);
+			if (bit == 0)
+				return false;
+			uint32 held = Buttons(xevent.xbutton.state);
+			bool down = xevent.type == ButtonPress;
+			event->type = down ? DisplayEvent::kMouseDown : DisplayEvent::kMouseUp;
+			event->buttons = down ? held | bit : held & ~bit;
+			event->where = BPoint(xevent.xbutton.x, xevent.xbutton.y);
+			event->modifiers = Modifiers(xevent.xbutton.state);
+			return true;
+		}
+		case MotionNotify:
+			event->type = DisplayEvent::kMouseMoved;
+			event->buttons = Buttons(xevent.xmotion.state);
+			event->where = BPoint(xevent.xmotion.x, xevent.xmotion.y);
+			event->modifiers = Modifiers(xevent.xmotion.state);
+			return true;
+		case LeaveNotify:
+			event->type = DisplayEvent::kPointerLeft;
+			return xevent.xcrossing.mode == NotifyNormal;
+		case Expose:
+			event->type = DisplayEvent::kExposed;
+			event->rect = BRect(xevent.xexpose.x, xevent.xexpose.y,
+				xevent.xexpose.x + xevent.xexpose.width - 1,
+				xevent.xexpose.y + xevent.xexpose.height - 1);
+			return true;
+		case ConfigureNotify:
+			TranslateConfigure(xevent.xconfigure, event);
+			return true;
+		case MapNotify:
+			fMapped = true;
+			if (fPopup)
+				Grab();
+			else
+				XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
+			return false;
+		case UnmapNotify:
+			fMapped = false;
+			return false;
+		case FocusIn:
+		case FocusOut:
+			if (xevent.xfocus.mode == NotifyGrab || xevent.xfocus.mode == NotifyUngrab)
+				return false;
+			event->type = xevent.type == FocusIn ? DisplayEvent::kActivated
+				: DisplayEvent::kDeactivated;
+			return true;
+		case ClientMessage:
+			if ((Atom)xevent.xclient.data.l[0] != fDeleteWindow)
+				return false;
+			event->type = DisplayEvent::kCloseRequested;
+			return true;
+		case SelectionRequest:
+			AnswerSelectionRequest(xevent.xselectionrequest);
+			return false;
+		case SelectionClear:
+			fBackend->DropClipboard(fWindow);
+			return false;
+		default:
+			return false;
+	}
+}
+
+void X11Window::TranslateConfigure(const XConfigureEvent& configure, DisplayEvent* event)
+{
+	BPoint origin = ScreenOrigin();
+	event->rect = BRect(origin.x, origin.y, origin.x + configure.width - 1,
+		origin.y + configure.height - 1);
+	if (configure.width == Width() && configure.height == Height()) {
+		event->type = DisplayEvent::kMoved;
+		return;
+	}
+	event->type = DisplayEvent::kResized;
+	ReplaceSurface(configure.width, configure.height);
+	MakeImage();
+}
+
+// The special keys give the control character that stands for them.
+static const char* SpecialKey(KeySym sym)
+{
+	switch (sym) {
+		case XK_BackSpace: return "\x08";
+		case XK_Tab:
+		case XK_ISO_Left_Tab: return "\x09";
+		case XK_Return:
+		case XK_KP_Enter: return "\x0a";
+		case XK_Escape: return "\x1b";
+		case XK_Delete:
+		case XK_KP_Delete: return "\x7f";
+		case XK_Left:
+		case XK_KP_Left: return "\x1c";
+		case XK_Right:
+		case XK_KP_Right: return "\x1d";
+		case XK_Up:
+		case XK_KP_Up: return "\x1e";
+		case XK_Down:
+		case XK_KP_Down: return "\x1f";
+		case XK_Home:
+		case XK_KP_Home: return "\x01";
+		case XK_End:
+		case XK_KP_End: return "\x04";
+		case XK_Prior:
+		case XK_KP_Prior: return "\x0b";
+		case XK_Next:
+		case XK_KP_Next: return "\x0c";
+		case XK_Insert:
+		case XK_KP_Insert: return "\x05";
+		default:
+			return sym >= XK_F1 && sym <= XK_F12 ? "\x10" : nullptr;
+	}
+}
+
+static void AppendUtf8(std::string* out, uint32 code)
+{
+	if (code < 0x80) {
+		*out += char(code);
+	} else if (code < 0x800) {
+		*out += char(0xc0 | (code >> 6));
+		*out += char(0x80 | (code & 0x3f));
+	} else if (code < 0x10000) {
+		*out += char(0xe0 | (code >> 12));
+		*out += char(0x80 | ((code >> 6) & 0x3f));
+		*out += char(0x80 | (code & 0x3f));
+	} else {
+		*out += char(0xf0 | (code >> 18));
+		*out += char(0x80 | ((code >> 12) & 0x3f));
+		*out += char(0x80 | ((code >> 6) & 0x3f));
+		*out += char(0x80 | (code & 0x3f));
+	}
+}
+
+// Latin-1 key symbols are their own code points; the others carry theirs
+// above 0x01000000.
+static bool KeySymText(KeySym sym, std::string* out)
+{
+	if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff))
+		AppendUtf8(out, (uint32)sym);
+	else if (sym >= 0x01000100 && sym <= 0x0110ffff)
+		AppendUtf8(out, (uint32)(sym - 0x01000000));
+	return !out->empty();
+}
+
+bool X11Window::TranslateKey(XKeyEvent& key, DisplayEvent* event)
+{
+	event->type = key.type == KeyPress ? DisplayEvent::kKeyDown : DisplayEvent::kKeyUp;
+	event->key = (int32)key.keycode;
+	event->modifiers = Modifiers(key.state);
+	// With Ctrl the character is the plain letter; the modifier tells the rest.
+	XKeyEvent plain = key;
+	plain.state &= ~ControlMask;
+	KeySym sym = NoSymbol;
+	char buffer[64];
+	int length = 0;
+	if (fIC != nullptr && key.type == KeyPress) {
+		Status status;
+		length = Xutf8LookupString(fIC, &plain, buffer, sizeof(buffer), &sym, &status);
+		if (status == XBufferOverflow || status == XLookupNone)
+			length = 0;
+	} else {
+		XLookupString(&plain, buffer, sizeof(buffer), &sym, nullptr);
+	}
+	if (const char* special = SpecialKey(sym)) {
+		event->bytes = special;
+		return true;
+	}
+	if (length > 0 && (unsigned char)buffer[0] >= 0x20 && buffer[0] != 0x7f) {
+		event->bytes.assign(buffer, length);
+		return true;
+	}
+	return KeySymText(sym, &event->bytes);
+}
+
+void X11Window::Grab()
+{
+	unsigned int mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+	if (XGrabPointer(fDisplay, fWindow, False, mask, GrabModeAsync, GrabModeAsync, None, None,
+			CurrentTime) != GrabSuccess)
+		fprintf(stderr, "Pelk display: a pop-up could not take the pointer\n");
+	XGrabKeyboard(fDisplay, fWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+	XFlush(fDisplay);
+}
+
+void X11Window::SetClipboardText(const std::string& text)
+{
+	fBackend->SetClipboard(fWindow, text);
+	XSetSelectionOwner(fDisplay, fClipboard, fWindow, CurrentTime);
+	XFlush(fDisplay);
+}
+
+void X11Window::AnswerSelectionRequest(const XSelectionRequestEvent& request)
+{
+	XSelectionEvent reply = {};
+	reply.type = SelectionNotify;
+	reply.requestor = request.requestor;
+	reply.selection = request.selection;
+	reply.target = request.target;
+	reply.time = request.time;
+	reply.property = None;
+	std::string text;
+	Atom property = request.property != None ? request.property : request.target;
+	if (request.target == fTargets) {
+		Atom targets[] = {fTargets, fUtf8, XA_STRING};
+		XChangeProperty(fDisplay, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+			reinterpret_cast<unsigned char*>(targets), 3);
+		reply.property = property;
+	} else if ((request.target == fUtf8 || request.target == XA_STRING)
+		&& fBackend->OwnedClipboard(fWindow, &text)) {
+		XChangeProperty(fDisplay, request.requestor, property, request.target, 8,
+			PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+			(int)text.size());
+		reply.property = property;
+	}
+	XSendEvent(fDisplay, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+	XFlush(fDisplay);
+}
+
+bool X11Window::GetClipboardText(std::string* text, bigtime_t timeout)
+{
+	Window owner = XGetSelectionOwner(fDisplay, fClipboard);
+	if (owner == None)
+		return false;
+	if (fBackend->OwnedClipboard(owner, text))
+		return true;
+	XConvertSelection(fDisplay, fClipboard, fUtf8, fProperty, fWindow, CurrentTime);
+	XFlush(fDisplay);
+	// Other events stay in Xlib's queue for the window's loop.
+	bigtime_t deadline = system_time() + timeout;
+	for (;;) {
+		XEvent reply;
+		if (XCheckTypedWindowEvent(fDisplay, fWindow, SelectionNotify, &reply))
+			return reply.xselection.property != None && ReadSelection(text);
+		bigtime_t left = deadline - system_time();
+		if (left <= 0)
+			return false;
+		pollfd descriptor = {ConnectionNumber(fDisplay), POLLIN, 0};
+		poll(&descriptor, 1, (int)(left / 1000) + 1);
+	}
+}
+
+bool X11Window::ReadSelection(std::string* text)
+{
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(fDisplay, fWindow, fProperty, 0, 1 << 24, True, AnyPropertyType,
+			&type, &format, &count, &after, &data) != Success)
+		return false;
+	bool ok = data != nullptr && format == 8;
+	if (ok)
+		text->assign(reinterpret_cast<char*>(data), count);
+	if (data != nullptr)
+		XFree(data);
+	return ok;
+}

@@ -1,0 +1,60 @@
+// A real top-level X window with its own connection. The backing store is
+// copied to the window with XPutImage; nothing is drawn on X drawables
+// directly (text drawn by cairo on X drawables from several connections
+// failed under load).
+#ifndef _X11_WINDOW_H
+#define _X11_WINDOW_H
+
+#include <DisplayWindow.h>
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+class X11Backend;
+
+class X11Window : public DisplayWindow {
+public:
+	X11Window(const DisplayWindowSpec& spec, Display* display, X11Backend* backend);
+	~X11Window() override;
+
+	void Show() override;
+	void Hide() override;
+	void SetTitle(const char* title) override;
+	void MoveTo(BPoint screenWhere) override;
+	void ResizeTo(int width, int height) override;
+	void SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight) override;
+	BPoint ScreenOrigin() const override;
+	void Activate() override;
+	void Present(BRect area) override;
+	int EventDescriptor() const override;
+	bool NextEvent(DisplayEvent* event) override;
+	void SetClipboardText(const std::string& text) override;
+	bool GetClipboardText(std::string* text, bigtime_t timeout) override;
+
+private:
+	bool Translate(XEvent& xevent, DisplayEvent* event);
+	bool TranslateKey(XKeyEvent& key, DisplayEvent* event);
+	void TranslateConfigure(const XConfigureEvent& configure, DisplayEvent* event);
+	void Grab();
+	void AnswerSelectionRequest(const XSelectionRequestEvent& request);
+	bool ReadSelection(std::string* text);
+	void MakeImage();
+
+	Display* fDisplay;
+	X11Backend* fBackend;
+	Window fWindow;
+	GC fGC;
+	XImage* fImage = nullptr;
+	XIM fIM = nullptr;
+	XIC fIC = nullptr;
+	const bool fPopup;
+	Atom fDeleteWindow;
+	Atom fClipboard;
+	Atom fUtf8;
+	Atom fTargets;
+	Atom fProperty;
+	bool fMapped = false;
+};
+
+#endif

@@ -1,0 +1,195 @@
+#include <Font.h>
+
+#include <InterfaceDefs.h>
+
+#include <cairo.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+static const char* kPlainFamily = "DejaVu Sans";
+static const char* kFixedFamily = "DejaVu Sans Mono";
+static const float kPlainSize = 10.0f;
+
+static const BFont* MakeFont(const char* family, uint16 face)
+{
+	BFont* font = new BFont;
+	font->SetFamilyAndStyle(family, nullptr);
+	font->SetFace(face);
+	return font;
+}
+
+// Never deleted: views of threads still running at exit use them.
+const BFont* be_plain_font = MakeFont(kPlainFamily, B_REGULAR_FACE);
+const BFont* be_bold_font = MakeFont(kPlainFamily, B_BOLD_FACE);
+const BFont* be_fixed_font = MakeFont(kFixedFamily, B_REGULAR_FACE);
+
+BFont::BFont()
+	:
+	fFamily(kPlainFamily),
+	fFace(B_REGULAR_FACE),
+	fSize(kPlainSize)
+{
+}
+
+BFont::BFont(const BFont* font)
+	:
+	BFont(font != nullptr ? *font : BFont())
+{
+}
+
+status_t BFont::SetFamilyAndStyle(const char* family, const char* style)
+{
+	if (family != nullptr)
+		fFamily = family;
+	if (style != nullptr) {
+		fFace = 0;
+		if (strstr(style, "Bold") != nullptr)
+			fFace |= B_BOLD_FACE;
+		if (strstr(style, "Italic") != nullptr || strstr(style, "Oblique") != nullptr)
+			fFace |= B_ITALIC_FACE;
+		if (fFace == 0)
+			fFace = B_REGULAR_FACE;
+	}
+	return B_OK;
+}
+
+void BFont::GetFamilyAndStyle(font_family* family, font_style* style) const
+{
+	if (family != nullptr) {
+		strncpy(*family, fFamily.String(), B_FONT_FAMILY_LENGTH);
+		(*family)[B_FONT_FAMILY_LENGTH] = '\0';
+	}
+	if (style != nullptr) {
+		const char* name = (fFace & B_BOLD_FACE) != 0
+			? ((fFace & B_ITALIC_FACE) != 0 ? "Bold Oblique" : "Bold")
+			: ((fFace & B_ITALIC_FACE) != 0 ? "Oblique" : "Book");
+		strncpy(*style, name, B_FONT_STYLE_LENGTH);
+		(*style)[B_FONT_STYLE_LENGTH] = '\0';
+	}
+}
+
+void BFont::SetSize(float size)
+{
+	fSize = size > 0 ? size : kPlainSize;
+}
+
+float BFont::Size() const
+{
+	return fSize;
+}
+
+void BFont::SetFace(uint16 face)
+{
+	fFace = face;
+}
+
+uint16 BFont::Face() const
+{
+	return fFace;
+}
+
+// Scaled fonts are shared by every thread (cairo locks them itself) and kept
+// for the life of the process: a program uses only a handful.
+cairo_scaled_font_t* BFont::ScaledFont() const
+{
+	static std::mutex lock;
+	static std::map<std::tuple<std::string, uint16, float>, cairo_scaled_font_t*> fonts;
+
+	std::lock_guard<std::mutex> guard(lock);
+	auto key = std::make_tuple(std::string(fFamily.String()), fFace, fSize);
+	auto found = fonts.find(key);
+	if (found != fonts.end())
+		return found->second;
+
+	cairo_font_face_t* face = cairo_toy_font_face_create(fFamily.String(),
+		(fFace & B_ITALIC_FACE) != 0 ? CAIRO_FONT_SLANT_OBLIQUE : CAIRO_FONT_SLANT_NORMAL,
+		(fFace & B_BOLD_FACE) != 0 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+	cairo_matrix_t size, identity;
+	cairo_matrix_init_scale(&size, fSize, fSize);
+	cairo_matrix_init_identity(&identity);
+	cairo_font_options_t* options = cairo_font_options_create();
+	cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+	cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+	cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &size, &identity, options);
+	cairo_font_options_destroy(options);
+	cairo_font_face_destroy(face);
+	fonts[key] = scaled;
+	return scaled;
+}
+
+float BFont::StringWidth(const char* string) const
+{
+	return string != nullptr ? StringWidth(string, (int32)strlen(string)) : 0;
+}
+
+float BFont::StringWidth(const char* string, int32 length) const
+{
+	if (string == nullptr || length <= 0)
+		return 0;
+	std::string text(string, strnlen(string, length));
+	cairo_text_extents_t extents;
+	cairo_scaled_font_text_extents(ScaledFont(), text.c_str(), &extents);
+	return (float)extents.x_advance;
+}
+
+void BFont::GetHeight(font_height* height) const
+{
+	cairo_font_extents_t extents;
+	cairo_scaled_font_extents(ScaledFont(), &extents);
+	height->ascent = (float)extents.ascent;
+	height->descent = (float)extents.descent;
+	float leading = (float)(extents.height - extents.ascent - extents.descent);
+	height->leading = leading > 0 ? leading : 0;
+}
+
+// Byte offsets where UTF-8 characters begin, and the end.
+static std::vector<int32> CharacterStarts(const std::string& text)
+{
+	std::vector<int32> starts;
+	for (int32 i = 0; i < (int32)text.size(); i++) {
+		if ((text[i] & 0xc0) != 0x80)
+			starts.push_back(i);
+	}
+	starts.push_back((int32)text.size());
+	return starts;
+}
+
+void BFont::TruncateString(BString* inOut, uint32 mode, float width) const
+{
+	std::string text(inOut->String(), inOut->Length());
+	if (StringWidth(text.c_str()) <= width)
+		return;
+	std::vector<int32> starts = CharacterStarts(text);
+	int32 count = (int32)starts.size() - 1;
+	// Keep `keep` characters, taken from the end, the start or both sides.
+	auto shortened = [&](int32 keep) {
+		int32 head = mode == B_TRUNCATE_END ? keep
+			: mode == B_TRUNCATE_BEGINNING ? 0 : (keep + 1) / 2;
+		int32 tail = keep - head;
+		return text.substr(0, starts[head]) + "..."
+			+ text.substr(starts[count - tail]);
+	};
+	for (int32 keep = count - 1; keep > 0; keep--) {
+		std::string candidate = shortened(keep);
+		if (StringWidth(candidate.c_str()) <= width) {
+			inOut->SetTo(candidate.c_str());
+			return;
+		}
+	}
+	inOut->SetTo(StringWidth("...") <= width ? "..." : "");
+}
+
+bool BFont::operator==(const BFont& font) const
+{
+	return fFamily == font.fFamily && fFace == font.fFace && fSize == font.fSize;
+}
+
+bool BFont::operator!=(const BFont& font) const
+{
+	return !(*this == font);
+}

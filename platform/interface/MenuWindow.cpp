@@ -1,0 +1,100 @@
+#include <MenuWindow.h>
+
+#include <Menu.h>
+#include <Message.h>
+#include <OS.h>
+
+#include <DisplayBackend.h>
+
+#include <chrono>
+
+// The menu's own size at screenWhere, moved back onto the screen if it
+// would stick out.
+static BRect MenuFrame(BMenu* menu, BPoint screenWhere)
+{
+	float width, height;
+	menu->GetPreferredSize(&width, &height);
+	BRect screen = DisplayBackend::Default()->ScreenFrame();
+	BRect frame(screenWhere.x, screenWhere.y, screenWhere.x + width, screenWhere.y + height);
+	if (frame.right > screen.right)
+		frame.OffsetBy(screen.right - frame.right, 0);
+	if (frame.bottom > screen.bottom)
+		frame.OffsetBy(0, screen.bottom - frame.bottom);
+	frame.OffsetBy(frame.left < 0 ? -frame.left : 0, frame.top < 0 ? -frame.top : 0);
+	return frame;
+}
+
+MenuWindow::MenuWindow(BMenu* menu, BPoint screenWhere, std::shared_ptr<Result> result)
+	:
+	BWindow(MenuFrame(menu, screenWhere), menu->Name(), B_NO_BORDER_WINDOW, B_NOT_RESIZABLE),
+	fMenu(menu),
+	fResult(std::move(result))
+{
+	menu->MoveTo(0, 0);
+	menu->_SetOpenPoint(ConvertFromScreen(screenWhere));
+	AddChild(menu);
+	menu->ResizeTo(Bounds().Width(), Bounds().Height());
+	menu->MakeFocus(true);
+	menu->_SetTracking(this);
+}
+
+MenuWindow::~MenuWindow()
+{
+	// Normally gone already (Finish); the menu belongs to its owner.
+	if (fMenu->Window() == this) {
+		fMenu->_SetTracking(nullptr);
+		RemoveChild(fMenu);
+	}
+}
+
+// A click outside the menu dismisses it.
+void MenuWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message->what == B_MOUSE_DOWN) {
+		BPoint where;
+		message->FindPoint("where", &where);
+		if (!Bounds().Contains(where)) {
+			Finish(nullptr);
+			return;
+		}
+	}
+	BWindow::DispatchMessage(message, handler);
+}
+
+bool MenuWindow::QuitRequested()
+{
+	Finish(nullptr);
+	return false;
+}
+
+// The result goes out last: the opener may delete the menu once it has it.
+void MenuWindow::Finish(BMenuItem* chosen)
+{
+	if (fMenu->Window() != this)
+		return;
+	fMenu->_SetTracking(nullptr);
+	RemoveChild(fMenu);
+	Quit();
+	std::shared_ptr<Result> result = fResult;
+	{
+		std::lock_guard<std::mutex> lock(result->lock);
+		result->chosen = chosen;
+		result->finished = true;
+	}
+	result->done.notify_all();
+}
+
+BMenuItem* MenuWindow::Wait(const std::shared_ptr<Result>& result)
+{
+	BWindow* caller = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr)));
+	std::unique_lock<std::mutex> lock(result->lock);
+	while (!result->finished) {
+		result->done.wait_for(lock, std::chrono::milliseconds(30));
+		if (caller != nullptr && !result->finished) {
+			lock.unlock();
+			caller->UpdateIfNeeded();
+			lock.lock();
+		}
+	}
+	return result->chosen;
+}
