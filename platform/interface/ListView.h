@@ -16,8 +16,8 @@
 #ifndef _LIST_VIEW_H
 #define _LIST_VIEW_H
 
+#include <Invoker.h>
 #include <List.h>
-#include <Messenger.h>
 #include <View.h>
 
 class BListItem;
@@ -26,7 +26,7 @@ enum list_view_type {
 	B_SINGLE_SELECTION_LIST,
 };
 
-class BListView : public BView {
+class BListView : public BView, public BInvoker {
 public:
 	BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
@@ -63,13 +63,12 @@ public:
 	virtual void SelectionChanged();
 
 	// The list takes ownership of message (NULL: rows are not invoked).
+	// Without a target set (BInvoker::SetTarget), invocations go to the
+	// window.
 	void SetInvocationMessage(BMessage* message);
 	BMessage* InvocationMessage() const;
-	// Without a target set, invocations go to the window.
-	status_t SetTarget(const BHandler* handler, const BLooper* looper = NULL);
-	BMessenger Messenger() const;
 	// Sends message (or the invocation message) with the fields above.
-	virtual status_t Invoke(BMessage* message = NULL);
+	status_t Invoke(BMessage* message = NULL) override;
 
 	BRect ItemFrame(int32 index) const;
 	void InvalidateItem(int32 index);
@@ -88,8 +87,6 @@ private:
 
 	BList fItems;
 	list_view_type fType;
-	BMessage* fInvocation = nullptr;
-	BMessenger fTarget;
 };
 
 #endif

@@ -53,14 +53,23 @@ void CLVColumnLabelView::Draw(BRect)
 		DrawBevel(BRect(right + 1, bounds.top, bounds.right, bounds.bottom), false);
 }
 
+BString CLVColumnLabelView::ShownLabel(const CLVColumn* column) const
+{
+	BString label(column->GetLabel());
+	if (column->Flags() & CLV_HEADER_TRUNCATE) {
+		BFont font;
+		GetFont(&font);
+		font.TruncateString(&label, B_TRUNCATE_END, column->Width() - 2 * kLabelPadding);
+	}
+	return label;
+}
+
 void CLVColumnLabelView::DrawLabel(CLVColumn* column, BRect frame, bool pressed)
 {
 	DrawBevel(frame, pressed);
-	BString label(column->GetLabel());
+	BString label = ShownLabel(column);
 	BFont font;
 	GetFont(&font);
-	if (column->Flags() & CLV_HEADER_TRUNCATE)
-		font.TruncateString(&label, B_TRUNCATE_END, frame.Width() + 1 - 2 * kLabelPadding);
 	font_height height;
 	font.GetHeight(&height);
 	float baseline = std::floor(frame.top + (frame.Height() + 1 + height.ascent

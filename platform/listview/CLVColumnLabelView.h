@@ -7,6 +7,7 @@
 #ifndef _CLV_COLUMN_LABEL_VIEW_H
 #define _CLV_COLUMN_LABEL_VIEW_H
 
+#include <String.h>
 #include <View.h>
 
 class CLVColumn;
@@ -21,6 +22,10 @@ public:
 	static float HeightFor(const BFont* font);
 	// How far from a label's right edge a press grabs the edge.
 	static constexpr float kEdgeGrab = 3;
+
+	// The label as the strip shows it: cut with "..." to the column's width
+	// when the column has CLV_HEADER_TRUNCATE.
+	BString ShownLabel(const CLVColumn* column) const;
 
 	void Draw(BRect updateRect) override;
 	void MouseDown(BPoint where) override;

@@ -8,24 +8,31 @@
 
 namespace {
 
-// Inside the border: the header strip on top, the rows below it.
+// The frame holds the header strip on top and the rows below it; the
+// container's border lies around it.
 BRect HeaderFrame(BRect frame, border_style border, const BFont* font)
 {
 	float inset = BetterScrollView::BorderSize(border);
-	return BRect(inset, inset, frame.Width() - inset,
+	return BRect(inset, inset, inset + frame.Width(),
 		inset + CLVColumnLabelView::HeightFor(font));
 }
 
 BRect ListFrame(BRect frame, border_style border, const BFont* font)
 {
 	float inset = BetterScrollView::BorderSize(border);
-	return BRect(inset, HeaderFrame(frame, border, font).bottom + 1, frame.Width() - inset,
-		frame.Height() - inset);
+	return BRect(inset, HeaderFrame(frame, border, font).bottom + 1, inset + frame.Width(),
+		inset + frame.Height());
+}
+
+BRect ContainerFrame(BRect frame, border_style border)
+{
+	float inset = BetterScrollView::BorderSize(border);
+	return frame.InsetByCopy(-inset, -inset);
 }
 
 }  // namespace
 
-ColumnListView::ColumnListView(BRect frame, BetterScrollView** containerView,
+ColumnListView::ColumnListView(BRect frame, BView** containerView,
 	const char* name, uint32 resizingMode, uint32 flags, list_view_type type, bool, bool, bool,
 	bool, border_style border, const BFont* labelFont)
 	:
@@ -33,7 +40,7 @@ ColumnListView::ColumnListView(BRect frame, BetterScrollView** containerView,
 	fLabelFont(labelFont)
 {
 	fHeader = new CLVColumnLabelView(HeaderFrame(frame, border, labelFont), this, labelFont);
-	fContainer = new BetterScrollView(frame, NULL, this, resizingMode, B_WILL_DRAW
+	fContainer = new BetterScrollView(ContainerFrame(frame, border), NULL, this, resizingMode, B_WILL_DRAW
 		| B_FRAME_EVENTS, border);
 	fContainer->AddChild(fHeader);
 	if (containerView)

@@ -1,10 +1,11 @@
 // ColumnListView: a list view whose rows are cut into columns, under a
 // header strip with one label per column.
 //
-// How it fits together: the constructor builds a BetterScrollView (the
-// container) with the frame it is given and hands it back; the container
-// draws the border and holds, inside it, the header strip
-// (CLVColumnLabelView) at the top and the list below. The caller adds the
+// How it fits together: the frame given to the constructor holds the header
+// strip (CLVColumnLabelView) at the top and the list's rows below it. The
+// constructor builds a BetterScrollView (the container) around that frame,
+// larger by its border on every side, holding the strip and the list, and
+// hands it back. The caller adds the
 // container, not the list, to its view. The list keeps its columns in the
 // order added (the column index the rows use) and, separately, in display
 // order; each column knows its left edge for that order. A CLVListItem draws
@@ -28,14 +29,14 @@ class CLVColumnLabelView;
 
 class ColumnListView : public BListView {
 public:
-	// frame: the container's frame, which holds the header and the rows.
-	// *containerView receives the container. resizingMode is the
+	// frame: where the header and the rows go, in the coordinates of the
+	// container's future parent. *containerView receives the container. resizingMode is the
 	// container's, flags the list's. The kit has no scroll bars and no
 	// outline of rows: horizontal, vertical, scrollViewCorner and
 	// hierarchical are taken for the classic signature and ignored. Rows
 	// and columns past the edges are cut off; the keyboard scrolls the rows
 	// to keep the selected one in view.
-	ColumnListView(BRect frame, BetterScrollView** containerView, const char* name = NULL,
+	ColumnListView(BRect frame, BView** containerView, const char* name = NULL,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE,
 		list_view_type type = B_SINGLE_SELECTION_LIST, bool hierarchical = false,

@@ -2,7 +2,6 @@
 
 #include <ListItem.h>
 #include <Message.h>
-#include <OS.h>
 #include <Window.h>
 
 #include <algorithm>
@@ -20,7 +19,6 @@ BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 
 
 BListView::~BListView()
 {
-	delete fInvocation;
 }
 
 bool BListView::AddItem(BListItem* item)
@@ -188,42 +186,27 @@ void BListView::SelectionChanged()
 
 void BListView::SetInvocationMessage(BMessage* message)
 {
-	if (message == fInvocation)
-		return;
-	delete fInvocation;
-	fInvocation = message;
+	SetMessage(message);
 }
 
 BMessage* BListView::InvocationMessage() const
 {
-	return fInvocation;
-}
-
-status_t BListView::SetTarget(const BHandler* handler, const BLooper* looper)
-{
-	status_t result = B_OK;
-	fTarget = BMessenger(handler, looper, &result);
-	return result;
-}
-
-BMessenger BListView::Messenger() const
-{
-	return fTarget;
+	return Message();
 }
 
 status_t BListView::Invoke(BMessage* message)
 {
 	if (!message)
-		message = fInvocation;
+		message = Message();
 	if (!message)
 		return B_BAD_VALUE;
 	BMessage copy(*message);
-	copy.AddInt64("when", system_time());
-	copy.AddPointer("source", static_cast<BView*>(this));
+	copy.RemoveName("index");
 	int32 selected = CurrentSelection();
 	if (selected >= 0)
 		copy.AddInt32("index", selected);
-	return fTarget.SendMessage(&copy);
+	// "source" names the list itself, which receivers compare and cast back.
+	return InvokeFrom(static_cast<BView*>(this), &copy);
 }
 
 BRect BListView::ItemFrame(int32 index) const
@@ -259,7 +242,7 @@ void BListView::ScrollToSelection()
 void BListView::AttachedToWindow()
 {
 	BView::AttachedToWindow();
-	if (!fTarget.IsValid())
+	if (!HasTarget())
 		SetTarget(Window());
 }
 
