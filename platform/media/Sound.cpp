@@ -6,10 +6,14 @@
 #include <sndfile.h>
 
 #include <cstring>
+#include <mutex>
 
 const media_raw_audio_format media_raw_audio_format::wildcard = {0, 0, 0, 0, 0};
 
 namespace {
+
+// sf_open keeps the text of its last failure in a global buffer.
+std::mutex sOpenLock;
 
 // The sample format the file's samples are kept in.
 uint32 SampleFormatFor(int fileFormat)
@@ -71,7 +75,11 @@ BSound::BSound(const entry_ref* ref, bool)
 		return;
 	SF_INFO info;
 	std::memset(&info, 0, sizeof info);
-	SNDFILE* file = sf_open(ref->path(), SFM_READ, &info);
+	SNDFILE* file;
+	{
+		std::lock_guard<std::mutex> lock(sOpenLock);
+		file = sf_open(ref->path(), SFM_READ, &info);
+	}
 	if (file == NULL) {
 		fStatus = B_MEDIA_BAD_FORMAT;
 		return;

@@ -58,6 +58,15 @@ inline CheckRun RunTick(pelkMailServer* server)
 	return SplitTrace(testing::internal::GetCapturedStdout(), host);
 }
 
+// The tick counter, read under the record lock (a check may be running).
+inline int32 TickCounter(pelkMailServer* server)
+{
+	server->locker.Lock();
+	int32 ticks = server->tickCounter;
+	server->locker.Unlock();
+	return ticks;
+}
+
 inline std::vector<std::string> Identifiers(pelkMailServer* server)
 {
 	std::vector<std::string> ids;
