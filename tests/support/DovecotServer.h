@@ -10,7 +10,8 @@
 //       ... check server.address():server.port() ...
 //   }
 //
-// The test process must run as root (as ./test does).
+// The test process must run as root (as ./test does). The server is killed
+// when the thread that started it ends, so start it from the test's thread.
 #pragma once
 
 #include "Command.h"
@@ -155,7 +156,9 @@ private:
 			return;
 		if (geteuid() != 0)
 			throw std::runtime_error("DovecotServer needs root: Dovecot serves the test mailboxes as nobody");
-		fPid = spawnCommand({fixturePath("dovecot.sh"), "serve", dir(), address(), std::to_string(fPort)});
+		// The server dies with this thread even when the test crashes.
+		fPid = spawnCommand({"setpriv", "--pdeathsig", "KILL", "--", fixturePath("dovecot.sh"), "serve", dir(),
+			address(), std::to_string(fPort)});
 		for (int tries = 0; !Listening(); tries++) {
 			int status = 0;
 			if (waitpid(fPid, &status, WNOHANG) == fPid) {
