@@ -1,0 +1,129 @@
+// The POP3 check against a real Dovecot: counts and identifiers as the
+// server gives them, new mail between checks, a wrong password, and many
+// mailboxes checked at once.
+#include "CheckRun.h"
+
+#include <DovecotServer.h>
+#include <Watchdog.h>
+
+#include <pelkMailServer.h>
+
+#include <OS.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::vector<std::string> kFullCheck = {"Checking Mail", "Opening Socket", "Connecting to Server", "USER",
+	"PASS", "Getting Message Count", "Closing Socket", "Waiting..."};
+
+class MailDovecot : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		PELK_REQUIRE_DOVECOT();
+		fDovecot.start();
+	}
+
+	std::unique_ptr<pelkMailServer> MakeServer(const std::string& user = "test",
+		const std::string& password = "secret")
+	{
+		auto server = std::make_unique<pelkMailServer>();
+		server->hostName = fDovecot.address().c_str();
+		server->userName = user.c_str();
+		server->password = password.c_str();
+		server->interval = 1;
+		return server;
+	}
+
+	void ExpectCounts(pelkMailServer* server, int32 newCount, int32 totalCount, const std::string& user = "test",
+		const std::string& password = "secret")
+	{
+		EXPECT_EQ(server->newCount, newCount);
+		EXPECT_EQ(server->totalCount, totalCount);
+		EXPECT_EQ(pelk::test::Identifiers(server), fDovecot.uidl(user, password));
+		EXPECT_EQ(pelk::test::Cells(server),
+			(std::vector<std::string>{fDovecot.address(), std::to_string(newCount), std::to_string(totalCount)}));
+	}
+
+	pelk::test::DovecotServer fDovecot;
+};
+
+TEST_F(MailDovecot, CountsNewMailBetweenChecks)
+{
+	pelk::test::Watchdog watchdog(60s);
+	fDovecot.addMessages("test", 4);
+	auto server = MakeServer();
+
+	pelk::test::CheckRun run = pelk::test::RunTick(server.get());
+	EXPECT_EQ(run.statuses, kFullCheck);
+	ExpectCounts(server.get(), 4, 4);
+
+	run = pelk::test::RunTick(server.get());
+	EXPECT_EQ(run.statuses, kFullCheck);
+	ExpectCounts(server.get(), 0, 4);
+
+	fDovecot.deleteMessage("test", 1);
+	fDovecot.addMessages("test", 2);
+	run = pelk::test::RunTick(server.get());
+	EXPECT_EQ(run.statuses, kFullCheck);
+	ExpectCounts(server.get(), 2, 5);
+}
+
+TEST_F(MailDovecot, EmptyMailboxCountsZero)
+{
+	pelk::test::Watchdog watchdog(30s);
+	fDovecot.addUser("empty", "nothing");
+	auto server = MakeServer("empty", "nothing");
+	pelk::test::CheckRun run = pelk::test::RunTick(server.get());
+	EXPECT_EQ(run.statuses, kFullCheck);
+	ExpectCounts(server.get(), 0, 0, "empty", "nothing");
+}
+
+TEST_F(MailDovecot, WrongPasswordIsAnErrorAndKeepsTheCounts)
+{
+	pelk::test::Watchdog watchdog(30s);
+	fDovecot.addMessages("test", 3);
+	auto server = MakeServer();
+	pelk::test::RunTick(server.get());
+	ExpectCounts(server.get(), 3, 3);
+
+	server->password = "wrong";
+	pelk::test::CheckRun run = pelk::test::RunTick(server.get());
+	EXPECT_EQ(run.statuses, (std::vector<std::string>{"Checking Mail", "Opening Socket", "Connecting to Server",
+		"USER", "PASS", "**ERROR -ERR [AUTH] Authentication failed.**", "Closing Socket", "Waiting..."}));
+	ExpectCounts(server.get(), 3, 3);
+}
+
+TEST_F(MailDovecot, ManyMailboxesAtOnce)
+{
+	pelk::test::Watchdog watchdog(60s);
+	const int kUsers = 20;
+	std::vector<std::unique_ptr<pelkMailServer>> servers;
+	for (int i = 0; i < kUsers; i++) {
+		std::string user = "user" + std::to_string(i);
+		fDovecot.addUser(user, "pw");
+		fDovecot.addMessages(user, i % 4 + 1);
+		servers.push_back(MakeServer(user, "pw"));
+	}
+	testing::internal::CaptureStdout();
+	for (auto& server : servers)
+		server->Go();
+	while (count_running_threads() > 0)
+		snooze(5000);
+	pelk::test::CheckRun run = pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), fDovecot.address());
+	EXPECT_EQ(run.statuses.size(), kFullCheck.size() * kUsers);
+	for (int i = 0; i < kUsers; i++) {
+		SCOPED_TRACE(i);
+		ExpectCounts(servers[i].get(), i % 4 + 1, i % 4 + 1, "user" + std::to_string(i), "pw");
+	}
+}
+
+}  // namespace
