@@ -3,6 +3,8 @@
 #include <MenuItem.h>
 #include <Window.h>
 
+#include <cctype>
+
 BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
 	bool resizeToFit)
 	:
@@ -69,7 +71,7 @@ BMenuItem* BMenuBar::_FindShortcut(char key, uint32 modifiers) const
 			BMenuItem* candidate = menu->ItemAt(j);
 			uint32 wanted;
 			char shortcut = candidate->Shortcut(&wanted);
-			if (shortcut != 0 && shortcut == key && candidate->IsEnabled()
+			if (shortcut != 0 && tolower(shortcut) == tolower(key) && candidate->IsEnabled()
 				&& ((wanted | B_COMMAND_KEY) & relevant) == (modifiers & relevant))
 				return candidate;
 		}

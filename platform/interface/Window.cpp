@@ -620,6 +620,15 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			return;
 		}
 		case kSyncReached:
+			// A few hops through the queue, so that what the handlers before
+			// the marker posted has been handled as well.
+			if (message->FindInt32("hop") < 2) {
+				BMessage next(*message);
+				next.RemoveName("hop");
+				next.AddInt32("hop", message->FindInt32("hop") + 1);
+				PostMessage(&next);
+				return;
+			}
 			DrawDirty();
 			fLayer->SyncReached((uint64)message->FindInt64("id"));
 			return;

@@ -1,0 +1,92 @@
+// A real window on an X server (Xvfb, no window manager): xdotool's click
+// reaches MouseDown at the right place, typed keys reach KeyDown as UTF-8,
+// and the screen shows what the backing store holds.
+#include "EventLog.h"
+
+#include <DisplayBackend.h>
+#include <OS.h>
+
+#include <Command.h>
+#include <TempDir.h>
+#include <Watchdog.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+using namespace std::chrono_literals;
+using pelk::test::runCommand;
+using pelk::test::Watchdog;
+
+namespace {
+
+class InkView : public LoggingView {
+public:
+	using LoggingView::LoggingView;
+	void Draw(BRect) override
+	{
+		SetHighColor(0, 0, 255);
+		FillRect(BRect(0, 0, 19, 19));
+	}
+	void MouseMoved(BPoint, uint32, const BMessage*) override {}
+};
+
+// Waits until the log has `count` entries; the watchdog ends a hang.
+std::vector<std::string> WaitForEntries(EventLog& log, size_t count)
+{
+	while (log.Entries().size() < count)
+		snooze(5000);
+	return log.Entries();
+}
+
+std::string WindowId(const char* title)
+{
+	for (;;) {
+		auto found = runCommand({"xdotool", "search", "--onlyvisible", "--name",
+			std::string("^") + title + "$"});
+		if (found.status == 0 && !found.output.empty())
+			return found.output.substr(0, found.output.find('\n'));
+		snooze(20000);
+	}
+}
+
+TEST(X11Window, ClicksAndTypedKeysArrive)
+{
+	Watchdog watchdog(60s);
+	ASSERT_NE(getenv("DISPLAY"), nullptr) << "runs under tests/fixtures/with-xvfb.sh";
+	ASSERT_STRNE(DisplayBackend::Default()->Name(), "headless");
+
+	EventLog log;
+	BWindow* window = new BWindow(BRect(100, 120, 299, 319), "Pelk X11 test", B_TITLED_WINDOW, 0);
+	LoggingView* view = new InkView(BRect(0, 0, 199, 199), "view", &log);
+	window->AddChild(view);
+	view->MakeFocus(true);
+	window->Show();
+	std::string id = WindowId("Pelk X11 test");
+
+	ASSERT_EQ(runCommand({"xdotool", "mousemove", "130", "145", "click", "1"}).status, 0);
+	std::vector<std::string> clicked = WaitForEntries(log, 2);
+	EXPECT_EQ(clicked[0], "view:MouseDown 30,25");
+	EXPECT_EQ(clicked[1], "view:MouseUp 30,25");
+
+	log.Clear();
+	ASSERT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).status, 0);
+	ASSERT_EQ(runCommand({"xdotool", "type", "--window", id, "--delay", "20", "a\xc3\xa9"}).status, 0);
+	ASSERT_EQ(runCommand({"xdotool", "key", "--window", id, "Tab"}).status, 0);
+	std::vector<std::string> typed = WaitForEntries(log, 3);
+	EXPECT_EQ(typed[0], "view:KeyDown a");
+	EXPECT_EQ(typed[1], "view:KeyDown \xc3\xa9");
+	EXPECT_EQ(typed[2], "view:KeyDown \t");
+
+	pelk::test::TempDir dir;
+	std::string shot = (dir / "shot.png").string();
+	ASSERT_EQ(runCommand({"import", "-window", id, "PNG24:" + shot}).status, 0);
+	auto pixel = runCommand({"convert", shot, "-format", "%[pixel:p{5,5}] %[pixel:p{100,100}]", "info:"});
+	ASSERT_EQ(pixel.status, 0);
+	EXPECT_NE(pixel.output.find("(0,0,255)"), std::string::npos) << pixel.output;
+	EXPECT_NE(pixel.output.find("255,255,255"), std::string::npos) << pixel.output;
+
+	QuitWindow(window);
+}
+
+}  // namespace
