@@ -351,8 +351,6 @@ FilePanelList::KeyDown(const char* bytes, int32 numBytes)
 void
 FilePanelList::MakeFocus(bool focus)
 {
-	if (focus == IsFocus())
-		return;
 	BView::MakeFocus(focus);
 	Invalidate();
 }

@@ -30,11 +30,12 @@ TextControlInput::KeyDown(const char* bytes, int32 numBytes)
 void
 TextControlInput::MakeFocus(bool focus)
 {
-	if (focus == IsFocus())
-		return;
+	// The window moves the focus before it tells the view that lost it, so
+	// a view losing the focus is no longer IsFocus() here.
+	bool wasFocus = IsFocus();
 	BTextView::MakeFocus(focus);
 	// Coming in, the whole text is selected so typing replaces it.
-	if (focus)
+	if (focus && !wasFocus)
 		SelectAll();
 	BTextControl* control = Control();
 	if (control == NULL)

@@ -254,8 +254,6 @@ BTextView::MessageReceived(BMessage* message)
 void
 BTextView::MakeFocus(bool focus)
 {
-	if (focus == IsFocus())
-		return;
 	BView::MakeFocus(focus);
 	fDragging = false;
 	Invalidate();
