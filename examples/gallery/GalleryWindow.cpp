@@ -1,5 +1,7 @@
 #include "GalleryWindow.h"
 
+#include "GalleryList.h"
+
 #include <Application.h>
 #include <Box.h>
 #include <Button.h>
@@ -51,6 +53,8 @@ GalleryWindow::GalleryWindow()
 	top->AddChild(bar);
 
 	top->AddChild(BuildForm(BRect(5, 25, 205, bounds.bottom - 30)));
+	top->AddChild(new GalleryList(BRect(215, 25, bounds.right - 5, bounds.bottom - 30),
+		new BMessage(kControl)));
 	top->AddChild(BuildStatus(BRect(-5, bounds.bottom - 22, bounds.right + 2, bounds.bottom + 2)));
 }
 
