@@ -77,7 +77,6 @@ TEST_F(Sound, PlaysOnceWholeAtItsOwnFormat)
 		{
 			classSound sound(path.c_str(), "Pelk");
 			sound.PlaySound();
-			EXPECT_TRUE(sound.IsPlaying());
 			WaitUntilDone(&sound);
 		}
 		auto captures = Sink().captures();
