@@ -1,0 +1,338 @@
+#include <Message.h>
+
+#include "AppSocket.h"
+#include "Command.h"
+#include "TempDir.h"
+#include "Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kSignature = "application/x-vnd.pelk-test-probe";
+const uid_t kNobody = 65534;
+
+// A running probe application; its standard output and error come through
+// one pipe, read line by line.
+class Probe {
+public:
+	explicit Probe(const std::vector<std::string>& arguments = {}, const std::string& cwd = "/")
+	{
+		int out[2];
+		if (pipe2(out, O_CLOEXEC) != 0)
+			throw std::runtime_error("pipe failed");
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+		posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+		posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+		posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+		std::vector<std::string> args = {PROBE_PATH};
+		args.insert(args.end(), arguments.begin(), arguments.end());
+		std::vector<char*> argv = pelk::test::detail::argvOf(args);
+		int error = posix_spawn(&fPid, PROBE_PATH, &actions, nullptr, argv.data(), environ);
+		posix_spawn_file_actions_destroy(&actions);
+		close(out[1]);
+		fOutput = out[0];
+		pelk::test::detail::check(error, "cannot start the probe");
+	}
+	~Probe()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGKILL);
+			Wait();
+		}
+		close(fOutput);
+	}
+
+	// The next line, or "" at the end of the output.
+	std::string Line()
+	{
+		for (;;) {
+			size_t end = fBuffer.find('\n');
+			if (end != std::string::npos) {
+				std::string line = fBuffer.substr(0, end);
+				fBuffer.erase(0, end + 1);
+				fLines.push_back(line);
+				return line;
+			}
+			char chunk[4096];
+			ssize_t n = read(fOutput, chunk, sizeof chunk);
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0)
+				return "";
+			fBuffer.append(chunk, n);
+		}
+	}
+
+	// Reads lines up to one that starts with prefix; returns it.
+	std::string WaitFor(const std::string& prefix)
+	{
+		for (std::string line = Line(); !line.empty() || !AtEnd(); line = Line()) {
+			if (line.compare(0, prefix.size(), prefix) == 0)
+				return line;
+		}
+		return "";
+	}
+
+	int Wait()
+	{
+		int status = pelk::test::waitCommand(fPid);
+		fPid = -1;
+		return status;
+	}
+
+	const std::vector<std::string>& Lines() const { return fLines; }
+
+private:
+	bool AtEnd()
+	{
+		struct pollfd fd = {fOutput, POLLIN, 0};
+		return poll(&fd, 1, 0) == 1 && (fd.revents & POLLHUP) && fBuffer.empty()
+			&& !(fd.revents & POLLIN);
+	}
+
+	pid_t fPid = -1;
+	int fOutput;
+	std::string fBuffer;
+	std::vector<std::string> fLines;
+};
+
+// pelk-send's exit status and what it wrote (standard error included).
+pelk::test::CommandResult
+pelkSend(std::vector<std::string> arguments)
+{
+	std::vector<std::string> command = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", PELK_SEND_PATH};
+	command.insert(command.end(), arguments.begin(), arguments.end());
+	return pelk::test::runCommand(command);
+}
+
+class Port : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		setenv("XDG_RUNTIME_DIR", fRuntime.str().c_str(), 1);
+		setenv("PELK_PROBE_SIGNATURE", kSignature, 1);
+	}
+
+	std::string Folder() const { return fRuntime.str() + "/pelk"; }
+	std::string Socket() const { return Folder() + "/application_x-vnd.pelk-test-probe"; }
+
+	pelk::test::Watchdog fWatchdog{60s};
+	pelk::test::TempDir fRuntime{"pelk-port-test"};
+	pelk::test::TempDir fFiles{"pelk-port-files"};
+};
+
+TEST_F(Port, SecondStartHandsItsFilesToTheFirst)
+{
+	Probe first({"first.wav"}, fFiles.str());
+	EXPECT_EQ(first.Line(), "ready");
+	// Its own file arguments come to it as well.
+	EXPECT_EQ(first.Line(), "refs " + fFiles.str() + "/first.wav local");
+
+	Probe second({"relative.wav", "/abs/other.wav", "--an-option"}, fFiles.str());
+	EXPECT_EQ(second.Wait(), 0);
+	EXPECT_EQ(second.Line(), "");  // it never got as far as running
+	EXPECT_EQ(first.Line(), "refs " + fFiles.str() + "/relative.wav /abs/other.wav remote");
+
+	Probe third;  // no files: nothing to hand over
+	EXPECT_EQ(third.Wait(), 0);
+
+	EXPECT_EQ(pelkSend({kSignature, "B_QUIT_REQUESTED"}).status, 0);
+	EXPECT_EQ(first.Line(), "quit");
+	EXPECT_EQ(first.Wait(), 0);
+	EXPECT_FALSE(std::filesystem::exists(Socket()));
+}
+
+TEST_F(Port, PelkSendDelivers)
+{
+	const struct {
+		std::vector<std::string> arguments;
+		std::string line;
+	} cases[] = {
+		{{"SvSr"}, "message SvSr remote"},
+		{{"'SvSr'"}, "message SvSr remote"},
+		{{"B_REFS_RECEIVED", "/music/a.wav", "b.wav"}, "refs /music/a.wav " + fFiles.str() + "/b.wav remote"},
+		{{"B_QUIT_REQUESTED"}, "quit"},
+	};
+	Probe probe;
+	ASSERT_EQ(probe.Line(), "ready");
+	for (const auto& c : cases) {
+		std::vector<std::string> arguments = {kSignature};
+		arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+		std::vector<std::string> command = {"sh", "-c", "cd \"$0\" && exec \"$@\" 2>&1",
+			fFiles.str(), PELK_SEND_PATH};
+		command.insert(command.end(), arguments.begin(), arguments.end());
+		pelk::test::CommandResult result = pelk::test::runCommand(command);
+		EXPECT_EQ(result.status, 0) << result.output;
+		EXPECT_EQ(probe.Line(), c.line);
+	}
+	EXPECT_EQ(probe.Wait(), 0);
+}
+
+TEST_F(Port, PelkSendSaysWhatWentWrong)
+{
+	const struct {
+		std::vector<std::string> arguments;
+		std::string says;
+	} cases[] = {
+		{{kSignature, "SvSr"}, "no running application with signature " + std::string(kSignature)},
+		{{kSignature, "TOOLONG"}, "unknown message code TOOLONG"},
+		{{kSignature, "B_REFS_RECEIVED"}, "B_REFS_RECEIVED needs at least one file"},
+		{{kSignature, "SvSr", "file"}, "files go only with B_REFS_RECEIVED"},
+		{{kSignature}, "usage: pelk-send"},
+	};
+	for (const auto& c : cases) {
+		pelk::test::CommandResult result = pelkSend(c.arguments);
+		EXPECT_NE(result.status, 0);
+		EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+	}
+}
+
+TEST_F(Port, SocketLeftByADeadInstanceIsReplaced)
+{
+	ASSERT_EQ(mkdir(Folder().c_str(), 0700), 0);
+	int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+	struct sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	strcpy(address.sun_path, Socket().c_str());
+	ASSERT_EQ(bind(fd, (struct sockaddr*)&address, sizeof address), 0);
+	close(fd);  // bound, never listened: as a crashed instance leaves it
+
+	Probe probe;
+	EXPECT_EQ(probe.Line(), "ready");
+	EXPECT_EQ(pelkSend({kSignature, "SvSr"}).status, 0);
+	EXPECT_EQ(probe.Line(), "message SvSr remote");
+}
+
+TEST_F(Port, FolderThatIsNotOursAloneIsRefused)
+{
+	const struct {
+		const char* name;
+		uid_t owner;
+		mode_t mode;
+	} cases[] = {
+		{"owned by another user", kNobody, 0700},
+		{"open to others", 0, 0755},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::filesystem::remove_all(Folder());
+		ASSERT_EQ(mkdir(Folder().c_str(), c.mode), 0);
+		ASSERT_EQ(chmod(Folder().c_str(), c.mode), 0);
+		ASSERT_EQ(chown(Folder().c_str(), c.owner, c.owner), 0);
+		Probe probe;
+		EXPECT_EQ(probe.Line(), Folder() + " is not a private folder of this user; messages "
+			"between applications are off");
+		EXPECT_EQ(probe.WaitFor("ready"), "ready");
+		EXPECT_FALSE(std::filesystem::exists(Socket()));
+		pelk::test::CommandResult sent = pelkSend({kSignature, "B_QUIT_REQUESTED"});
+		EXPECT_NE(sent.status, 0);
+		EXPECT_NE(sent.output.find("is not a private folder of this user"), std::string::npos);
+	}
+}
+
+// Sends a frame as user nobody, from a forked child (the test runs as
+// root). Exit codes: 0 refused after connecting, 1 accepted, 2 could not
+// connect at all, 3 could not become nobody.
+int
+sendAsNobody(const std::string& path, const std::string& frame)
+{
+	pid_t pid = fork();
+	if (pid == 0) {
+		if (setgroups(0, NULL) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+			_exit(3);
+		int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+		struct sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		strcpy(address.sun_path, path.c_str());
+		if (connect(fd, (struct sockaddr*)&address, sizeof address) != 0)
+			_exit(2);
+		[[maybe_unused]] ssize_t sent = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+		char answer[4];
+		_exit(recv(fd, answer, sizeof answer, MSG_WAITALL) == 4 ? 1 : 0);
+	}
+	return pelk::test::waitCommand(pid);
+}
+
+TEST_F(Port, AnotherUserIsRefused)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "needs root to act as another user";
+	Probe probe;
+	ASSERT_EQ(probe.Line(), "ready");
+	std::string frame = AppSocket::Frame(BMessage('Evil'));
+	// The temporary folder above must let nobody pass for either layer.
+	ASSERT_EQ(chmod(fRuntime.str().c_str(), 0711), 0);
+
+	// First layer: the owner-only folder keeps the socket out of reach.
+	EXPECT_EQ(sendAsNobody(Socket(), frame), 2);
+
+	// Second layer, with the folder and the socket opened up: the
+	// connection is made, and the peer's uid refuses it.
+	ASSERT_EQ(chmod(Folder().c_str(), 0711), 0);
+	ASSERT_EQ(chmod(Socket().c_str(), 0666), 0);
+	EXPECT_EQ(sendAsNobody(Socket(), frame), 0);
+	EXPECT_EQ(probe.Line(), std::string(kSignature) + ": refused a message from user 65534: "
+		"only this user (0) may send messages to it");
+
+	// Our own message afterwards arrives, and the refused one never did.
+	ASSERT_EQ(chmod(Folder().c_str(), 0700), 0);
+	EXPECT_EQ(pelkSend({kSignature, "Mark"}).status, 0);
+	EXPECT_EQ(probe.Line(), "message Mark remote");
+	EXPECT_EQ(pelkSend({kSignature, "B_QUIT_REQUESTED"}).status, 0);
+	EXPECT_EQ(probe.Line(), "quit");
+	EXPECT_EQ(probe.Wait(), 0);
+}
+
+TEST_F(Port, DamagedOrForeignBytesAreDropped)
+{
+	Probe probe;
+	ASSERT_EQ(probe.Line(), "ready");
+	std::string flat = AppSocket::Frame(BMessage('Good'));
+	const struct {
+		const char* name;
+		std::string bytes;
+	} cases[] = {
+		{"not our protocol", "GET / HTTP/1.0\r\n\r\n"},
+		{"a huge announced size", std::string("PlkP\xff\xff\xff\x7f", 8)},
+		{"cut short", flat.substr(0, flat.size() - 3)},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+		struct sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		strcpy(address.sun_path, Socket().c_str());
+		ASSERT_EQ(connect(fd, (struct sockaddr*)&address, sizeof address), 0);
+		ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), (ssize_t)c.bytes.size());
+		shutdown(fd, SHUT_WR);
+		char answer[4];
+		EXPECT_EQ(recv(fd, answer, sizeof answer, MSG_WAITALL), 0);  // closed, no answer
+		close(fd);
+	}
+	EXPECT_EQ(pelkSend({kSignature, "B_QUIT_REQUESTED"}).status, 0);
+	// Nothing of the above reached the application.
+	EXPECT_EQ(probe.WaitFor("quit"), "quit");
+	for (const std::string& line : probe.Lines())
+		EXPECT_NE(line.compare(0, 8, "message "), 0) << line;
+	EXPECT_EQ(probe.Wait(), 0);
+}
+
+}  // namespace
