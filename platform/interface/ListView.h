@@ -74,6 +74,8 @@ public:
 	void InvalidateItem(int32 index);
 	void ScrollToSelection();
 
+	// Rows are measured again (BListItem::Update) for the new font.
+	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
 	void AttachedToWindow() override;
 	void Draw(BRect updateRect) override;
 	void MouseDown(BPoint where) override;

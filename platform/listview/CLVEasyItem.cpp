@@ -89,6 +89,15 @@ void CLVEasyItem::ColumnWidthChanged(int32 columnIndex, float columnWidth, Colum
 	Cut(cell, font, columnWidth);
 }
 
+void CLVEasyItem::Update(BView* owner, const BFont* font)
+{
+	CLVListItem::Update(owner, font);
+	for (Cell& cell : fCells) {
+		cell.shown = cell.text;
+		cell.shownFor = -1;
+	}
+}
+
 CLVEasyItem::Cell* CLVEasyItem::CellAt(int columnIndex)
 {
 	if (columnIndex < 0 || (size_t)columnIndex >= fCells.size() || !fCells[columnIndex].set)

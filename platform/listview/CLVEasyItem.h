@@ -30,6 +30,8 @@ public:
 	void DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex,
 		bool complete) override;
 	void ColumnWidthChanged(int32 columnIndex, float columnWidth, ColumnListView* view) override;
+	// A new font: every cut is made again when next drawn.
+	void Update(BView* owner, const BFont* font) override;
 
 private:
 	struct Cell {

@@ -239,6 +239,17 @@ void BListView::ScrollToSelection()
 		ScrollTo(BPoint(bounds.left, frame.bottom - bounds.Height()));
 }
 
+void BListView::SetFont(const BFont* font, uint32 mask)
+{
+	BView::SetFont(font, mask);
+	BFont applied;
+	GetFont(&applied);
+	for (int32 i = 0; i < CountItems(); i++)
+		ItemAt(i)->Update(this, &applied);
+	ClampScroll();
+	Invalidate();
+}
+
 void BListView::AttachedToWindow()
 {
 	BView::AttachedToWindow();

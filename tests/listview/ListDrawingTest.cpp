@@ -82,6 +82,34 @@ TEST_F(ListWindowTest, CellsAreCutAgainAfterTheColumnIsDragged)
 	EXPECT_GT(DarkPixels(beyond), 0);
 }
 
+TEST_F(ListWindowTest, ABiggerFontMakesTallerRowsAndShorterCuts)
+{
+	const char* host = "mail.some-provider.example.org";
+	float height;
+	std::string small;
+	{
+		BAutolock lock(window);
+		rows[0]->SetColumnContent(0, host, true);
+		list->InvalidateItem(0);
+	}
+	ASSERT_TRUE(layer->Sync());
+	{
+		BAutolock lock(window);
+		height = rows[0]->Height();
+		small = rows[0]->GetColumnDisplayText(0);
+		BFont big(be_plain_font);
+		big.SetSize(20);
+		list->SetFont(&big);
+	}
+	ASSERT_TRUE(layer->Sync());
+	BAutolock lock(window);
+	EXPECT_GT(rows[0]->Height(), height + 5);
+	EXPECT_EQ(list->ItemFrame(1).top, rows[0]->Height() + 1);
+	std::string big = rows[0]->GetColumnDisplayText(0);
+	EXPECT_LT(big.size(), small.size());
+	EXPECT_EQ(big.substr(big.size() - 3), "...");
+}
+
 // Two columns narrower than their label: the flagged one shows a short
 // label and "...", the other as much of the label as fits; neither runs
 // past its column.

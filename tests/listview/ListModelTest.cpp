@@ -75,8 +75,9 @@ TEST_P(ListRemove, ReturnsTheRowAndLeavesItAlive)
 	EXPECT_EQ(removed, c.removedRow < 0 ? nullptr : rows[c.removedRow].get());
 	EXPECT_EQ(list->CountItems(), c.countAfter);
 	EXPECT_EQ(CountedRow::alive, aliveBefore);
-	if (removed)
+	if (removed) {
 		EXPECT_EQ(list->IndexOf(removed), -1);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListRemove, testing::Values(
