@@ -100,6 +100,17 @@ type_text(type_code type)
 	return text;
 }
 
+// An item as the caller gives it, in its stored form: a string gets its NUL
+// unless it came with one.
+std::string
+stored_item(type_code type, const void* data, ssize_t size)
+{
+	std::string item((const char*)data, (size_t)size);
+	if (type == B_STRING_TYPE && (item.empty() || item.back() != '\0'))
+		item.push_back('\0');
+	return item;
+}
+
 // Bounds-checked reading of a flattened message.
 class Reader {
 public:
@@ -144,7 +155,7 @@ struct BMessage::Fields {
 
 	Field* Find(const char* name);
 	const Field* Find(const char* name) const;
-	status_t Add(const char* name, type_code type, const char* data, size_t size);
+	status_t Add(const char* name, type_code type, std::string item);
 	status_t Parse(const char* data, size_t size, int depth, uint32* what);
 	status_t ParseField(Reader& reader, int depth);
 	static bool IsWholeMessage(const char* data, size_t size, int depth);
@@ -171,10 +182,10 @@ BMessage::Fields::Find(const char* name) const
 	return const_cast<Fields*>(this)->Find(name);
 }
 
-// Appends one item, creating the field on its first item. The caller has
-// checked the item's size.
+// Appends one item, in its stored form, creating the field on its first
+// item. The caller has checked the item.
 status_t
-BMessage::Fields::Add(const char* name, type_code type, const char* data, size_t size)
+BMessage::Fields::Add(const char* name, type_code type, std::string item)
 {
 	Field* field = Find(name);
 	if (field == NULL) {
@@ -183,9 +194,6 @@ BMessage::Fields::Add(const char* name, type_code type, const char* data, size_t
 	} else if (field->type != type) {
 		return B_BAD_TYPE;
 	}
-	std::string item(data, size);
-	if (type == B_STRING_TYPE && (item.empty() || item.back() != '\0'))
-		item.push_back('\0');
 	field->items.push_back(std::move(item));
 	return B_OK;
 }
@@ -244,7 +252,10 @@ BMessage::Fields::ParseField(Reader& reader, int depth)
 			|| !IsValidItem(type, item, itemSize, depth)) {
 			return B_BAD_DATA;
 		}
-		Add(name.c_str(), type, item, itemSize);
+		std::string stored(item, itemSize);
+		if (type == B_STRING_TYPE)
+			stored.push_back('\0');
+		Add(name.c_str(), type, std::move(stored));
 	}
 	return B_OK;
 }
@@ -580,7 +591,7 @@ BMessage::AddData(const char* name, type_code type, const void* data, ssize_t nu
 		return B_BAD_VALUE;
 	if (!Fields::IsValidItem(type, (const char*)data, (size_t)numBytes, 0))
 		return B_BAD_VALUE;
-	return fFields->Add(name, type, (const char*)data, (size_t)numBytes);
+	return fFields->Add(name, type, stored_item(type, data, numBytes));
 }
 
 status_t
@@ -1022,10 +1033,7 @@ BMessage::ReplaceData(const char* name, type_code type, int32 index, const void*
 		return B_BAD_INDEX;
 	if (!Fields::IsValidItem(type, (const char*)data, (size_t)numBytes, 0))
 		return B_BAD_VALUE;
-	std::string item((const char*)data, (size_t)numBytes);
-	if (type == B_STRING_TYPE && (item.empty() || item.back() != '\0'))
-		item.push_back('\0');
-	field->items[(size_t)index] = std::move(item);
+	field->items[(size_t)index] = stored_item(type, data, numBytes);
 	return B_OK;
 }
 

@@ -32,6 +32,28 @@ TEST(MessageFlatten, RoundTripsThroughAStream)
 	EXPECT_EQ(nested.FindInt64("big"), INT64_MAX);
 }
 
+// A string item ending in NUL bytes of its own keeps every one of them, so
+// flattening what was read gives the same bytes again.
+TEST(MessageFlatten, StringsEndingInNulBytesRoundTripUnchanged)
+{
+	std::string flat = message_test::FlatBytes().Header(0, 1, 1).Field(B_STRING_TYPE, "s", 1)
+		.Item(std::string("ab\0\0", 4)).Finished();
+	BMessage read;
+	ASSERT_EQ(read.Unflatten(flat.data(), (ssize_t)flat.size()), B_OK);
+	EXPECT_EQ(flatten(read), flat);
+	const void* data;
+	ssize_t size;
+	read.FindData("s", B_STRING_TYPE, &data, &size);
+	EXPECT_EQ(size, 5);
+
+	BMessage added;
+	added.AddData("s", B_STRING_TYPE, "ab\0\0", 4);
+	BMessage again;
+	std::string addedFlat = flatten(added);
+	ASSERT_EQ(again.Unflatten(addedFlat.data(), (ssize_t)addedFlat.size()), B_OK);
+	EXPECT_EQ(flatten(again), addedFlat);
+}
+
 TEST(MessageFlatten, EmptyMessageRoundTrips)
 {
 	BMessage empty('SvSr');
