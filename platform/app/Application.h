@@ -1,11 +1,18 @@
 // BApplication: the process's main looper, run in the main thread.
 //
 // The application's signature names a per-user local socket (an owner-only
-// folder under $XDG_RUNTIME_DIR). The first instance of a single-launch
-// application listens on it; a second start hands its file arguments to
-// the first as B_REFS_RECEIVED and exits. Messages from other processes of
-// the same user arrive as if posted to the application; a peer of another
-// user is refused.
+// folder under $XDG_RUNTIME_DIR; AppSocket.h). The first instance listens
+// on it and gets its own file arguments as B_REFS_RECEIVED; a second start
+// (every application is single launch) hands its file arguments to the
+// first as B_REFS_RECEIVED and ends the process with 0 inside the
+// constructor. File arguments are the command line's arguments that do not
+// begin with "-", made absolute. Messages from other processes of the same
+// user arrive as if posted to the application, with IsSourceRemote(); a
+// peer of another user is refused. When the socket cannot be had (a folder
+// that is not ours alone), the application runs without it and says so.
+//
+// be_app is NULL again once the application object is deleted; threads
+// that outlive it should reach it through messengers, which fail safely.
 #ifndef _APPLICATION_H
 #define _APPLICATION_H
 
