@@ -4,7 +4,10 @@
 #include "EventLog.h"
 
 #include <DisplayBackend.h>
+#include <MenuItem.h>
+#include <Message.h>
 #include <OS.h>
+#include <PopUpMenu.h>
 
 #include <Command.h>
 #include <TempDir.h>
@@ -87,6 +90,44 @@ TEST(X11Window, ClicksAndTypedKeysArrive)
 	EXPECT_NE(pixel.output.find("255,255,255"), std::string::npos) << pixel.output;
 
 	QuitWindow(window);
+}
+
+// A pop-up on a real display: it takes the pointer, so the click on its
+// item is its own, and the opener's thread gets the item back.
+TEST(X11Window, PopUpMenuChoiceByClick)
+{
+	Watchdog watchdog(60s);
+	struct Badge : public BView {
+		Badge(BPopUpMenu* menu, EventLog* log)
+			: BView(BRect(0, 0, 99, 99), "badge", 0, B_WILL_DRAW), menu(menu), log(log) {}
+		void MouseDown(BPoint where) override
+		{
+			BMenuItem* chosen = menu->Go(ConvertToScreen(where));
+			log->Add(chosen != nullptr ? chosen->Label() : "none");
+		}
+		BPopUpMenu* menu;
+		EventLog* log;
+	};
+	BPopUpMenu* menu = new BPopUpMenu("Links", true, true, B_ITEMS_IN_COLUMN);
+	for (const char* label : {"Quarvel", "Bugger", "BeNews"})
+		menu->AddItem(new BMenuItem(label, new BMessage('Link')));
+	float width, height;
+	menu->GetPreferredSize(&width, &height);
+	BRect third = menu->ItemAt(2)->Frame();
+
+	EventLog log;
+	BWindow* window = new BWindow(BRect(300, 300, 399, 399), "Pelk popup test", B_TITLED_WINDOW, 0);
+	window->AddChild(new Badge(menu, &log));
+	window->Show();
+	WindowId("Pelk popup test");
+	ASSERT_EQ(runCommand({"xdotool", "mousemove", "310", "310", "click", "1"}).status, 0);
+	WindowId("Links");
+	int x = 310 + (int)(third.left + third.right) / 2, y = 310 + (int)(third.top + third.bottom) / 2;
+	ASSERT_EQ(runCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
+		"click", "1"}).status, 0);
+	EXPECT_EQ(WaitForEntries(log, 1)[0], "BeNews");
+	QuitWindow(window);
+	delete menu;
 }
 
 }  // namespace

@@ -25,10 +25,12 @@ HeadlessWindow::~HeadlessWindow()
 	close(fWake);
 }
 
+// A shown window has the focus, as on a desktop that focuses new windows.
 void HeadlessWindow::Show()
 {
 	fShown = true;
 	fBackend->Changed();
+	Activate();
 }
 
 void HeadlessWindow::Hide()
