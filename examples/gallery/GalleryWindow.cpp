@@ -53,6 +53,8 @@ GalleryWindow::GalleryWindow()
 	top->AddChild(bar);
 
 	top->AddChild(BuildForm(BRect(5, 25, 205, bounds.bottom - 30)));
+	// The focus can go only to a view in the window.
+	FindView("Server")->MakeFocus(true);
 	top->AddChild(new GalleryList(BRect(215, 25, bounds.right - 5, bounds.bottom - 30),
 		new BMessage(kControl)));
 	top->AddChild(BuildStatus(BRect(-5, bounds.bottom - 22, bounds.right + 2, bounds.bottom + 2)));
@@ -72,7 +74,7 @@ GalleryWindow::BuildForm(BRect frame)
 	BBox* server = new BBox(BRect(0, 0, 200, 150), "server");
 	server->SetLabel("Server Information");
 	form->AddChild(server);
-	BTextControl* host = AddField(server, BRect(5, 25, 185, 35), "Server", "pop.example.org");
+	AddField(server, BRect(5, 25, 185, 35), "Server", "pop.example.org");
 	AddField(server, BRect(5, 50, 185, 70), "Username", "j\xc3\xb6rg");
 	AddField(server, BRect(5, 75, 185, 95), "Password", "******");
 	BView* protocol = new BView(BRect(5, 110, 185, 140), "protocol", 0, 0);
@@ -100,12 +102,11 @@ GalleryWindow::BuildForm(BRect frame)
 		new BMessage(kOpenPanel));
 	options->AddChild(browse);
 
-	BButton* ok = new BButton(BRect(65, 285, 125, 305), "ok", "Ok", new BMessage(kControl));
+	BButton* ok = new BButton(BRect(65, 280, 125, 300), "ok", "Ok", new BMessage(kControl));
 	ok->MakeDefault(true);
 	form->AddChild(ok);
-	form->AddChild(new BButton(BRect(135, 285, 200, 305), "cancel", "Cancel",
+	form->AddChild(new BButton(BRect(135, 280, 200, 300), "cancel", "Cancel",
 		new BMessage(kControl)));
-	host->MakeFocus(true);
 	return form;
 }
 
@@ -115,6 +116,7 @@ GalleryWindow::BuildStatus(BRect frame)
 	BBox* outer = new BBox(frame, "status", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
 	BBox* inner = new BBox(BRect(6, 2, 230, 19), NULL, B_FOLLOW_LEFT | B_FOLLOW_BOTTOM);
 	fStatus = new BStringView(BRect(1, 1, 220, 15), "line", "Waiting . . .", B_FOLLOW_BOTTOM);
+	fStatus->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	inner->AddChild(fStatus);
 	outer->AddChild(inner);
 	return outer;

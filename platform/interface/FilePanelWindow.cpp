@@ -41,6 +41,7 @@ FilePanelWindow::FilePanelWindow(BMessenger target, const BMessage* message,
 
 	fPathView = new BStringView(BRect(kMargin, kMargin, bounds.right - kMargin, kMargin + 14),
 		"FilePanelPath", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+	fPathView->SetViewColor(top->ViewColor());
 	top->AddChild(fPathView);
 
 	float buttonTop = bounds.bottom - kMargin - kButtonHeight;

@@ -170,6 +170,7 @@ protected:
 	{
 		ControlsTest::SetUp();
 		group = new BView(BRect(5, 110, 185, 140), "group", 0, 0);
+		group->SetViewColor(216, 216, 216);
 		pop3 = new BRadioButton(BRect(15, 0, 100, 20), "pop3", "POP3", new BMessage('POP3'));
 		imap = new BRadioButton(BRect(105, 0, 180, 20), "imap", "IMAP", new BMessage('IMAP'));
 		group->AddChild(pop3);
