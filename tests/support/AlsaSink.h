@@ -94,14 +94,15 @@ public:
 			std::filesystem::remove(capture.path);
 	}
 
-	// Makes a sine tone with sox in this sink's folder; NAME's extension
-	// picks the format (.wav .aiff .au .flac .ogg ...). Returns its path.
+	// Makes a sine tone at half volume (no clipping) with sox in this sink's
+	// folder; NAME's extension picks the format (.wav .aiff .au .flac .ogg
+	// ...). Returns its path.
 	std::string makeSound(const std::string& name, int rate, int channels, double seconds,
 		int frequency = 880) const
 	{
 		std::string path = (fDir / name).string();
 		runChecked({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16",
-			path, "synth", std::to_string(seconds), "sine", std::to_string(frequency)});
+			path, "synth", std::to_string(seconds), "sine", std::to_string(frequency), "vol", "0.5"});
 		return path;
 	}
 
