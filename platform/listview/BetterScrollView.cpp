@@ -13,8 +13,16 @@ BetterScrollView::BetterScrollView(BRect frame, const char* name, BView* target,
 	AddChild(target);
 }
 
+// The target goes first, so it may still reach this view while it goes.
 BetterScrollView::~BetterScrollView()
 {
+	if (fTarget && fTarget->Parent() == this)
+		delete fTarget;
+}
+
+void BetterScrollView::_TargetGone()
+{
+	fTarget = nullptr;
 }
 
 BView* BetterScrollView::Target() const
@@ -43,12 +51,12 @@ void BetterScrollView::Draw(BRect)
 {
 	if (fBorder == B_NO_BORDER)
 		return;
+	bool focus = fTarget && fTarget->IsFocus() && Window() && Window()->IsActive();
 	BRect r = Bounds();
 	rgb_color panel = ViewColor();
 	rgb_color shadow = tint_color(panel, B_DARKEN_2_TINT);
 	rgb_color dark = tint_color(panel, B_DARKEN_4_TINT);
 	rgb_color light = tint_color(panel, B_LIGHTEN_MAX_TINT);
-	bool focus = fTarget->IsFocus() && Window() && Window()->IsActive();
 	if (fBorder == B_PLAIN_BORDER) {
 		SetHighColor(focus ? ui_color(B_KEYBOARD_NAVIGATION_COLOR) : dark);
 		StrokeRect(r);

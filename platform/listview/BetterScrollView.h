@@ -21,6 +21,9 @@ public:
 
 	void Draw(BRect updateRect) override;
 
+	// The layer's own use: the target is being destroyed.
+	void _TargetGone();
+
 private:
 	BView* fTarget;
 	border_style fBorder;

@@ -47,8 +47,13 @@ ColumnListView::ColumnListView(BRect frame, BView** containerView,
 		*containerView = fContainer;
 }
 
+// The header cannot draw without the list, so it goes with it, whether the
+// list is destroyed with its container or alone.
 ColumnListView::~ColumnListView()
 {
+	delete fHeader;
+	if (fContainer->Target() == this)
+		fContainer->_TargetGone();
 	for (CLVColumn* column : fColumns)
 		delete column;
 }

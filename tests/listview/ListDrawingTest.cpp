@@ -180,6 +180,26 @@ TEST_F(ListWindowTest, MoreRowsThanFitAreCutOffWithoutScrollBars)
 	}
 }
 
+TEST_F(ListWindowTest, ContainerDrawsOnAfterTheListIsGone)
+{
+	BPoint row = RowPoint(0);
+	layer->Click(row);
+	ASSERT_TRUE(layer->Sync());
+	{
+		BAutolock lock(window);
+		delete list;
+		list = nullptr;
+		EXPECT_EQ(container->CountChildren(), 0);
+		container->Invalidate();
+	}
+	ASSERT_TRUE(layer->Sync());
+	layer->Click(row);
+	layer->Key("\x1f");
+	ASSERT_TRUE(layer->Sync());
+	// The panel colour shows where the rows were.
+	expectColor(layer->PixelAt(row.x, row.y), ui_color(B_PANEL_BACKGROUND_COLOR));
+}
+
 TEST_F(ListWindowTest, TallerWindowStretchesTheList)
 {
 	BRect listFrame, headerFrame;

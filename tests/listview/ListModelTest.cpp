@@ -294,6 +294,14 @@ TEST_F(ListModel, ContainerHoldsTheHeaderAndTheList)
 	EXPECT_EQ(last->Left() + last->Width(), kListFrame.Width());
 }
 
+TEST_F(ListModel, ListMayGoBeforeItsContainer)
+{
+	int aliveBefore = CountedRow::alive;
+	delete list;
+	EXPECT_EQ(container->CountChildren(), 0);
+	EXPECT_EQ(CountedRow::alive, aliveBefore);
+}
+
 TEST_F(ListModel, HeaderCutsOnlyFlaggedLabels)
 {
 	BView* narrowContainer = nullptr;
