@@ -38,10 +38,10 @@ MenuWindow::MenuWindow(BMenu* menu, BPoint screenWhere, std::shared_ptr<Result> 
 	menu->_SetTracking(this);
 }
 
+// After Finish the menu is its owner's again, and may be gone already.
 MenuWindow::~MenuWindow()
 {
-	// Normally gone already (Finish); the menu belongs to its owner.
-	if (fMenu->Window() == this) {
+	if (fMenu != nullptr) {
 		fMenu->_SetTracking(nullptr);
 		RemoveChild(fMenu);
 	}
@@ -70,10 +70,11 @@ bool MenuWindow::QuitRequested()
 // The result goes out last: the opener may delete the menu once it has it.
 void MenuWindow::Finish(BMenuItem* chosen)
 {
-	if (fMenu->Window() != this)
+	if (fMenu == nullptr)
 		return;
 	fMenu->_SetTracking(nullptr);
 	RemoveChild(fMenu);
+	fMenu = nullptr;
 	Quit();
 	std::shared_ptr<Result> result = fResult;
 	{

@@ -128,10 +128,19 @@ bool HeadlessWindow::GetClipboardText(std::string* text, bigtime_t)
 
 void HeadlessWindow::Inject(const DisplayEvent& event)
 {
+	Inject(std::vector<DisplayEvent>{event});
+}
+
+// All at once: the last event may end the window (a menu choice), so the
+// window must not be touched after it.
+void HeadlessWindow::Inject(const std::vector<DisplayEvent>& events)
+{
 	std::lock_guard<std::mutex> lock(fLock);
-	fQueue.push_back(event);
-	if (fQueue.back().when == 0)
-		fQueue.back().when = system_time();
+	for (const DisplayEvent& event : events) {
+		fQueue.push_back(event);
+		if (fQueue.back().when == 0)
+			fQueue.back().when = system_time();
+	}
 	uint64_t one = 1;
 	if (write(fWake, &one, sizeof(one)) < 0) {
 		// The counter is saturated: the window is woken already.
@@ -166,9 +175,9 @@ void HeadlessWindow::MouseMove(BPoint where, uint32 buttons)
 
 void HeadlessWindow::Click(BPoint where, uint32 buttons)
 {
-	MouseMove(where);
-	MouseDown(where, buttons);
-	MouseUp(where);
+	DisplayEvent down = PointerEvent(DisplayEvent::kMouseDown, where, buttons);
+	Inject({PointerEvent(DisplayEvent::kMouseMoved, where, 0), down,
+		PointerEvent(DisplayEvent::kMouseUp, where, 0)});
 }
 
 void HeadlessWindow::Key(const char* bytes, uint32 modifiers, int32 key)
@@ -178,21 +187,28 @@ void HeadlessWindow::Key(const char* bytes, uint32 modifiers, int32 key)
 	event.bytes = bytes;
 	event.modifiers = modifiers;
 	event.key = key;
-	Inject(event);
-	event.type = DisplayEvent::kKeyUp;
-	Inject(event);
+	DisplayEvent up = event;
+	up.type = DisplayEvent::kKeyUp;
+	Inject({event, up});
 }
 
 void HeadlessWindow::Type(const char* text)
 {
 	std::string all(text);
+	std::vector<DisplayEvent> events;
 	for (size_t i = 0; i < all.size();) {
 		size_t length = 1;
 		while (i + length < all.size() && (all[i + length] & 0xc0) == 0x80)
 			length++;
-		Key(all.substr(i, length).c_str());
+		DisplayEvent event;
+		event.type = DisplayEvent::kKeyDown;
+		event.bytes = all.substr(i, length);
+		events.push_back(event);
+		event.type = DisplayEvent::kKeyUp;
+		events.push_back(event);
 		i += length;
 	}
+	Inject(events);
 }
 
 void HeadlessWindow::Resize(int width, int height)

@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class HeadlessBackend;
 
@@ -33,8 +34,10 @@ public:
 	void SetClipboardText(const std::string& text) override;
 	bool GetClipboardText(std::string* text, bigtime_t timeout) override;
 
-	// Test input, in window coordinates.
+	// Test input, in window coordinates. Each call queues its events at
+	// once, so a call whose input ends the window is safe.
 	void Inject(const DisplayEvent& event);
+	void Inject(const std::vector<DisplayEvent>& events);
 	void MouseDown(BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON, int32 clicks = 1);
 	void MouseUp(BPoint where);
 	void MouseMove(BPoint where, uint32 buttons = 0);
