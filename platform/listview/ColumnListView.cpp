@@ -36,12 +36,11 @@ ColumnListView::ColumnListView(BRect frame, BView** containerView,
 	const char* name, uint32 resizingMode, uint32 flags, list_view_type type, bool, bool, bool,
 	bool, border_style border, const BFont* labelFont)
 	:
-	BListView(ListFrame(frame, border, labelFont), name, type, B_FOLLOW_ALL, flags),
-	fLabelFont(labelFont)
+	BListView(ListFrame(frame, border, labelFont), name, type, B_FOLLOW_ALL, flags)
 {
 	fHeader = new CLVColumnLabelView(HeaderFrame(frame, border, labelFont), this, labelFont);
-	fContainer = new BetterScrollView(ContainerFrame(frame, border), NULL, this, resizingMode, B_WILL_DRAW
-		| B_FRAME_EVENTS, border);
+	fContainer = new BetterScrollView(ContainerFrame(frame, border), NULL, this, resizingMode,
+		B_WILL_DRAW | B_FRAME_EVENTS, border);
 	fContainer->AddChild(fHeader);
 	if (containerView)
 		*containerView = fContainer;
@@ -123,11 +122,6 @@ int32 ColumnListView::IndexOfDisplayed(int32 columnIndex) const
 BetterScrollView* ColumnListView::Container() const
 {
 	return fContainer;
-}
-
-const BFont* ColumnListView::LabelFont() const
-{
-	return &fLabelFont;
 }
 
 void ColumnListView::MakeFocus(bool focus)

@@ -58,7 +58,6 @@ public:
 	int32 ColumnAtDisplay(int32 displayIndex) const;
 
 	BetterScrollView* Container() const;
-	const BFont* LabelFont() const;
 
 	void MakeFocus(bool focus = true) override;
 
@@ -78,7 +77,6 @@ private:
 	std::vector<int32> fDisplayOrder;
 	// What the rows were last told, per column: left edge and width.
 	std::vector<std::pair<float, float>> fToldLayout;
-	BFont fLabelFont;
 	CLVColumnLabelView* fHeader;
 	BetterScrollView* fContainer;
 };

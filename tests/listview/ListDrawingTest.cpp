@@ -152,7 +152,8 @@ TEST_F(ListWindowTest, MoreRowsThanFitAreCutOffWithoutScrollBars)
 		}
 		EXPECT_EQ(container->CountChildren(), 2);
 		EXPECT_GT(list->ItemFrame(list->CountItems() - 1).top, list->Bounds().bottom);
-		inWindow = list->Bounds().OffsetByCopy(list->ConvertToWindow(BPoint(0, 0)) - list->Bounds().LeftTop());
+		BRect bounds = list->Bounds();
+		inWindow = bounds.OffsetByCopy(list->ConvertToWindow(bounds.LeftTop()) - bounds.LeftTop());
 	}
 	ASSERT_TRUE(layer->Sync());
 	// Rows reach the bottom edge; the right edge is row colour, no bar.
