@@ -62,7 +62,7 @@ public:
 	BString& MoveInto(BString& into, int32 from, int32 length);
 	void MoveInto(char* into, int32 from, int32 length);
 	BString& CopyInto(BString& into, int32 from, int32 length) const;
-	void CopyInto(char* into, int32 from, int32 length) const;
+	void CopyInto(char* into, int32 from, int32 length) const;  // adds no NUL
 
 	int32 FindFirst(const char* text, int32 fromOffset = 0) const;
 	int32 FindFirst(const BString& text, int32 fromOffset = 0) const;
