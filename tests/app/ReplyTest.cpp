@@ -18,6 +18,7 @@ class Answerer : public BLooper {
 public:
 	Answerer() : BLooper("answerer") {}
 
+	Latch started;
 	Latch release;
 	std::atomic<status_t> lateReply{B_OK};
 	std::atomic<status_t> replyToReplyStatus{B_ERROR};
@@ -36,6 +37,7 @@ public:
 				break;
 			}
 			case 'SLOW':
+				started.Open();
 				release.Wait();
 				lateReply = message->SendReply('LATE');
 				break;
@@ -108,6 +110,9 @@ TEST(Reply, TimeOutThenTheLateReplyFindsNobody)
 	RunningAnswerer running;
 	BMessage ask('SLOW'), reply;
 	EXPECT_EQ(running.messenger.SendMessage(&ask, &reply, B_INFINITE_TIMEOUT, 1000), B_TIMED_OUT);
+	// The question is in its handler (which holds the looper's lock) before
+	// it may answer.
+	running.looper->started.Wait();
 	running.looper->release.Open();
 	ASSERT_TRUE(running.messenger.LockTarget());
 	EXPECT_EQ(running.looper->lateReply, B_TIMED_OUT);
