@@ -264,7 +264,7 @@ BLooper::_PostDelivered(BMessage* message, int32 handlerToken)
 bool
 BLooper::Lock()
 {
-	return fQueue->LockUnlessGone(B_INFINITE_TIMEOUT) == B_OK;
+	return LockWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
 }
 
 void
@@ -276,7 +276,13 @@ BLooper::Unlock()
 status_t
 BLooper::LockWithTimeout(bigtime_t timeout)
 {
-	return fQueue->LockUnlessGone(timeout);
+	// Callers may hold a pointer to a looper that has quit and been deleted
+	// meanwhile (a window from WindowAt): the looper is looked up by its
+	// address, and its members are touched only once it is found alive.
+	std::shared_ptr<Queue> queue = TokenTable::Default().QueueOfLooper(this);
+	if (queue == NULL)
+		return B_BAD_VALUE;
+	return queue->LockUnlessGone(timeout);
 }
 
 bool

@@ -89,3 +89,14 @@ TokenTable::QueueForThread(thread_id thread) const
 	}
 	return NULL;
 }
+
+std::shared_ptr<BLooper::Queue>
+TokenTable::QueueOfLooper(const BLooper* looper) const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	for (const auto& [token, entry] : fEntries) {
+		if (entry.queue != NULL && entry.queue->looper == looper)
+			return entry.queue;
+	}
+	return NULL;
+}

@@ -29,6 +29,9 @@ public:
 	bool Exists(int32 token) const;
 	// The queue of a looper that has not quit, or NULL.
 	std::shared_ptr<BLooper::Queue> QueueOf(int32 looperToken) const;
+	// The queue of the looper at that address, if a looper lives there; the
+	// address is compared, never followed.
+	std::shared_ptr<BLooper::Queue> QueueOfLooper(const BLooper* looper) const;
 	std::shared_ptr<BLooper::Queue> QueueForThread(thread_id thread) const;
 
 private:
