@@ -1,0 +1,75 @@
+// One pulse over many mailboxes: COUNT records (on USERS users user0...,
+// password "pw", round robin) all get their tick at once, as the main
+// view's pulse gives it. Reports the time until every check has ended, the
+// peak memory, and whether any thread or descriptor is left over.
+//
+//   pelk-pulse-bench HOST USERS COUNT
+#include <pelkMailServer.h>
+
+#include <OS.h>
+
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+int CountEntries(const char* folder)
+{
+	int count = 0;
+	DIR* dir = opendir(folder);
+	while (dirent* entry = readdir(dir))
+		count += entry->d_name[0] != '.';
+	closedir(dir);
+	return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc != 4) {
+		std::fprintf(stderr, "usage: %s HOST USERS COUNT\n", argv[0]);
+		return 2;
+	}
+	if (std::freopen("/dev/null", "w", stdout) == NULL)
+		return 1;
+	int users = std::atoi(argv[2]);
+	int count = std::atoi(argv[3]);
+	std::vector<std::unique_ptr<pelkMailServer>> servers;
+	for (int i = 0; i < count; i++) {
+		auto server = std::make_unique<pelkMailServer>();
+		server->hostName = argv[1];
+		server->userName = ("user" + std::to_string(i % users)).c_str();
+		server->password = "pw";
+		server->interval = 1;
+		servers.push_back(std::move(server));
+	}
+	int descriptors = CountEntries("/proc/self/fd");
+	int threads = CountEntries("/proc/self/task");
+
+	bigtime_t start = system_time();
+	for (auto& server : servers)
+		server->Go();
+	while (count_running_threads() > 0)
+		snooze(1000);
+	double elapsed = (system_time() - start) / 1000.0;
+
+	int checked = 0;
+	for (auto& server : servers)
+		checked += server->totalCount > 0;
+	rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	int threadsLeft = CountEntries("/proc/self/task") - threads;
+	int descriptorsLeft = CountEntries("/proc/self/fd") - descriptors;
+	std::fprintf(stderr,
+		"mailboxes %d, checked with a count %d, all done after %.0f ms, peak memory %.1f MB, "
+		"threads left %d, descriptors left %d\n",
+		count, checked, elapsed, usage.ru_maxrss / 1024.0, threadsLeft, descriptorsLeft);
+	return checked == count && threadsLeft == 0 && descriptorsLeft == 0 ? 0 : 1;
+}
