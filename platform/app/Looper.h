@@ -21,6 +21,8 @@ class BMessenger;
 
 #define B_LOOPER_PORT_DEFAULT_CAPACITY 200
 
+// portCapacity is taken for the API's sake: queues grow as needed, so a
+// post never blocks and never fails for a full queue.
 class BLooper : public BHandler {
 public:
 	BLooper(const char* name = NULL, int32 priority = B_NORMAL_PRIORITY,

@@ -62,13 +62,6 @@ TokenTable::HandlerIn(int32 token, int32 looperToken) const
 	return found->second.handler;
 }
 
-bool
-TokenTable::Exists(int32 token) const
-{
-	std::lock_guard<std::mutex> guard(fMutex);
-	return fEntries.count(token) != 0;
-}
-
 std::shared_ptr<BLooper::Queue>
 TokenTable::QueueOf(int32 looperToken) const
 {

@@ -26,7 +26,6 @@ public:
 
 	// The handler, when it exists and belongs to the looper with that token.
 	BHandler* HandlerIn(int32 token, int32 looperToken) const;
-	bool Exists(int32 token) const;
 	// The queue of a looper that has not quit, or NULL.
 	std::shared_ptr<BLooper::Queue> QueueOf(int32 looperToken) const;
 	// The queue of the looper at that address, if a looper lives there; the
