@@ -229,10 +229,12 @@ TEST_F(Port, FolderThatIsNotOursAloneIsRefused)
 		mode_t mode;
 	} cases[] = {
 		{"owned by another user", kNobody, 0700},
-		{"open to others", 0, 0755},
+		{"open to others", geteuid(), 0755},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.name);
+		if (c.owner != geteuid() && geteuid() != 0)
+			continue;  // only root can give the folder away
 		std::filesystem::remove_all(Folder());
 		ASSERT_EQ(mkdir(Folder().c_str(), c.mode), 0);
 		ASSERT_EQ(chmod(Folder().c_str(), c.mode), 0);
