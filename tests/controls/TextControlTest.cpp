@@ -3,6 +3,7 @@
 #include "ControlsWindow.h"
 
 #include <Button.h>
+#include <MessageFilter.h>
 #include <TextControl.h>
 #include <TextView.h>
 
@@ -165,6 +166,34 @@ TEST_F(TextControlTest, TabMovesTheFocusToTheNextNavigableControl)
 	second->TextView()->GetSelection(&start, &end);
 	EXPECT_EQ(start, 0);
 	EXPECT_EQ(end, 5);
+}
+
+// Sends Tab to the text view's parent, the text control, as a password
+// field's key filter does.
+class TabToParent : public BMessageFilter {
+public:
+	TabToParent() : BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, B_KEY_DOWN) {}
+
+	filter_result Filter(BMessage* message, BHandler** target) override
+	{
+		if (message->FindInt8("byte") == B_TAB)
+			*target = static_cast<BView*>(*target)->Parent();
+		return B_DISPATCH_MESSAGE;
+	}
+};
+
+TEST_F(TextControlTest, TabHandedToTheControlStillMovesTheFocus)
+{
+	{
+		BAutolock lock(window);
+		first->TextView()->AddFilter(new TabToParent);
+	}
+	Start();
+	FocusFirst();
+	layer->Key("\t");
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_EQ(Focus(), second->TextView());
+	EXPECT_EQ(TextOf(first), "") << "the text view never saw the Tab";
 }
 
 TEST_F(TextControlTest, EnterPressesTheDefaultButton)
