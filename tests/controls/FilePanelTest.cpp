@@ -83,10 +83,18 @@ protected:
 		appThread = std::thread([] { app->Run(); });
 	}
 
+	// Quitting the application with a panel still showing closes the
+	// panel's window (the panel does not refuse like its close box does),
+	// and the panel outlives its window safely.
 	static void TearDownTestSuite()
 	{
+		Watchdog watchdog(std::chrono::seconds(30), "quitting with a panel open");
+		BFilePanel panel;
+		panel.Show();
+		ASSERT_TRUE(panel.IsShowing());
 		app->PostMessage(B_QUIT_REQUESTED);
 		appThread.join();
+		EXPECT_FALSE(panel.IsShowing());
 		delete app;
 	}
 
