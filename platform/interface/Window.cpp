@@ -15,6 +15,8 @@
 
 // A headless Sync marker on its way through the window's queue.
 static const uint32 kSyncReached = '_PSY';
+// Wakes the loop after another thread used the display connection.
+static const uint32 kWake = '_PWK';
 
 static const rgb_color kPanelGrey = {216, 216, 216, 255};
 
@@ -84,16 +86,21 @@ void BWindow::Show()
 		DrawDirty();
 		fLayer->Show();
 		Run();
+		WakeAfterLayerCall();
 		return;
 	}
-	if (fShowLevel++ == 0)
+	if (fShowLevel++ == 0) {
 		fLayer->Show();
+		WakeAfterLayerCall();
+	}
 }
 
 void BWindow::Hide()
 {
-	if (fShowLevel > 0 && --fShowLevel == 0)
+	if (fShowLevel > 0 && --fShowLevel == 0) {
 		fLayer->Hide();
+		WakeAfterLayerCall();
+	}
 }
 
 bool BWindow::IsHidden() const
@@ -186,6 +193,7 @@ void BWindow::ApplySizeLimits()
 		minHeight = maxHeight = fFrame.Height();
 	fLayer->SetSizeLimits((int)minWidth + 1, (int)maxWidth + 1, (int)minHeight + 1,
 		(int)maxHeight + 1);
+	WakeAfterLayerCall();
 }
 
 void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
@@ -237,6 +245,7 @@ void BWindow::SetTitle(const char* title)
 	fTitle = title != nullptr ? title : "";
 	SetName(fTitle.String());
 	fLayer->SetTitle(fTitle.String());
+	WakeAfterLayerCall();
 }
 
 window_type BWindow::Type() const
@@ -253,6 +262,7 @@ void BWindow::MoveTo(BPoint where)
 {
 	fFrame.OffsetTo(where);
 	fLayer->MoveTo(where);
+	WakeAfterLayerCall();
 }
 
 void BWindow::MoveTo(float x, float y)
@@ -272,6 +282,7 @@ void BWindow::ResizeTo(float width, float height)
 	if (width == fFrame.Width() && height == fFrame.Height())
 		return;
 	fLayer->ResizeTo((int)width + 1, (int)height + 1);
+	WakeAfterLayerCall();
 	SizeChanged(width, height);
 	ApplySizeLimits();
 }
@@ -294,25 +305,41 @@ void BWindow::SizeChanged(float width, float height)
 	FrameResized(width, height);
 }
 
+BPoint BWindow::ScreenOrigin() const
+{
+	BPoint origin = fLayer->ScreenOrigin();
+	WakeAfterLayerCall();
+	return origin;
+}
+
 BPoint BWindow::ConvertToScreen(BPoint point) const
 {
-	return point + fLayer->ScreenOrigin();
+	return point + ScreenOrigin();
 }
 
 BRect BWindow::ConvertToScreen(BRect rect) const
 {
-	return rect.OffsetByCopy(fLayer->ScreenOrigin());
+	return rect.OffsetByCopy(ScreenOrigin());
 }
 
 BPoint BWindow::ConvertFromScreen(BPoint point) const
 {
-	return point - fLayer->ScreenOrigin();
+	return point - ScreenOrigin();
 }
 
 BRect BWindow::ConvertFromScreen(BRect rect) const
 {
-	BPoint origin = fLayer->ScreenOrigin();
+	BPoint origin = ScreenOrigin();
 	return rect.OffsetByCopy(-origin.x, -origin.y);
+}
+
+// Xlib may read events into its own queue during any call, where the
+// window's thread, waiting on the connection, would not see them. A call
+// from another thread therefore wakes the loop, whose idle pass takes them.
+void BWindow::WakeAfterLayerCall() const
+{
+	if (fStarted && find_thread(nullptr) != Thread())
+		const_cast<BWindow*>(this)->PostMessage(kWake);
 }
 
 bool BWindow::IsActive() const
@@ -322,8 +349,10 @@ bool BWindow::IsActive() const
 
 void BWindow::Activate(bool active)
 {
-	if (active)
+	if (active) {
 		fLayer->Activate();
+		WakeAfterLayerCall();
+	}
 }
 
 DisplayWindow* BWindow::Layer() const
@@ -469,19 +498,25 @@ void BWindow::LoopTimedOut()
 	PostMessage(B_PULSE);
 }
 
-// Xlib may have read events into its own queue meanwhile; they would not
-// wake the loop, so they are taken here, before it waits again.
+// Xlib may have read events into its own queue meanwhile (showing the
+// picture may do so too); they would not wake the loop, so they are taken
+// here until none is left, before it waits again.
 void BWindow::LoopIdle()
 {
 	DrawDirty();
-	ReadDisplayEvents();
+	while (ReadDisplayEvents())
+		DrawDirty();
 }
 
-void BWindow::ReadDisplayEvents()
+bool BWindow::ReadDisplayEvents()
 {
+	bool any = false;
 	DisplayEvent event;
-	while (fLayer->NextEvent(&event))
+	while (fLayer->NextEvent(&event)) {
 		PostDisplayEvent(event);
+		any = true;
+	}
+	return any;
 }
 
 static BMessage* PointerMessage(uint32 what, const DisplayEvent& event)
@@ -619,6 +654,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			fTop->WindowActivatedTree(fActive);
 			return;
 		}
+		case kWake:
+			return;
 		case kSyncReached:
 			// A few hops through the queue, so that what the handlers before
 			// the marker posted has been handled as well.

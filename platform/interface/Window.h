@@ -116,13 +116,15 @@ protected:
 	void LoopIdle() override;
 
 private:
-	void ReadDisplayEvents();
+	bool ReadDisplayEvents();
 	void PostDisplayEvent(const DisplayEvent& event);
 	int32 CountClick(const DisplayEvent& event);
 	void HandleKey(BMessage* message, BHandler* handler);
 	void HandleMouse(BMessage* message);
 	void SendMouseMoved(BView* under, BPoint where, BMessage* message);
 	void SizeChanged(float width, float height);
+	BPoint ScreenOrigin() const;
+	void WakeAfterLayerCall() const;
 	void DrawDirty();
 	void ApplySizeLimits();
 
