@@ -12,13 +12,11 @@
 #include <File.h>
 #include <FindDirectory.h>
 #include <KeyStore.h>
-#include <List.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <TextControl.h>
 
 #include <cstdio>
-#include <utility>
 #include <vector>
 
 const char* kPelkSignature = "application/x-vnd.QRV-Pelk";
@@ -28,6 +26,7 @@ pelkApp::pelkApp()
 	  mainWindow(NULL)
 {
 	mainWindow = new pelkWindow(BRect(100, 100, 300, 480), "Pelk");
+	mainMessenger = BMessenger(mainWindow);
 	mainWindow->Show();
 }
 
@@ -106,9 +105,12 @@ void pelkApp::warnIfPasswordsAreNotKept()
 		B_WARNING_ALERT))->Go();
 }
 
-// The rows in list order. The main window is locked while they are read; a
-// main window closed by its close box has left them in its quit request.
-bool pelkApp::collectServers(BList* servers)
+// Copies the rows, in list order, into the settings message and their
+// logins into *logins, all while the records cannot go away: with the main
+// window locked (its Remove runs in its own thread), or, after the close
+// box, from the window's own quit request (the window is gone, its records
+// are not).
+bool pelkApp::collectServers(BMessage* settings, std::vector<Login>* logins)
 {
 	// Only the main window's own request is believed: pointers that came
 	// from another process mean nothing here.
@@ -116,42 +118,43 @@ bool pelkApp::collectServers(BList* servers)
 	if (current != NULL && current->what == B_QUIT_REQUESTED && !current->IsSourceRemote()
 		&& current->HasInt32("pelk:length")) {
 		void* server = NULL;
+		int32 count = 0;
+		while (current->FindPointer("pelk:server", count, &server) == B_OK)
+			count++;
+		settings->AddInt32("pelk:length", count);
 		for (int32 i = 0; current->FindPointer("pelk:server", i, &server) == B_OK; i++)
-			servers->AddItem(server);
+			addServer(static_cast<pelkMailServer*>(server), settings, logins);
 		return true;
 	}
-	if (!mainWindow->Lock())
+	// A messenger's lock fails safely once the window has closed.
+	if (!mainMessenger.LockTarget())
 		return false;
 	ColumnListView* list = mainWindow->topView->serverList;
+	settings->AddInt32("pelk:length", list->CountItems());
 	for (int32 i = 0; i < list->CountItems(); i++)
-		servers->AddItem(list->ItemAt(i));
+		addServer(static_cast<pelkMailServer*>(list->ItemAt(i)), settings, logins);
 	mainWindow->Unlock();
 	return true;
 }
 
+void pelkApp::addServer(pelkMailServer* server, BMessage* settings, std::vector<Login>* logins)
+{
+	server->locker.Lock();
+	logins->push_back({server->hostName, server->userName, server->password});
+	server->saveToMessage(settings);
+	server->locker.Unlock();
+}
+
 void pelkApp::saveServers()
 {
-	BList servers;
-	if (!collectServers(&servers))
+	BMessage settings('SvSr');
+	std::vector<Login> logins;
+	if (!collectServers(&settings, &logins))
 		return;
 
-	BMessage settings('SvSr');
-	settings.AddInt32("pelk:length", servers.CountItems());
-	std::vector<std::pair<BString, BString>> logins;
-	std::vector<BString> passwords;
-	for (int32 i = 0; i < servers.CountItems(); i++) {
-		pelkMailServer* server = static_cast<pelkMailServer*>(servers.ItemAt(i));
-		server->locker.Lock();
-		logins.emplace_back(server->hostName, server->userName);
-		passwords.push_back(server->password);
-		server->saveToMessage(&settings);
-		server->locker.Unlock();
-	}
 	// The keyring may be slow: nothing is locked while it is asked.
-	for (size_t i = 0; i < logins.size(); i++) {
-		keyStore().SetPassword(logins[i].first.String(), logins[i].second.String(),
-			passwords[i].String());
-	}
+	for (const Login& login : logins)
+		keyStore().SetPassword(login.host.String(), login.user.String(), login.password.String());
 	warnIfPasswordsAreNotKept();
 
 	if (!writeSettings(settings)) {
@@ -170,15 +173,18 @@ bool pelkApp::writeSettings(const BMessage& settings)
 	BString temporary(path.Path());
 	temporary << ".new";
 
+	// A file left by a save that died would keep its own permissions.
+	BEntry entry(temporary.String());
+	if (entry.Exists() && !entry.IsDirectory())
+		entry.Remove();
 	BFile file;
 	file.SetCreationMode(0600);
-	if (file.SetTo(temporary.String(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE) != B_OK)
+	if (file.SetTo(temporary.String(), B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS) != B_OK)
 		return false;
 	ssize_t size = 0;
 	bool written = settings.Flatten(&file, &size) == B_OK && file.Sync() == B_OK;
 	file.Unset();
 
-	BEntry entry(temporary.String());
 	if (written && entry.Rename(path.Path(), true) == B_OK)
 		return true;
 	entry.Remove();

@@ -5,10 +5,13 @@
 #define PELK_APP_H
 
 #include <Application.h>
+#include <Messenger.h>
 #include <Path.h>
+#include <String.h>
+
+#include <vector>
 
 class BKeyStore;
-class BList;
 class pelkMailServer;
 class pelkWindow;
 
@@ -38,8 +41,19 @@ public:
 	pelkWindow* mainWindow;
 
 private:
-	bool collectServers(BList* servers);
-	bool writeSettings(const BMessage& settings);
+	struct Login {
+		BString host;
+		BString user;
+		BString password;
+	};
+
+	bool collectServers(BMessage* settings, std::vector<Login>* logins);
+	static void addServer(pelkMailServer* server, BMessage* settings,
+		std::vector<Login>* logins);
+	static bool writeSettings(const BMessage& settings);
+
+	// The main window as a target that fails safely once it has closed.
+	BMessenger mainMessenger;
 };
 
 #endif

@@ -1,0 +1,93 @@
+// The settings reader on damaged files, the main view built alone: no crash,
+// no alert for bytes that are no message, and what survives of a cut file is
+// used as it stands.
+#include "AppRunner.h"
+#include "Watchdog.h"
+
+#include <random>
+
+using namespace pelk::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::vector<Mailbox> kStored = {
+	{"pop.example.com", "alice", "", 5, "/tmp/ding.wav", "echo hi"},
+	{"mail.example.org", "bob", "", 12, "", "xterm &"},
+	{"пошта.example.рф", "Jürgen", "", 61, "/home/j/♪.ogg", ""},
+};
+
+// The rows a main view builds from the file, as mailboxes.
+std::vector<Mailbox> loadRows(const std::filesystem::path& file, const std::string& bytes)
+{
+	writeFile(file, bytes);
+	pelkTopView* view = new pelkTopView(BRect(0, 0, 200, 380), "mainView");
+	std::vector<Mailbox> rows;
+	for (int32 i = 0; i < view->serverList->CountItems(); i++) {
+		pelkMailServer* server = static_cast<pelkMailServer*>(view->serverList->ItemAt(i));
+		rows.push_back({server->hostName.String(), server->userName.String(),
+			server->password.String(), server->interval, server->soundPath.String(),
+			server->commandLine.String()});
+	}
+	while (view->serverList->CountItems() > 0)
+		static_cast<pelkMailServer*>(view->serverList->RemoveItem((int32)0))->Release();
+	delete view;
+	return rows;
+}
+
+}  // namespace
+
+// Every cut of a good file: each field of a row is either what was stored
+// or empty, and a longer file never gives less.
+TEST(SettingsReader, TruncatedFilesKeepWhatWasReadWhole)
+{
+	Watchdog watchdog(120s);
+	AppEnvironment env;
+	const std::string whole = flattened(settingsMessage(kStored, 3));
+	size_t itemsBefore = 0;
+	for (size_t cut = 0; cut <= whole.size(); cut++) {
+		SCOPED_TRACE("first " + std::to_string(cut) + " bytes");
+		std::vector<Mailbox> rows = loadRows(env.settingsFile(), whole.substr(0, cut));
+		ASSERT_TRUE(rows.empty() || rows.size() == kStored.size());
+		size_t items = 0;
+		for (size_t i = 0; i < rows.size(); i++) {
+			const Mailbox& got = rows[i];
+			const Mailbox& stored = kStored[i];
+			for (auto [value, expected] : {std::pair{got.host, stored.host}, {got.user, stored.user},
+					{got.sound, stored.sound}, {got.command, stored.command}}) {
+				EXPECT_TRUE(value == expected || value.empty()) << value;
+				items += !value.empty();
+			}
+			EXPECT_TRUE(got.interval == stored.interval || got.interval == 0);
+			items += got.interval != 0;
+		}
+		EXPECT_GE(items, itemsBefore);
+		itemsBefore = items;
+		if (cut == whole.size()) {
+			EXPECT_EQ(rows, kStored);
+		}
+	}
+}
+
+// Random bytes, with and without a valid start: never a crash, an alert or
+// more rows than the limit allows.
+TEST(SettingsReader, RandomBytesNeverCrash)
+{
+	Watchdog watchdog(120s);
+	AppEnvironment env;
+	std::mt19937 random(20261222);
+	const std::string whole = flattened(settingsMessage(kStored, 3));
+	for (int round = 0; round < 300; round++) {
+		std::string bytes(random() % 600, '\0');
+		for (char& byte : bytes)
+			byte = (char)random();
+		if (round % 2 == 1) {
+			// A proper header and fields, then damage.
+			bytes = whole;
+			for (int flips = 0; flips < 4; flips++)
+				bytes[random() % bytes.size()] = (char)random();
+		}
+		SCOPED_TRACE("round " + std::to_string(round));
+		EXPECT_LE(loadRows(env.settingsFile(), bytes).size(), 3u + 100u);
+	}
+}

@@ -1,0 +1,222 @@
+// The settings file written by the program and read back by it: a stored
+// list comes back in order, and the file it saves holds the same list with
+// every "password" item empty, the passwords being in the keyring.
+#include "AppRunner.h"
+#include "Command.h"
+#include "Watchdog.h"
+
+#include <climits>
+
+using namespace pelk::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* kSchema = "application.x-vnd.QRV-Pelk";
+
+// The keyring's password for the login, or "<none>".
+std::string keyringPassword(const std::string& host, const std::string& user)
+{
+	CommandResult found = runCommand({"secret-tool", "lookup", "xdg:schema", kSchema, "host",
+		host, "user", user});
+	return found.status == 0 ? found.output : "<none>";
+}
+
+size_t keyringItems()
+{
+	std::string items = runCommand({"secret-tool", "search", "--all", "xdg:schema", kSchema}).output;
+	size_t count = 0;
+	for (size_t at = items.find("\n["); at != std::string::npos; at = items.find("\n[", at + 1))
+		count++;
+	return count + (items.rfind("[", 0) == 0 ? 1 : 0);
+}
+
+void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows)
+{
+	BMessage saved;
+	ASSERT_EQ(readSettings(file, &saved), B_OK);
+	EXPECT_EQ(saved.what, (uint32)'SvSr');
+	EXPECT_EQ(saved.FindInt32("pelk:length"), (int32)rows.size());
+	if (rows.empty()) {
+		EXPECT_EQ(fieldNames(saved), std::vector<std::string>{"pelk:length"});
+		return;
+	}
+	EXPECT_EQ(fieldNames(saved), (std::vector<std::string>{"pelk:length", "hostname", "username",
+		"password", "frequency", "audio_file", "command"}));
+	for (const char* field : {"hostname", "username", "password", "frequency", "audio_file",
+			"command"}) {
+		type_code type;
+		int32 count = 0;
+		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
+		EXPECT_EQ(count, (int32)rows.size()) << field;
+		EXPECT_EQ(type, strcmp(field, "frequency") == 0 ? B_INT32_TYPE : B_STRING_TYPE) << field;
+	}
+	for (size_t i = 0; i < rows.size(); i++) {
+		SCOPED_TRACE("row " + std::to_string(i));
+		EXPECT_STREQ(saved.FindString("hostname", i), rows[i].host.c_str());
+		EXPECT_STREQ(saved.FindString("username", i), rows[i].user.c_str());
+		EXPECT_STREQ(saved.FindString("password", i), "");
+		EXPECT_EQ(saved.FindInt32("frequency", i), rows[i].interval);
+		EXPECT_STREQ(saved.FindString("audio_file", i), rows[i].sound.c_str());
+		EXPECT_STREQ(saved.FindString("command", i), rows[i].command.c_str());
+	}
+}
+
+struct RoundTrip {
+	const char* name;
+	std::vector<Mailbox> stored;
+	int32 length;
+	uint32 what;
+	std::vector<Mailbox> rows;  // as loaded, passwords included
+};
+
+const Mailbox kPlain{"pop.example.com", "alice", "", 5, "/tmp/ding.wav", "echo hi"};
+const Mailbox kEmpty{"", "", "", 0, "", ""};
+const Mailbox kShell{"  spaced host  ", "user name", "", 61, "/path with spaces/s.wav",
+	"xterm -e 'mutt -f \"$MAIL\"' & echo `date`; ls | wc >/dev/null \\"};
+const Mailbox kUtf8{"пошта.example.рф", "Jürgen", "", 1, "/home/jürgen/♪.ogg",
+	"notify-send \"Neue Post ✉\""};
+
+std::vector<Mailbox> withEmptyRows(std::vector<Mailbox> rows, int count)
+{
+	rows.insert(rows.end(), count, kEmpty);
+	return rows;
+}
+
+const RoundTrip kRoundTrips[] = {
+	{"NoMailboxes", {}, 0, 'SvSr', {}},
+	{"ArbitraryTexts", {kPlain, kEmpty, kShell, kUtf8}, 4, 'SvSr', {kPlain, kEmpty, kShell, kUtf8}},
+	{"LengthBeyondArrays", {kPlain, kUtf8}, 5, 'SvSr', withEmptyRows({kPlain, kUtf8}, 3)},
+	{"LengthShorterThanArrays", {kPlain, kUtf8, kShell}, 2, 'SvSr', {kPlain, kUtf8}},
+	{"NegativeLength", {kPlain, kUtf8}, -3, 'SvSr', {}},
+	// Rows past the arrays stop at 100 (kMaxRowsBeyondArrays).
+	{"HugeLength", {kPlain}, INT32_MAX, 'SvSr', withEmptyRows({kPlain}, 100)},
+	{"OtherCode", {kPlain, kShell}, 2, 'XXXX', {kPlain, kShell}},
+	{"PasswordInFile", {{"pop.example.com", "bob", "hunter2 é", 3, "", ""}, kUtf8}, 2, 'SvSr',
+		{{"pop.example.com", "bob", "hunter2 é", 3, "", ""}, kUtf8}},
+};
+
+class SettingsRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+}  // namespace
+
+TEST_P(SettingsRoundTrip, ComesBackInOrderAndSavesWithoutPasswords)
+{
+	Watchdog watchdog(60s);
+	const RoundTrip& trip = GetParam();
+	AppEnvironment env;
+	writeSettings(env.settingsFile(), trip.stored, trip.length, trip.what);
+
+	AppRunner app;
+	ASSERT_NE(app.mainWindow(), nullptr);
+	EXPECT_EQ(app.mailboxes(), trip.rows);
+	app.withList([](ColumnListView* list) {
+		for (int32 i = 0; i < list->CountItems(); i++) {
+			pelkMailServer* server = static_cast<pelkMailServer*>(list->ItemAt(i));
+			EXPECT_EQ(server->newCount, 0);
+			EXPECT_EQ(server->totalCount, 0);
+			EXPECT_EQ(server->tickCounter, 0);
+			EXPECT_STREQ(server->GetColumnContentText(1), "0");
+			EXPECT_STREQ(server->GetColumnContentText(2), "0");
+		}
+	});
+	app.quit();
+
+	expectSaved(env.settingsFile(), trip.rows);
+	for (const Mailbox& row : trip.rows) {
+		if (!row.password.empty()) {
+			EXPECT_EQ(keyringPassword(row.host, row.user), row.password);
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsRoundTrip, testing::ValuesIn(kRoundTrips),
+	[](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+// A password that the file held is read from the keyring at the next start.
+TEST(SettingsPasswords, MovedToTheKeyringAndReadBackFromIt)
+{
+	Watchdog watchdog(60s);
+	AppEnvironment env;
+	writeSettings(env.settingsFile(), {{"pop.example.com", "carol", "s3cret", 2, "", ""}}, 1);
+	{
+		AppRunner app;
+		ASSERT_NE(app.mainWindow(), nullptr);
+		app.quit();
+	}
+	BMessage saved;
+	ASSERT_EQ(readSettings(env.settingsFile(), &saved), B_OK);
+	EXPECT_STREQ(saved.FindString("password", 0), "");
+	EXPECT_EQ(keyringPassword("pop.example.com", "carol"), "s3cret");
+	EXPECT_EQ(readFile(env.settingsFile()).find("s3cret"), std::string::npos);
+}
+
+TEST(SettingsPasswords, SameHostAndUserShareOneEntry)
+{
+	Watchdog watchdog(60s);
+	AppEnvironment env;
+	writeSettings(env.settingsFile(),
+		{{"pop.example.com", "dave", "same", 1, "", "first"},
+			{"pop.example.com", "dave", "same", 9, "", "second"},
+			{"pop.example.com", "erin", "other", 1, "", ""}},
+		3);
+	AppRunner app;
+	ASSERT_NE(app.mainWindow(), nullptr);
+	app.quit();
+	EXPECT_EQ(keyringItems(), 2u);
+	EXPECT_EQ(keyringPassword("pop.example.com", "dave"), "same");
+	EXPECT_EQ(keyringPassword("pop.example.com", "erin"), "other");
+}
+
+// 'SvSr' saves at once, to the application or through the main window, and
+// the program goes on.
+TEST(SettingsSave, SvSrWritesAtOnceAndTheProgramGoesOn)
+{
+	Watchdog watchdog(60s);
+	AppEnvironment env;
+	AppRunner app;
+	pelkWindow* window = app.mainWindow();
+	ASSERT_NE(window, nullptr);
+	ASSERT_FALSE(std::filesystem::exists(env.settingsFile()));
+
+	app.post('SvSr');
+	ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(env.settingsFile()); }));
+	expectSaved(env.settingsFile(), {});
+
+	// A mailbox added as the editor adds one, then saved through the window.
+	pelkMailServer* server = new pelkMailServer();
+	server->hostName = "pop.example.net";
+	server->userName = "frank";
+	server->interval = 7;
+	server->commandLine = "true";
+	BMessage added('AddD');
+	added.AddPointer("server", server);
+	window->PostMessage(&added);
+	window->PostMessage('SvSr');
+	ASSERT_TRUE(waitFor([&] {
+		BMessage saved;
+		return readSettings(env.settingsFile(), &saved) == B_OK
+			&& saved.FindInt32("pelk:length") == 1;
+	}));
+	expectSaved(env.settingsFile(), {{"pop.example.net", "frank", "", 7, "", "true"}});
+
+	EXPECT_FALSE(app.finished());
+	EXPECT_TRUE(app.mainLayer()->Sync());
+	app.quit();
+	expectSaved(env.settingsFile(), {{"pop.example.net", "frank", "", 7, "", "true"}});
+}
+
+// The close box quits too, and the save still sees the list.
+TEST(SettingsSave, CloseBoxSavesTheList)
+{
+	Watchdog watchdog(60s);
+	AppEnvironment env;
+	writeSettings(env.settingsFile(), {kPlain, kShell}, 2);
+	AppRunner app;
+	ASSERT_NE(app.mainWindow(), nullptr);
+	std::filesystem::remove(env.settingsFile());
+	app.rememberRows();
+	app.mainLayer()->CloseBox();
+	app.joinAfterQuit();
+	expectSaved(env.settingsFile(), {kPlain, kShell});
+}
