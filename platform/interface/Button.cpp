@@ -2,6 +2,7 @@
 
 #include <Window.h>
 
+#include <algorithm>
 #include <cmath>
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
@@ -84,12 +85,9 @@ BButton::Draw(BRect)
 	else
 		StrokeBevel(frame, shine, shade);
 
-	font_height height;
-	GetFontHeight(&height);
 	float width = StringWidth(Label());
 	float x = std::floor((Bounds().Width() + 1 - width) / 2);
-	float y = std::floor((Bounds().Height() + 1 - (height.ascent + height.descent)) / 2
-		+ height.ascent);
+	float y = CenteredBaseline();
 	SetHighColor(LabelColor());
 	DrawString(Label(), BPoint(x, y));
 	if (ShowsFocus()) {

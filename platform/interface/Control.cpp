@@ -2,6 +2,8 @@
 
 #include <Window.h>
 
+#include <cmath>
+
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	:
@@ -91,6 +93,15 @@ BControl::LabelColor() const
 	if (fEnabled)
 		return text;
 	return tint_color(ViewColor(), B_DISABLED_LABEL_TINT);
+}
+
+float
+BControl::CenteredBaseline() const
+{
+	font_height height;
+	GetFontHeight(&height);
+	return std::floor((Bounds().Height() + 1 - (height.ascent + height.descent)) / 2
+		+ height.ascent);
 }
 
 bool

@@ -37,6 +37,8 @@ public:
 protected:
 	// The colours of the label and the marks, dimmed while disabled.
 	rgb_color LabelColor() const;
+	// The baseline that centres one line of the view's font in the bounds.
+	float CenteredBaseline() const;
 	// Whether to draw the blue focus mark: focused in an active window.
 	bool ShowsFocus() const;
 	// A one-pixel bevel: top and left edges in one colour, bottom and right

@@ -1,5 +1,6 @@
 #include <RadioButton.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -44,11 +45,8 @@ BRadioButton::Draw(BRect)
 		FillEllipse(mark.InsetByCopy(3, 3));
 	}
 
-	font_height height;
-	GetFontHeight(&height);
 	float x = mark.right + kLabelGap;
-	float y = std::floor((Bounds().Height() + 1 - (height.ascent + height.descent)) / 2
-		+ height.ascent);
+	float y = CenteredBaseline();
 	SetHighColor(LabelColor());
 	DrawString(Label(), BPoint(x, y));
 	if (ShowsFocus()) {

@@ -3,6 +3,7 @@
 #include <TextControlInput.h>
 #include <Window.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
