@@ -120,8 +120,11 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	AddChild(stripe);
 	for (size_t i = 0; i < lines.size(); i++) {
 		float top = kMargin + i * lineHeight;
-		AddChild(new BStringView(BRect(kTextLeft, top, alertWidth - kMargin, top + lineHeight - 1),
-			"", lines[i].c_str()));
+		BStringView* line = new BStringView(
+			BRect(kTextLeft, top, alertWidth - kMargin, top + lineHeight - 1), "", lines[i].c_str());
+		line->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+		line->SetLowColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+		AddChild(line);
 	}
 	float right = alertWidth - kMargin;
 	for (int32 i = fButtonCount - 1; i >= 0; i--) {

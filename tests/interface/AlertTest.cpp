@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -21,6 +23,7 @@ using pelk::test::Watchdog;
 namespace {
 
 const bigtime_t kWait = 10000000;
+
 
 // The centre of the alert's button with this label, in window coordinates.
 BPoint ButtonCentre(HeadlessWindow* layer, BAlert* alert, const char* label)
@@ -39,6 +42,15 @@ BPoint ButtonCentre(HeadlessWindow* layer, BAlert* alert, const char* label)
 	return centre;
 }
 
+// The alert as drawn, for a person to look at: test-output/ in the build.
+void SaveScreenshot(HeadlessWindow* layer, const std::string& name)
+{
+	const char* binary = std::getenv("PELK_BINARY_DIR");
+	std::filesystem::path folder = std::filesystem::path(binary ? binary : ".") / "test-output";
+	std::filesystem::create_directories(folder);
+	EXPECT_EQ(layer->SaveImage((folder / name).string().c_str()), B_OK);
+}
+
 struct AlertCase {
 	const char* name;
 	const char* buttons[3];
@@ -52,6 +64,8 @@ TEST_P(AlertGo, ReturnsThePressedButton)
 {
 	Watchdog watchdog(30s);
 	const AlertCase& c = GetParam();
+	std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+	std::string index = name.substr(name.rfind("case") + 4);
 	BAlert* alert = new BAlert("", "File load error", c.buttons[0], c.buttons[1], c.buttons[2],
 		B_WIDTH_AS_USUAL, B_INFO_ALERT);
 	std::thread user([&] {
@@ -59,6 +73,7 @@ TEST_P(AlertGo, ReturnsThePressedButton)
 			[](HeadlessWindow* w) { return !w->IsPopup(); }, kWait);
 		ASSERT_NE(layer, nullptr);
 		ASSERT_TRUE(layer->Sync());
+		SaveScreenshot(layer, "alert-" + index + ".png");
 		c.act(layer, alert);
 	});
 	EXPECT_EQ(alert->Go(), c.expected) << c.name;

@@ -184,6 +184,18 @@ TEST_F(Render, SavesTheBackingStoreAsPng)
 	EXPECT_NE(layer->SaveImage("/nonexistent-folder/x.png"), B_OK);
 }
 
+TEST(Clipboard, HeadlessClipboardIsSharedByWindows)
+{
+	BWindow* one = new BWindow(BRect(0, 0, 9, 9), "one", B_TITLED_WINDOW, 0);
+	BWindow* two = new BWindow(BRect(0, 0, 9, 9), "two", B_TITLED_WINDOW, 0);
+	one->Layer()->SetClipboardText("h\xc3\xa9llo");
+	std::string text;
+	EXPECT_TRUE(two->Layer()->GetClipboardText(&text, 0));
+	EXPECT_EQ(text, "h\xc3\xa9llo");
+	QuitWindow(one);
+	QuitWindow(two);
+}
+
 TEST(Fonts, PlainFontFitsTheClassicLayout)
 {
 	float width = be_plain_font->StringWidth("Username");

@@ -130,4 +130,54 @@ TEST(X11Window, PopUpMenuChoiceByClick)
 	delete menu;
 }
 
+// The CLIPBOARD selection, both ways, with another X client (xclip). The
+// clipboard is used from the window's own thread, as the text view does.
+class ClipboardWindow : public BWindow {
+public:
+	ClipboardWindow()
+		:
+		BWindow(BRect(500, 100, 599, 199), "Pelk clipboard test", B_TITLED_WINDOW, 0)
+	{
+	}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == 'set ') {
+			Layer()->SetClipboardText(message->FindString("text"));
+			log.Add("set");
+		} else if (message->what == 'get ') {
+			std::string text;
+			log.Add(Layer()->GetClipboardText(&text, 2000000) ? "got " + text : "nothing");
+		} else {
+			BWindow::MessageReceived(message);
+		}
+	}
+	EventLog log;
+};
+
+TEST(X11Window, ClipboardTextGoesBothWays)
+{
+	Watchdog watchdog(60s);
+	ClipboardWindow* window = new ClipboardWindow;
+	window->Show();
+	WindowId("Pelk clipboard test");
+
+	BMessage set('set ');
+	set.AddString("text", "Pelk clip \xc3\xbc");
+	window->PostMessage(&set);
+	WaitForEntries(window->log, 1);
+	auto pasted = runCommand({"xclip", "-o", "-selection", "clipboard"});
+	EXPECT_EQ(pasted.status, 0);
+	EXPECT_EQ(pasted.output, "Pelk clip \xc3\xbc");
+
+	// xclip's child takes the selection a little after its parent returns,
+	// serves two requests (the check here and the window's) and ends.
+	ASSERT_EQ(runCommand({"sh", "-c", "printf 'from xclip' | xclip -i -selection clipboard "
+		"-loops 2 >/dev/null 2>&1"}).status, 0);
+	while (runCommand({"xclip", "-o", "-selection", "clipboard"}).output != "from xclip")
+		snooze(10000);
+	window->PostMessage('get ');
+	EXPECT_EQ(WaitForEntries(window->log, 2)[1], "got from xclip");
+	QuitWindow(window);
+}
+
 }  // namespace
