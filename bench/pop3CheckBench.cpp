@@ -19,7 +19,8 @@
 
 namespace {
 
-double TimedTick(pelkMailServer* server)
+double
+TimedTick(pelkMailServer* server)
 {
 	bigtime_t start = system_time();
 	server->Go();
@@ -33,7 +34,8 @@ double TimedTick(pelkMailServer* server)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int
+main(int argc, char** argv)
 {
 	if (argc != 5) {
 		std::fprintf(stderr, "usage: %s HOST USER PASSWORD RUNS\n", argv[0]);
@@ -51,6 +53,7 @@ int main(int argc, char** argv)
 	for (int run = 0; run < std::atoi(argv[4]); run++)
 		times.push_back(TimedTick(&server));
 	std::sort(times.begin(), times.end());
-	std::fprintf(stderr, "%.2f %d %d\n", times[times.size() / 2], server.newCount, server.totalCount);
+	std::fprintf(
+		stderr, "%.2f %d %d\n", times[times.size() / 2], server.newCount, server.totalCount);
 	return server.totalCount > 0 ? 0 : 1;
 }

@@ -19,7 +19,8 @@
 
 namespace {
 
-int CountEntries(const char* folder)
+int
+CountEntries(const char* folder)
 {
 	int count = 0;
 	DIR* dir = opendir(folder);
@@ -31,7 +32,8 @@ int CountEntries(const char* folder)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int
+main(int argc, char** argv)
 {
 	if (argc != 4) {
 		std::fprintf(stderr, "usage: %s HOST USERS COUNT\n", argv[0]);

@@ -51,7 +51,7 @@ for n in "${sizes[@]}"; do
   "$fixture" add "$dir" "box$n" "$n"
 done
 
-runs_for() { if (($1 >= 50000)); then echo 7; elif (($1 >= 10000)); then echo 11; else echo 21; fi; }
+runs_for() { if (($1 >= 50000)); then echo 9; elif (($1 >= 10000)); then echo 15; else echo 41; fi; }
 
 pelk() { "$build/bench/pelk-pop3-bench" "$addr" "box$1" pw "$2" 2>&1 | cut -d' ' -f1; }
 
@@ -94,16 +94,25 @@ for n in "${sizes[@]}"; do
   poplib "$n" 3 >/dev/null
 done
 
+median() { sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'; }
+
+# The clients take turns, one check each per round, so that the load of the
+# machine falls on all of them alike.
 echo "== A whole check, median ms (target: Pelk at most 1.1x poplib and 0.7x fetchmail)"
 printf '%10s %10s %10s %10s %14s %16s\n' messages Pelk poplib fetchmail Pelk/poplib Pelk/fetchmail
 declare -A pelk_ms
 for n in "${sizes[@]}"; do
-  runs=$(runs_for "$n")
-  p=$(pelk "$n" "$runs")
-  q=$(poplib "$n" "$runs")
-  f=$(fetchmail_check "$n" "$runs")
-  pelk_ms[$n]=$p
-  awk -v n="$n" -v p="$p" -v q="$q" -v f="$f" \
+  p=() q=() f=()
+  for ((round = 0; round < $(runs_for "$n"); round++)); do
+    p+=("$(pelk "$n" 1)")
+    q+=("$(poplib "$n" 1)")
+    f+=("$(fetchmail_check "$n" 1)")
+  done
+  pm=$(printf '%s\n' "${p[@]}" | median)
+  qm=$(printf '%s\n' "${q[@]}" | median)
+  fm=$(printf '%s\n' "${f[@]}" | median)
+  pelk_ms[$n]=$pm
+  awk -v n="$n" -v p="$pm" -v q="$qm" -v f="$fm" \
     'BEGIN {printf "%10d %10.2f %10.2f %10.2f %13.2fx %15.2fx\n", n, p, q, f, p / q, p / f}'
 done
 awk -v a="${pelk_ms[10000]}" -v b="${pelk_ms[50000]}" \

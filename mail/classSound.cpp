@@ -3,11 +3,10 @@
 #include <Sound.h>
 
 classSound::classSound(const char* path, const char* name)
-	:
-	player(NULL),
-	playId(0),
-	sound(NULL),
-	ready(false)
+	: player(NULL),
+	  playId(0),
+	  sound(NULL),
+	  ready(false)
 {
 	entry.SetTo(path, true);
 	if (!entry.Exists() || entry.InitCheck() != B_OK || !LoadSound(path))
@@ -27,7 +26,8 @@ classSound::~classSound()
 }
 
 // The path was given to the entry already; the sound is read from its ref.
-bool classSound::LoadSound(const char*)
+bool
+classSound::LoadSound(const char*)
 {
 	if (entry.GetRef(&ref) != B_OK)
 		return false;
@@ -41,7 +41,8 @@ bool classSound::LoadSound(const char*)
 	return false;
 }
 
-void classSound::PlaySound()
+void
+classSound::PlaySound()
 {
 	if (!ready || IsPlaying())
 		return;
@@ -50,7 +51,8 @@ void classSound::PlaySound()
 	playId = player->StartPlaying(sound, 0);
 }
 
-bool classSound::IsPlaying()
+bool
+classSound::IsPlaying()
 {
 	if (!ready)
 		return false;

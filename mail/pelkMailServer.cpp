@@ -20,13 +20,15 @@ namespace {
 
 const uint16 kPop3Port = 110;
 
-void Trace(const char* line)
+void
+Trace(const char* line)
 {
 	std::printf("%s\n", line);
 	std::fflush(stdout);
 }
 
-void DeleteIdentifiers(BList* list)
+void
+DeleteIdentifiers(BList* list)
 {
 	for (int32 i = 0; i < list->CountItems(); i++)
 		delete static_cast<BString*>(list->ItemAt(i));
@@ -34,7 +36,8 @@ void DeleteIdentifiers(BList* list)
 }
 
 // Keeps an alert alive until its sound has ended, then destroys it.
-int32 alert_waiter(void* data)
+int32
+alert_waiter(void* data)
 {
 	classSound* sound = static_cast<classSound*>(data);
 	while (sound->IsPlaying())
@@ -43,7 +46,8 @@ int32 alert_waiter(void* data)
 	return 0;
 }
 
-void PlayAlert(const char* path)
+void
+PlayAlert(const char* path)
 {
 	classSound* sound = new classSound(path, "Pelk");
 	sound->PlaySound();
@@ -59,16 +63,14 @@ void PlayAlert(const char* path)
 }  // namespace
 
 pelkMailServer::pelkMailServer()
-	:
-	CLVEasyItem(0, false, false, 0.0)
+	: CLVEasyItem(0, false, false, 0.0)
 {
 	Init();
 	interval = 0;
 }
 
 pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
-	:
-	CLVEasyItem(0, false, false, 0.0)
+	: CLVEasyItem(0, false, false, 0.0)
 {
 	Init();
 	const char* text = NULL;
@@ -87,7 +89,8 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	updateColumns();
 }
 
-void pelkMailServer::Init()
+void
+pelkMailServer::Init()
 {
 	protocol = 'POP3';
 	sock = -1;
@@ -106,18 +109,21 @@ pelkMailServer::~pelkMailServer()
 	DeleteIdentifiers(idList);
 }
 
-void pelkMailServer::Retain()
+void
+pelkMailServer::Retain()
 {
 	useCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-void pelkMailServer::Release()
+void
+pelkMailServer::Release()
 {
 	if (useCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
 		delete this;
 }
 
-void pelkMailServer::saveToMessage(BMessage* settings)
+void
+pelkMailServer::saveToMessage(BMessage* settings)
 {
 	locker.Lock();
 	settings->AddString("hostname", hostName);
@@ -130,7 +136,8 @@ void pelkMailServer::saveToMessage(BMessage* settings)
 	locker.Unlock();
 }
 
-void pelkMailServer::updateColumns()
+void
+pelkMailServer::updateColumns()
 {
 	locker.Lock();
 	BString host(hostName);
@@ -148,7 +155,8 @@ void pelkMailServer::updateColumns()
 	SetColumnContent(2, totalText.String(), true);
 }
 
-void pelkMailServer::runCommand()
+void
+pelkMailServer::runCommand()
 {
 	locker.Lock();
 	BString line(commandLine);
@@ -157,7 +165,8 @@ void pelkMailServer::runCommand()
 		system(line.String());
 }
 
-void pelkMailServer::Go()
+void
+pelkMailServer::Go()
 {
 	// The thread's use of the record; it gives it back when it ends.
 	Retain();
@@ -172,7 +181,8 @@ void pelkMailServer::Go()
 	resume_thread(thread);
 }
 
-int32 pelkMailServer::thread_func(void* data)
+int32
+pelkMailServer::thread_func(void* data)
 {
 	pelkMailServer* server = static_cast<pelkMailServer*>(data);
 	server->checkMail();
@@ -180,7 +190,8 @@ int32 pelkMailServer::thread_func(void* data)
 	return 0;
 }
 
-void pelkMailServer::checkMail()
+void
+pelkMailServer::checkMail()
 {
 	Trace("checkMail()");
 	if (!startCheckIfDue())
@@ -210,7 +221,8 @@ void pelkMailServer::checkMail()
 }
 
 // Counts the tick; true when it makes a check due and none runs.
-bool pelkMailServer::startCheckIfDue()
+bool
+pelkMailServer::startCheckIfDue()
 {
 	locker.Lock();
 	tickCounter++;
@@ -221,7 +233,8 @@ bool pelkMailServer::startCheckIfDue()
 	return due;
 }
 
-int32 pelkMailServer::openSocket()
+int32
+pelkMailServer::openSocket()
 {
 	sendStatus("Opening Socket");
 	Trace("openSocket()");
@@ -231,7 +244,8 @@ int32 pelkMailServer::openSocket()
 	return socket;
 }
 
-void pelkMailServer::connectToServer(int32 socket, const char* host)
+void
+pelkMailServer::connectToServer(int32 socket, const char* host)
 {
 	sendStatus("Connecting to Server");
 	BString trace("connectToServer for ");
@@ -264,7 +278,8 @@ void pelkMailServer::connectToServer(int32 socket, const char* host)
 		fail(strerror(error));
 }
 
-bool pelkMailServer::getMessages()
+bool
+pelkMailServer::getMessages()
 {
 	Trace("getMessages() ");
 	locker.Lock();
@@ -297,7 +312,8 @@ bool pelkMailServer::getMessages()
 
 // Sends command (none: only read, for the greeting) and reads its reply,
 // which must be positive.
-bool pelkMailServer::readReply(const char* command, BString* line)
+bool
+pelkMailServer::readReply(const char* command, BString* line)
 {
 	if (command != NULL) {
 		BString text(command);
@@ -312,7 +328,8 @@ bool pelkMailServer::readReply(const char* command, BString* line)
 	return false;
 }
 
-bool pelkMailServer::readIdentifiers(int32 count, BList* list)
+bool
+pelkMailServer::readIdentifiers(int32 count, BList* list)
 {
 	BString line;
 	for (int32 i = 0; i < count; i++) {
@@ -324,7 +341,8 @@ bool pelkMailServer::readIdentifiers(int32 count, BList* list)
 	return true;
 }
 
-void pelkMailServer::storeResult(int32 count, BList* list)
+void
+pelkMailServer::storeResult(int32 count, BList* list)
 {
 	locker.Lock();
 	// Nothing to compare before the first check that found messages, and
@@ -337,7 +355,8 @@ void pelkMailServer::storeResult(int32 count, BList* list)
 	locker.Unlock();
 }
 
-int32 pelkMailServer::compareLists(BList* list)
+int32
+pelkMailServer::compareLists(BList* list)
 {
 	locker.Lock();
 	BString trace("++ Old List's Lenghth is ");
@@ -364,7 +383,8 @@ int32 pelkMailServer::compareLists(BList* list)
 	return result;
 }
 
-void pelkMailServer::closeSocket(int32 socket)
+void
+pelkMailServer::closeSocket(int32 socket)
 {
 	sendStatus("Closing Socket");
 	Trace("closeSocket() ");
@@ -377,7 +397,8 @@ void pelkMailServer::closeSocket(int32 socket)
 		closesocket(socket);
 }
 
-void pelkMailServer::sock_writeline(BString* line)
+void
+pelkMailServer::sock_writeline(BString* line)
 {
 	// One send for the line and its CR LF: the same bytes, one segment.
 	BString data(*line);
@@ -385,7 +406,8 @@ void pelkMailServer::sock_writeline(BString* line)
 	send(sock, data.String(), data.Length(), MSG_NOSIGNAL);
 }
 
-bool pelkMailServer::sock_readline(BString* line)
+bool
+pelkMailServer::sock_readline(BString* line)
 {
 	char buffer[16384];
 	while (!reader.nextLine(line)) {
@@ -405,14 +427,16 @@ bool pelkMailServer::sock_readline(BString* line)
 	return true;
 }
 
-void pelkMailServer::fail(const char* cause)
+void
+pelkMailServer::fail(const char* cause)
 {
 	BString status("**ERROR ");
 	status << cause << "**";
 	sendStatus(status.String());
 }
 
-void pelkMailServer::sendStatus(const char* text)
+void
+pelkMailServer::sendStatus(const char* text)
 {
 	locker.Lock();
 	BString trace("||| ");
@@ -430,7 +454,8 @@ void pelkMailServer::sendStatus(const char* text)
 
 // Sets the cells after a check; they belong to the main window, so its
 // lock comes first (the record lock is taken inside updateColumns).
-void pelkMailServer::refreshRow()
+void
+pelkMailServer::refreshRow()
 {
 	BWindow* window = be_app != NULL ? be_app->WindowAt(0) : NULL;
 	if (window != NULL && !window->Lock())

@@ -58,10 +58,10 @@ public:
 	BString userName;
 	BString password;
 	BString commandLine;  // run through the shell when the row is invoked
-	int32 protocol;       // always 'POP3': port 110
-	int32 sock;           // socket of the check in progress, -1 outside one
-	int32 interval;       // ticks (minutes) between checks
-	BString soundPath;    // alert sound file; may be empty
+	int32 protocol;  // always 'POP3': port 110
+	int32 sock;  // socket of the check in progress, -1 outside one
+	int32 interval;  // ticks (minutes) between checks
+	BString soundPath;  // alert sound file; may be empty
 	int32 newCount;
 	int32 totalCount;
 	int32 tickCounter;

@@ -1,13 +1,13 @@
 #include "pop3LineReader.h"
 
 pop3LineReader::pop3LineReader()
-	:
-	fStart(0),
-	fDiscarding(false)
+	: fStart(0),
+	  fDiscarding(false)
 {
 }
 
-void pop3LineReader::append(const char* bytes, int32 length)
+void
+pop3LineReader::append(const char* bytes, int32 length)
 {
 	// Drop the lines already taken before the buffer grows much.
 	if (fStart > 0 && fStart >= fBytes.size() / 2) {
@@ -17,7 +17,8 @@ void pop3LineReader::append(const char* bytes, int32 length)
 	fBytes.append(bytes, length);
 }
 
-bool pop3LineReader::nextLine(BString* line)
+bool
+pop3LineReader::nextLine(BString* line)
 {
 	if (fDiscarding) {
 		size_t end = fBytes.find('\r', fStart);
@@ -42,7 +43,8 @@ bool pop3LineReader::nextLine(BString* line)
 	return true;
 }
 
-bool pop3LineReader::lastLine(BString* line)
+bool
+pop3LineReader::lastLine(BString* line)
 {
 	if (fDiscarding)
 		return false;
@@ -53,14 +55,16 @@ bool pop3LineReader::lastLine(BString* line)
 	return true;
 }
 
-void pop3LineReader::reset()
+void
+pop3LineReader::reset()
 {
 	fBytes.clear();
 	fStart = 0;
 	fDiscarding = false;
 }
 
-void pop3LineReader::Take(BString* line, size_t length, size_t skip)
+void
+pop3LineReader::Take(BString* line, size_t length, size_t skip)
 {
 	line->SetTo(fBytes.data() + fStart, (int32)length);
 	fStart += length + skip;

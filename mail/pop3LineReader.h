@@ -33,8 +33,8 @@ private:
 	void Take(BString* line, size_t length, size_t skip);
 
 	std::string fBytes;
-	size_t fStart;      // first byte not yet taken
-	bool fDiscarding;   // dropping the rest of an over-long line
+	size_t fStart;  // first byte not yet taken
+	bool fDiscarding;  // dropping the rest of an over-long line
 };
 
 #endif

@@ -3,19 +3,22 @@
 #include <climits>
 #include <cstdlib>
 
-BString pop3Reply::text(const BString& line)
+BString
+pop3Reply::text(const BString& line)
 {
 	if (line.Length() > 0 && line[0] == '\n')
 		return BString(line.String() + 1, line.Length() - 1);
 	return line;
 }
 
-bool pop3Reply::isPositive(const BString& line)
+bool
+pop3Reply::isPositive(const BString& line)
 {
 	return text(line).Compare("+OK", 3) == 0;
 }
 
-int32 pop3Reply::messageCount(const BString& line)
+int32
+pop3Reply::messageCount(const BString& line)
 {
 	const int32 start = 5;
 	if (line.Length() <= start)
@@ -30,7 +33,8 @@ int32 pop3Reply::messageCount(const BString& line)
 	return count > INT32_MAX ? INT32_MAX : (int32)count;
 }
 
-BString pop3Reply::identifier(const BString& line)
+BString
+pop3Reply::identifier(const BString& line)
 {
 	int32 space = line.FindFirst(' ');
 	if (space < 0)

@@ -14,30 +14,40 @@
 namespace {
 
 // libasound writes its failures to stderr; a missing card is no news here.
-void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...)
+void
+QuietAlsaErrors(const char*, int, const char*, int, const char*, ...)
 {
 }
 
-void SilenceAlsaOnce()
+void
+SilenceAlsaOnce()
 {
 	static std::once_flag once;
 	std::call_once(once, [] { snd_lib_error_set_handler(QuietAlsaErrors); });
 }
 
-snd_pcm_format_t AlsaFormat(uint32 format)
+snd_pcm_format_t
+AlsaFormat(uint32 format)
 {
 	switch (format) {
-		case media_raw_audio_format::B_AUDIO_FLOAT: return SND_PCM_FORMAT_FLOAT;
-		case media_raw_audio_format::B_AUDIO_INT: return SND_PCM_FORMAT_S32;
-		case media_raw_audio_format::B_AUDIO_SHORT: return SND_PCM_FORMAT_S16;
-		case media_raw_audio_format::B_AUDIO_UCHAR: return SND_PCM_FORMAT_U8;
-		case media_raw_audio_format::B_AUDIO_CHAR: return SND_PCM_FORMAT_S8;
-		default: return SND_PCM_FORMAT_UNKNOWN;
+	case media_raw_audio_format::B_AUDIO_FLOAT:
+		return SND_PCM_FORMAT_FLOAT;
+	case media_raw_audio_format::B_AUDIO_INT:
+		return SND_PCM_FORMAT_S32;
+	case media_raw_audio_format::B_AUDIO_SHORT:
+		return SND_PCM_FORMAT_S16;
+	case media_raw_audio_format::B_AUDIO_UCHAR:
+		return SND_PCM_FORMAT_U8;
+	case media_raw_audio_format::B_AUDIO_CHAR:
+		return SND_PCM_FORMAT_S8;
+	default:
+		return SND_PCM_FORMAT_UNKNOWN;
 	}
 }
 
 template <typename Sample>
-void Scale(void* data, size_t bytes, float volume, float silence = 0)
+void
+Scale(void* data, size_t bytes, float volume, float silence = 0)
 {
 	Sample* samples = static_cast<Sample*>(data);
 	for (size_t i = 0; i < bytes / sizeof(Sample); i++)
@@ -45,14 +55,25 @@ void Scale(void* data, size_t bytes, float volume, float silence = 0)
 }
 
 // Multiplies the samples in place by volume (below 1.0 only: no clipping).
-void ApplyVolume(void* data, size_t bytes, uint32 format, float volume)
+void
+ApplyVolume(void* data, size_t bytes, uint32 format, float volume)
 {
 	switch (format) {
-		case media_raw_audio_format::B_AUDIO_FLOAT: Scale<float>(data, bytes, volume); break;
-		case media_raw_audio_format::B_AUDIO_INT: Scale<int32>(data, bytes, volume); break;
-		case media_raw_audio_format::B_AUDIO_SHORT: Scale<int16>(data, bytes, volume); break;
-		case media_raw_audio_format::B_AUDIO_UCHAR: Scale<uint8>(data, bytes, volume, 128); break;
-		case media_raw_audio_format::B_AUDIO_CHAR: Scale<int8>(data, bytes, volume); break;
+	case media_raw_audio_format::B_AUDIO_FLOAT:
+		Scale<float>(data, bytes, volume);
+		break;
+	case media_raw_audio_format::B_AUDIO_INT:
+		Scale<int32>(data, bytes, volume);
+		break;
+	case media_raw_audio_format::B_AUDIO_SHORT:
+		Scale<int16>(data, bytes, volume);
+		break;
+	case media_raw_audio_format::B_AUDIO_UCHAR:
+		Scale<uint8>(data, bytes, volume, 128);
+		break;
+	case media_raw_audio_format::B_AUDIO_CHAR:
+		Scale<int8>(data, bytes, volume);
+		break;
 	}
 }
 
@@ -62,14 +83,13 @@ const snd_pcm_uframes_t kChunkFrames = 1024;
 
 BSoundPlayer::BSoundPlayer(const media_raw_audio_format* format, const char*,
 	BufferPlayerFunc playBuffer, EventNotifierFunc notifier, void*)
-	:
-	fStatus(B_OK),
-	fFormat(format != NULL ? *format : media_raw_audio_format::wildcard),
-	fRunning(false),
-	fStopping(false),
-	fNextId(1),
-	fCutOff(0),
-	fVolume(1.0f)
+	: fStatus(B_OK),
+	  fFormat(format != NULL ? *format : media_raw_audio_format::wildcard),
+	  fRunning(false),
+	  fStopping(false),
+	  fNextId(1),
+	  fCutOff(0),
+	  fVolume(1.0f)
 {
 	if (format == NULL || playBuffer != NULL || notifier != NULL
 		|| AlsaFormat(fFormat.format) == SND_PCM_FORMAT_UNKNOWN || fFormat.channel_count == 0
@@ -86,7 +106,8 @@ BSoundPlayer::~BSoundPlayer()
 		playback.sound->ReleaseRef();
 }
 
-status_t BSoundPlayer::Start()
+status_t
+BSoundPlayer::Start()
 {
 	if (fStatus != B_OK)
 		return fStatus;
@@ -102,7 +123,8 @@ status_t BSoundPlayer::Start()
 	return B_OK;
 }
 
-void BSoundPlayer::Stop(bool block, bool flush)
+void
+BSoundPlayer::Stop(bool block, bool flush)
 {
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
@@ -118,18 +140,20 @@ void BSoundPlayer::Stop(bool block, bool flush)
 		fThread.join();
 }
 
-play_id BSoundPlayer::StartPlaying(BSound* sound, bigtime_t atTime)
+play_id
+BSoundPlayer::StartPlaying(BSound* sound, bigtime_t atTime)
 {
 	if (sound == NULL || sound->InitCheck() != B_OK)
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> lock(fMutex);
 	play_id id = fNextId++;
-	fQueue.push_back({id, sound->AcquireRef(), atTime});
+	fQueue.push_back({ id, sound->AcquireRef(), atTime });
 	fChanged.notify_all();
 	return id;
 }
 
-status_t BSoundPlayer::StopPlaying(play_id id)
+status_t
+BSoundPlayer::StopPlaying(play_id id)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	for (auto it = fQueue.begin(); it != fQueue.end(); ++it) {
@@ -146,7 +170,8 @@ status_t BSoundPlayer::StopPlaying(play_id id)
 	return B_BAD_VALUE;
 }
 
-bool BSoundPlayer::IsPlaying(play_id id)
+bool
+BSoundPlayer::IsPlaying(play_id id)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	for (const Playback& playback : fQueue)
@@ -155,25 +180,29 @@ bool BSoundPlayer::IsPlaying(play_id id)
 	return false;
 }
 
-bool BSoundPlayer::HasData()
+bool
+BSoundPlayer::HasData()
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	return !fQueue.empty();
 }
 
-float BSoundPlayer::Volume()
+float
+BSoundPlayer::Volume()
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	return fVolume;
 }
 
-void BSoundPlayer::SetVolume(float volume)
+void
+BSoundPlayer::SetVolume(float volume)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	fVolume = volume < 0 ? 0 : volume;
 }
 
-void BSoundPlayer::Run()
+void
+BSoundPlayer::Run()
 {
 	Playback playback;
 	while (NextPlayback(&playback)) {
@@ -183,7 +212,8 @@ void BSoundPlayer::Run()
 }
 
 // Waits for the front of the queue and its start time; false when stopped.
-bool BSoundPlayer::NextPlayback(Playback* playback)
+bool
+BSoundPlayer::NextPlayback(Playback* playback)
 {
 	std::unique_lock<std::mutex> lock(fMutex);
 	for (;;) {
@@ -202,19 +232,21 @@ bool BSoundPlayer::NextPlayback(Playback* playback)
 	}
 }
 
-void BSoundPlayer::Play(const Playback& playback)
+void
+BSoundPlayer::Play(const Playback& playback)
 {
 	snd_pcm_t* pcm = NULL;
 	if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0)
 		return;
 	const BSound* sound = playback.sound;
 	if (snd_pcm_set_params(pcm, AlsaFormat(fFormat.format), SND_PCM_ACCESS_RW_INTERLEAVED,
-			fFormat.channel_count, (unsigned)fFormat.frame_rate, 1, 100000) < 0) {
+			fFormat.channel_count, (unsigned)fFormat.frame_rate, 1, 100000)
+		< 0) {
 		snd_pcm_close(pcm);
 		return;
 	}
-	size_t frameSize = (fFormat.format & media_raw_audio_format::B_AUDIO_SIZE_MASK)
-		* fFormat.channel_count;
+	size_t frameSize
+		= (fFormat.format & media_raw_audio_format::B_AUDIO_SIZE_MASK) * fFormat.channel_count;
 	const char* data = static_cast<const char*>(sound->Data());
 	snd_pcm_uframes_t frames = sound->Size() / frameSize;
 	std::vector<char> chunk(kChunkFrames * frameSize);
@@ -244,7 +276,8 @@ void BSoundPlayer::Play(const Playback& playback)
 	snd_pcm_close(pcm);
 }
 
-void BSoundPlayer::Finish(play_id id)
+void
+BSoundPlayer::Finish(play_id id)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	if (fCutOff == id)
@@ -256,7 +289,8 @@ void BSoundPlayer::Finish(play_id id)
 }
 
 // Called with fMutex held: drops every sound except the one playing.
-void BSoundPlayer::DropQueued()
+void
+BSoundPlayer::DropQueued()
 {
 	bool playing = fRunning && !fQueue.empty();
 	while (fQueue.size() > (playing ? 1u : 0u)) {

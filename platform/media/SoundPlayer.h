@@ -28,8 +28,8 @@ typedef int32 play_id;
 
 class BSoundPlayer {
 public:
-	typedef void (*BufferPlayerFunc)(void* cookie, void* buffer, size_t size,
-		const media_raw_audio_format& format);
+	typedef void (*BufferPlayerFunc)(
+		void* cookie, void* buffer, size_t size, const media_raw_audio_format& format);
 	typedef void (*EventNotifierFunc)(void* cookie, int32 what, ...);
 
 	BSoundPlayer(const media_raw_audio_format* format, const char* name = NULL,

@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <vector>
 
-int closesocket(int socket)
+int
+closesocket(int socket)
 {
 	return close(socket);
 }
 
-struct hostent* pelk_gethostbyname(const char* name)
+struct hostent*
+pelk_gethostbyname(const char* name)
 {
 	thread_local hostent entry;
 	thread_local std::vector<char> buffer(1024);
@@ -17,7 +19,7 @@ struct hostent* pelk_gethostbyname(const char* name)
 	int error = 0;
 	int status;
 	while ((status = gethostbyname_r(name, &entry, buffer.data(), buffer.size(), &result, &error))
-			== ERANGE)
+		== ERANGE)
 		buffer.resize(buffer.size() * 2);
 	if (status != 0 || result == nullptr) {
 		h_errno = error != 0 ? error : NO_RECOVERY;

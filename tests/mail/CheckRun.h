@@ -15,12 +15,13 @@
 namespace pelk::test {
 
 struct CheckRun {
-	std::vector<std::string> lines;     // every trace line, in order
+	std::vector<std::string> lines;  // every trace line, in order
 	std::vector<std::string> statuses;  // the status texts, in order
-	std::vector<std::string> traces;    // the other lines, in order
+	std::vector<std::string> traces;  // the other lines, in order
 };
 
-inline CheckRun SplitTrace(const std::string& output, const std::string& host)
+inline CheckRun
+SplitTrace(const std::string& output, const std::string& host)
 {
 	CheckRun run;
 	std::istringstream stream(output);
@@ -36,7 +37,8 @@ inline CheckRun SplitTrace(const std::string& output, const std::string& host)
 }
 
 // One tick (Go) and a wait for its thread to end.
-inline void TickAndWait(pelkMailServer* server)
+inline void
+TickAndWait(pelkMailServer* server)
 {
 	server->Go();
 	server->locker.Lock();
@@ -48,7 +50,8 @@ inline void TickAndWait(pelkMailServer* server)
 }
 
 // One tick that runs to its end, with its standard output captured.
-inline CheckRun RunTick(pelkMailServer* server)
+inline CheckRun
+RunTick(pelkMailServer* server)
 {
 	server->locker.Lock();
 	std::string host = server->hostName.String();
@@ -59,7 +62,8 @@ inline CheckRun RunTick(pelkMailServer* server)
 }
 
 // The tick counter, read under the record lock (a check may be running).
-inline int32 TickCounter(pelkMailServer* server)
+inline int32
+TickCounter(pelkMailServer* server)
 {
 	server->locker.Lock();
 	int32 ticks = server->tickCounter;
@@ -67,7 +71,8 @@ inline int32 TickCounter(pelkMailServer* server)
 	return ticks;
 }
 
-inline std::vector<std::string> Identifiers(pelkMailServer* server)
+inline std::vector<std::string>
+Identifiers(pelkMailServer* server)
 {
 	std::vector<std::string> ids;
 	server->locker.Lock();
@@ -77,7 +82,8 @@ inline std::vector<std::string> Identifiers(pelkMailServer* server)
 	return ids;
 }
 
-inline void SetIdentifiers(pelkMailServer* server, const std::vector<std::string>& ids)
+inline void
+SetIdentifiers(pelkMailServer* server, const std::vector<std::string>& ids)
 {
 	server->locker.Lock();
 	for (int32 i = 0; i < server->idList->CountItems(); i++)
@@ -88,7 +94,8 @@ inline void SetIdentifiers(pelkMailServer* server, const std::vector<std::string
 	server->locker.Unlock();
 }
 
-inline std::vector<std::string> Cells(pelkMailServer* server)
+inline std::vector<std::string>
+Cells(pelkMailServer* server)
 {
 	std::vector<std::string> cells;
 	for (int column = 0; column < 3; column++) {

@@ -10,10 +10,11 @@ extern "C" int __real_close(int fd);
 
 namespace {
 
-std::atomic<int> sCloses{0};
-std::atomic<int> sBadCloses{0};
+std::atomic<int> sCloses { 0 };
+std::atomic<int> sBadCloses { 0 };
 
-bool OnCheckThread()
+bool
+OnCheckThread()
 {
 	char name[16] = {};
 	pthread_getname_np(pthread_self(), name, sizeof name);
@@ -22,7 +23,8 @@ bool OnCheckThread()
 
 }  // namespace
 
-extern "C" int __wrap_close(int fd)
+extern "C" int
+__wrap_close(int fd)
 {
 	if (OnCheckThread()) {
 		sCloses++;
@@ -34,9 +36,18 @@ extern "C" int __wrap_close(int fd)
 
 namespace pelk::test {
 
-int checkThreadCloses() { return sCloses; }
-int checkThreadBadCloses() { return sBadCloses; }
-void resetCloseCounts()
+int
+checkThreadCloses()
+{
+	return sCloses;
+}
+int
+checkThreadBadCloses()
+{
+	return sBadCloses;
+}
+void
+resetCloseCounts()
 {
 	sCloses = 0;
 	sBadCloses = 0;

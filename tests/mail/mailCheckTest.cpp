@@ -26,7 +26,8 @@ using Script = std::vector<S::Step>;
 const char* kUnknownHost = "no-such-host.invalid";
 
 // A UIDL reply: the status line, "N id" per identifier, the closing dot.
-std::string Uidl(const std::vector<std::string>& ids)
+std::string
+Uidl(const std::vector<std::string>& ids)
 {
 	std::string reply = "+OK\r\n";
 	for (size_t i = 0; i < ids.size(); i++)
@@ -36,7 +37,8 @@ std::string Uidl(const std::vector<std::string>& ids)
 
 // Greeting, then a reply to each command. The last receive() records any
 // command too many and waits for the client to close.
-Script Replies(const std::vector<std::string>& replies)
+Script
+Replies(const std::vector<std::string>& replies)
 {
 	Script script;
 	for (size_t i = 0; i < replies.size(); i++) {
@@ -48,14 +50,17 @@ Script Replies(const std::vector<std::string>& replies)
 	return script;
 }
 
-Script Exchange(const std::string& stat, const std::vector<std::string>& ids)
+Script
+Exchange(const std::string& stat, const std::vector<std::string>& ids)
 {
-	return Replies({"+OK POP3 ready\r\n", "+OK\r\n", "+OK Logged in.\r\n", stat + "\r\n", Uidl(ids)});
+	return Replies(
+		{ "+OK POP3 ready\r\n", "+OK\r\n", "+OK Logged in.\r\n", stat + "\r\n", Uidl(ids) });
 }
 
 // The replies, then the server reads the next command and ends the
 // connection without a reply.
-Script ThenClose(const std::vector<std::string>& replies)
+Script
+ThenClose(const std::vector<std::string>& replies)
 {
 	Script script = Replies(replies);
 	script.push_back(S::close());
@@ -63,25 +68,28 @@ Script ThenClose(const std::vector<std::string>& replies)
 }
 
 // The replies, the last one cut short by the end of the connection.
-Script CutShort(const std::vector<std::string>& replies)
+Script
+CutShort(const std::vector<std::string>& replies)
 {
 	Script script = Replies(replies);
 	script.back() = S::close();
 	return script;
 }
 
-const std::vector<std::string> kLogin = {"user test", "pass secret", "stat"};
-const std::vector<std::string> kAll = {"user test", "pass secret", "stat", "uidl"};
-const std::vector<std::string> kExchange = {"USER", "PASS", "Getting Message Count"};
-const std::vector<std::string> kAbcd = {"a", "b", "c", "d"};
+const std::vector<std::string> kLogin = { "user test", "pass secret", "stat" };
+const std::vector<std::string> kAll = { "user test", "pass secret", "stat", "uidl" };
+const std::vector<std::string> kExchange = { "USER", "PASS", "Getting Message Count" };
+const std::vector<std::string> kAbcd = { "a", "b", "c", "d" };
 
-std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string>& b)
+std::vector<std::string>
+Plus(std::vector<std::string> a, const std::vector<std::string>& b)
 {
 	a.insert(a.end(), b.begin(), b.end());
 	return a;
 }
 
-std::vector<std::string> Numbered(const std::string& prefix, int count)
+std::vector<std::string>
+Numbered(const std::string& prefix, int count)
 {
 	std::vector<std::string> ids;
 	for (int i = 1; i <= count; i++)
@@ -110,53 +118,59 @@ const std::string kOk = "+OK\r\n";
 const std::string kLongGreeting = "+OK " + std::string(700, 'g') + "\r\n";
 const std::string kLongId = std::string(600, 'L');
 
-const std::vector<CheckCase>& Cases()
+const std::vector<CheckCase>&
+Cases()
 {
 	static const std::vector<CheckCase> cases = {
-		{"first check counts all as new", {}, 0, Exchange("+OK 4 400", kAbcd), kAll, kExchange, false, 4, 4,
-			kAbcd},
-		{"same messages again: none new", kAbcd, 4, Exchange("+OK 4 400", kAbcd), kAll, kExchange, true, 0, 4,
-			kAbcd},
-		{"two added, one deleted", kAbcd, 0, Exchange("+OK 5 500", {"b", "c", "d", "e", "f"}), kAll, kExchange,
-			true, 2, 5, {"b", "c", "d", "e", "f"}},
-		{"count 0 sends no UIDL and empties the list", {"a", "b"}, 1, Replies({kOk, kOk, kOk, "+OK 0 0\r\n"}),
-			kLogin, kExchange, false, 0, 0, {}},
-		{"one- and two-digit message numbers", {}, 0, Exchange("+OK 12 1200", Numbered("uid-", 12)), kAll,
-			kExchange, false, 12, 12, Numbered("uid-", 12)},
-		{"a UIDL line without a space gives an empty identifier", {}, 0,
-			Replies({kOk, kOk, kOk, "+OK 2 20\r\n", "+OK\r\n1 x\r\nnospace\r\n.\r\n"}), kAll, kExchange, false,
-			2, 2, {"x", ""}},
-		{"over-long lines keep 511 bytes and stay in step", {}, 0,
-			Replies({kLongGreeting, kOk, kOk, "+OK 2 20\r\n", Uidl({kLongId, "short"})}), kAll, kExchange, false,
-			2, 2, {std::string(511 - 3, 'L'), "short"}},
-		{"rejected greeting", kAbcd, 1, Replies({"-ERR go away\r\n"}), {}, {"**ERROR -ERR go away**"}, false, 1,
-			4, kAbcd},
-		{"rejected user name", kAbcd, 1, Replies({kOk, "-ERR no such user\r\n"}), {"user test"},
-			{"USER", "**ERROR -ERR no such user**"}, false, 1, 4, kAbcd},
-		{"rejected password", kAbcd, 1, Replies({kOk, kOk, "-ERR [AUTH] Authentication failed.\r\n"}),
-			{"user test", "pass secret"}, {"USER", "PASS", "**ERROR -ERR [AUTH] Authentication failed.**"}, false,
-			1, 4, kAbcd},
-		{"rejected STAT", kAbcd, 1, Replies({kOk, kOk, kOk, "-ERR Unknown command.\r\n"}), kLogin,
-			{"USER", "PASS", "**ERROR -ERR Unknown command.**"}, false, 1, 4, kAbcd},
-		{"rejected UIDL", kAbcd, 1, Replies({kOk, kOk, kOk, "+OK 4 40\r\n", "-ERR no UIDL here\r\n"}), kAll,
-			Plus(kExchange, {"**ERROR -ERR no UIDL here**"}), false, 1, 4, kAbcd},
-		{"connection ends before the greeting", kAbcd, 1, {S::close()}, {},
-			{"**ERROR CONNECTION CLOSED BY SERVER**"}, false, 1, 4, kAbcd},
-		{"connection ends before the STAT reply", kAbcd, 1, ThenClose({kOk, kOk, kOk}), kLogin,
-			{"USER", "PASS", "**ERROR CONNECTION CLOSED BY SERVER**"}, false, 1, 4, kAbcd},
-		{"connection ends among the identifier lines", kAbcd, 1,
-			CutShort({kOk, kOk, kOk, "+OK 3 30\r\n", "+OK\r\n1 a\r\n2 b\r\n"}), kAll,
-			Plus(kExchange, {"**ERROR CONNECTION CLOSED BY SERVER**"}), false, 1, 4, kAbcd},
-		{"connection refused", kAbcd, 1, {}, {}, {"**ERROR Connection refused**"}, false, 1, 4, kAbcd,
-			Host::Refusing},
-		{"unresolvable host", kAbcd, 1, {}, {}, {"**ERROR RESOLVING HOST**"}, false, 1, 4, kAbcd, Host::Unknown},
+		{ "first check counts all as new", {}, 0, Exchange("+OK 4 400", kAbcd), kAll, kExchange,
+			false, 4, 4, kAbcd },
+		{ "same messages again: none new", kAbcd, 4, Exchange("+OK 4 400", kAbcd), kAll, kExchange,
+			true, 0, 4, kAbcd },
+		{ "two added, one deleted", kAbcd, 0, Exchange("+OK 5 500", { "b", "c", "d", "e", "f" }),
+			kAll, kExchange, true, 2, 5, { "b", "c", "d", "e", "f" } },
+		{ "count 0 sends no UIDL and empties the list", { "a", "b" }, 1,
+			Replies({ kOk, kOk, kOk, "+OK 0 0\r\n" }), kLogin, kExchange, false, 0, 0, {} },
+		{ "one- and two-digit message numbers", {}, 0,
+			Exchange("+OK 12 1200", Numbered("uid-", 12)), kAll, kExchange, false, 12, 12,
+			Numbered("uid-", 12) },
+		{ "a UIDL line without a space gives an empty identifier", {}, 0,
+			Replies({ kOk, kOk, kOk, "+OK 2 20\r\n", "+OK\r\n1 x\r\nnospace\r\n.\r\n" }), kAll,
+			kExchange, false, 2, 2, { "x", "" } },
+		{ "over-long lines keep 511 bytes and stay in step", {}, 0,
+			Replies({ kLongGreeting, kOk, kOk, "+OK 2 20\r\n", Uidl({ kLongId, "short" }) }), kAll,
+			kExchange, false, 2, 2, { std::string(511 - 3, 'L'), "short" } },
+		{ "rejected greeting", kAbcd, 1, Replies({ "-ERR go away\r\n" }), {},
+			{ "**ERROR -ERR go away**" }, false, 1, 4, kAbcd },
+		{ "rejected user name", kAbcd, 1, Replies({ kOk, "-ERR no such user\r\n" }),
+			{ "user test" }, { "USER", "**ERROR -ERR no such user**" }, false, 1, 4, kAbcd },
+		{ "rejected password", kAbcd, 1,
+			Replies({ kOk, kOk, "-ERR [AUTH] Authentication failed.\r\n" }),
+			{ "user test", "pass secret" },
+			{ "USER", "PASS", "**ERROR -ERR [AUTH] Authentication failed.**" }, false, 1, 4,
+			kAbcd },
+		{ "rejected STAT", kAbcd, 1, Replies({ kOk, kOk, kOk, "-ERR Unknown command.\r\n" }),
+			kLogin, { "USER", "PASS", "**ERROR -ERR Unknown command.**" }, false, 1, 4, kAbcd },
+		{ "rejected UIDL", kAbcd, 1,
+			Replies({ kOk, kOk, kOk, "+OK 4 40\r\n", "-ERR no UIDL here\r\n" }), kAll,
+			Plus(kExchange, { "**ERROR -ERR no UIDL here**" }), false, 1, 4, kAbcd },
+		{ "connection ends before the greeting", kAbcd, 1, { S::close() }, {},
+			{ "**ERROR CONNECTION CLOSED BY SERVER**" }, false, 1, 4, kAbcd },
+		{ "connection ends before the STAT reply", kAbcd, 1, ThenClose({ kOk, kOk, kOk }), kLogin,
+			{ "USER", "PASS", "**ERROR CONNECTION CLOSED BY SERVER**" }, false, 1, 4, kAbcd },
+		{ "connection ends among the identifier lines", kAbcd, 1,
+			CutShort({ kOk, kOk, kOk, "+OK 3 30\r\n", "+OK\r\n1 a\r\n2 b\r\n" }), kAll,
+			Plus(kExchange, { "**ERROR CONNECTION CLOSED BY SERVER**" }), false, 1, 4, kAbcd },
+		{ "connection refused", kAbcd, 1, {}, {}, { "**ERROR Connection refused**" }, false, 1, 4,
+			kAbcd, Host::Refusing },
+		{ "unresolvable host", kAbcd, 1, {}, {}, { "**ERROR RESOLVING HOST**" }, false, 1, 4, kAbcd,
+			Host::Unknown },
 	};
 	return cases;
 }
 
 // A record that has seen `before` at its last check, cells set.
-std::unique_ptr<pelkMailServer> MakeServer(const std::string& host, const std::vector<std::string>& before,
-	int32 newBefore)
+std::unique_ptr<pelkMailServer>
+MakeServer(const std::string& host, const std::vector<std::string>& before, int32 newBefore)
 {
 	auto server = std::make_unique<pelkMailServer>();
 	server->hostName = host.c_str();
@@ -170,7 +184,8 @@ std::unique_ptr<pelkMailServer> MakeServer(const std::string& host, const std::v
 	return server;
 }
 
-void RunCase(const CheckCase& test, unsigned seed)
+void
+RunCase(const CheckCase& test, unsigned seed)
 {
 	SCOPED_TRACE(std::string(test.name) + (seed ? " (replies in pieces)" : ""));
 	S server(test.script);
@@ -178,15 +193,19 @@ void RunCase(const CheckCase& test, unsigned seed)
 		server.splitSends(seed);
 	pelk::test::LoopbackAddress refusing;
 	std::string host = test.host == Host::Scripted ? server.address()
-		: test.host == Host::Refusing ? refusing.str() : kUnknownHost;
+		: test.host == Host::Refusing              ? refusing.str()
+												   : kUnknownHost;
 	pelk::test::resetCloseCounts();
 	std::unique_ptr<pelkMailServer> record = MakeServer(host, test.before, test.newBefore);
 
 	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
 
-	std::vector<std::string> statuses = {"Checking Mail", "Opening Socket", "Connecting to Server"};
-	EXPECT_EQ(run.statuses, Plus(Plus(statuses, test.statuses), {"Closing Socket", "Waiting..."}));
-	std::vector<std::string> traces = {"checkMail()", "openSocket()", "connectToServer for " + host};
+	std::vector<std::string> statuses
+		= { "Checking Mail", "Opening Socket", "Connecting to Server" };
+	EXPECT_EQ(
+		run.statuses, Plus(Plus(statuses, test.statuses), { "Closing Socket", "Waiting..." }));
+	std::vector<std::string> traces
+		= { "checkMail()", "openSocket()", "connectToServer for " + host };
 	if (test.host == Host::Scripted)
 		traces.push_back("getMessages() ");
 	if (test.compares)
@@ -198,7 +217,8 @@ void RunCase(const CheckCase& test, unsigned seed)
 	EXPECT_EQ(record->totalCount, test.totalCount);
 	EXPECT_EQ(pelk::test::Identifiers(record.get()), test.ids);
 	EXPECT_EQ(pelk::test::Cells(record.get()),
-		(std::vector<std::string>{host, std::to_string(test.newCount), std::to_string(test.totalCount)}));
+		(std::vector<std::string> {
+			host, std::to_string(test.newCount), std::to_string(test.totalCount) }));
 	EXPECT_FALSE(record->connected);
 	EXPECT_EQ(record->sock, -1);
 	EXPECT_EQ(record->tickCounter, 0);
@@ -227,18 +247,17 @@ TEST(MailCheck, EveryCaseWithRepliesInRandomPieces)
 TEST(MailCheck, TraceOfACheckThatRunsThrough)
 {
 	pelk::test::Watchdog watchdog(20s);
-	S server(Exchange("+OK 2 20", {"x", "y"}));
-	auto record = MakeServer(server.address(), {"x"}, 0);
+	S server(Exchange("+OK 2 20", { "x", "y" }));
+	auto record = MakeServer(server.address(), { "x" }, 0);
 	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
 	const std::string h = "||| " + server.address() + " ";
-	std::vector<std::string> expected = {"checkMail()", h + "Checking Mail", h + "Opening Socket", "openSocket()",
-		h + "Connecting to Server", "connectToServer for " + server.address(), "getMessages() ", h + "USER",
-		h + "PASS", h + "Getting Message Count", "++ Old List's Lenghth is 1", h + "Closing Socket",
-		"closeSocket() ", h + "Waiting..."};
+	std::vector<std::string> expected = { "checkMail()", h + "Checking Mail", h + "Opening Socket",
+		"openSocket()", h + "Connecting to Server", "connectToServer for " + server.address(),
+		"getMessages() ", h + "USER", h + "PASS", h + "Getting Message Count",
+		"++ Old List's Lenghth is 1", h + "Closing Socket", "closeSocket() ", h + "Waiting..." };
 	EXPECT_EQ(run.lines, expected);
 	EXPECT_EQ(record->newCount, 1);
 	EXPECT_EQ(record->totalCount, 2);
 }
 
 }  // namespace
-

@@ -21,8 +21,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::vector<std::string> kFullCheck = {"Checking Mail", "Opening Socket", "Connecting to Server", "USER",
-	"PASS", "Getting Message Count", "Closing Socket", "Waiting..."};
+const std::vector<std::string> kFullCheck
+	= { "Checking Mail", "Opening Socket", "Connecting to Server", "USER", "PASS",
+		  "Getting Message Count", "Closing Socket", "Waiting..." };
 
 class MailDovecot : public testing::Test {
 protected:
@@ -32,8 +33,8 @@ protected:
 		fDovecot.start();
 	}
 
-	std::unique_ptr<pelkMailServer> MakeServer(const std::string& user = "test",
-		const std::string& password = "secret")
+	std::unique_ptr<pelkMailServer> MakeServer(
+		const std::string& user = "test", const std::string& password = "secret")
 	{
 		auto server = std::make_unique<pelkMailServer>();
 		server->hostName = fDovecot.address().c_str();
@@ -43,14 +44,15 @@ protected:
 		return server;
 	}
 
-	void ExpectCounts(pelkMailServer* server, int32 newCount, int32 totalCount, const std::string& user = "test",
-		const std::string& password = "secret")
+	void ExpectCounts(pelkMailServer* server, int32 newCount, int32 totalCount,
+		const std::string& user = "test", const std::string& password = "secret")
 	{
 		EXPECT_EQ(server->newCount, newCount);
 		EXPECT_EQ(server->totalCount, totalCount);
 		EXPECT_EQ(pelk::test::Identifiers(server), fDovecot.uidl(user, password));
 		EXPECT_EQ(pelk::test::Cells(server),
-			(std::vector<std::string>{fDovecot.address(), std::to_string(newCount), std::to_string(totalCount)}));
+			(std::vector<std::string> {
+				fDovecot.address(), std::to_string(newCount), std::to_string(totalCount) }));
 	}
 
 	pelk::test::DovecotServer fDovecot;
@@ -97,8 +99,10 @@ TEST_F(MailDovecot, WrongPasswordIsAnErrorAndKeepsTheCounts)
 
 	server->password = "wrong";
 	pelk::test::CheckRun run = pelk::test::RunTick(server.get());
-	EXPECT_EQ(run.statuses, (std::vector<std::string>{"Checking Mail", "Opening Socket", "Connecting to Server",
-		"USER", "PASS", "**ERROR -ERR [AUTH] Authentication failed.**", "Closing Socket", "Waiting..."}));
+	EXPECT_EQ(run.statuses,
+		(std::vector<std::string> { "Checking Mail", "Opening Socket", "Connecting to Server",
+			"USER", "PASS", "**ERROR -ERR [AUTH] Authentication failed.**", "Closing Socket",
+			"Waiting..." }));
 	ExpectCounts(server.get(), 3, 3);
 }
 
@@ -118,7 +122,8 @@ TEST_F(MailDovecot, ManyMailboxesAtOnce)
 		server->Go();
 	while (count_running_threads() > 0)
 		snooze(5000);
-	pelk::test::CheckRun run = pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), fDovecot.address());
+	pelk::test::CheckRun run
+		= pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), fDovecot.address());
 	EXPECT_EQ(run.statuses.size(), kFullCheck.size() * kUsers);
 	for (int i = 0; i < kUsers; i++) {
 		SCOPED_TRACE(i);

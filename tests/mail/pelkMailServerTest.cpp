@@ -16,7 +16,8 @@
 
 namespace {
 
-BMessage ThreeEntries()
+BMessage
+ThreeEntries()
 {
 	BMessage settings('SvSr');
 	for (int i = 0; i < 3; i++) {
@@ -47,7 +48,8 @@ TEST(MailServerRecord, TakesItsEntryFromTheSettings)
 	EXPECT_EQ(server.tickCounter, 0);
 	EXPECT_TRUE(server.idList->IsEmpty());
 	EXPECT_FALSE(server.connected);
-	EXPECT_EQ(pelk::test::Cells(&server), (std::vector<std::string>{"pop2.example.org", "0", "0"}));
+	EXPECT_EQ(
+		pelk::test::Cells(&server), (std::vector<std::string> { "pop2.example.org", "0", "0" }));
 }
 
 TEST(MailServerRecord, MissingValuesAreEmpty)
@@ -75,7 +77,8 @@ TEST(MailServerRecord, SavesSixFieldsWithoutThePassword)
 	empty.interval = 5;
 	empty.saveToMessage(&saved);
 
-	for (const char* name : {"hostname", "username", "password", "frequency", "audio_file", "command"}) {
+	for (const char* name :
+		{ "hostname", "username", "password", "frequency", "audio_file", "command" }) {
 		SCOPED_TRACE(name);
 		type_code type;
 		int32 count = 0;
@@ -105,11 +108,13 @@ TEST(MailServerRecord, CellsShowTheCounts)
 	server.newCount = 3;
 	server.totalCount = 10;
 	server.updateColumns();
-	EXPECT_EQ(pelk::test::Cells(&server), (std::vector<std::string>{"pop.example.org", "3", "10"}));
+	EXPECT_EQ(
+		pelk::test::Cells(&server), (std::vector<std::string> { "pop.example.org", "3", "10" }));
 	server.newCount = -7;
 	server.totalCount = 2147483647;
 	server.updateColumns();
-	EXPECT_EQ(pelk::test::Cells(&server), (std::vector<std::string>{"pop.example.org", "-7", "2147483647"}));
+	EXPECT_EQ(pelk::test::Cells(&server),
+		(std::vector<std::string> { "pop.example.org", "-7", "2147483647" }));
 }
 
 TEST(MailServerRecord, RunsItsCommandOncePerInvocation)
