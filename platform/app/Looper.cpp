@@ -28,6 +28,7 @@ BLooper::BLooper(const char* name, int32 priority, int32)
 	fPreferred(NULL)
 {
 	fQueue->looper = this;
+	fQueue->token = _Token();
 	TokenTable::Default().SetQueue(_Token(), fQueue);
 	AddHandler(this);
 }
@@ -225,7 +226,12 @@ BLooper::PostMessage(uint32 command)
 status_t
 BLooper::PostMessage(BMessage* message)
 {
-	return Post(message, _Token(), NULL);
+	// Like Lock(), safe on a looper that has been deleted meanwhile (a window
+	// from WindowAt): the looper is found by its address, not touched.
+	std::shared_ptr<Queue> queue = TokenTable::Default().QueueOfLooper(this);
+	if (queue == NULL)
+		return B_BAD_PORT_ID;
+	return queue->Post(Delivered(message, NULL), queue->token);
 }
 
 status_t
@@ -247,12 +253,19 @@ BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo)
 status_t
 BLooper::Post(BMessage* message, int32 handlerToken, BHandler* replyTo)
 {
+	return fQueue->Post(Delivered(message, replyTo), handlerToken);
+}
+
+// A copy of the message to be queued, with its delivery state.
+std::unique_ptr<BMessage>
+BLooper::Delivered(BMessage* message, BHandler* replyTo)
+{
 	auto copy = std::make_unique<BMessage>(*message);
 	auto delivery = std::make_shared<BMessage::Delivery>();
 	if (replyTo != NULL)
 		delivery->returnAddress = BMessenger(replyTo);
 	copy->_SetDelivery(std::move(delivery));
-	return fQueue->Post(std::move(copy), handlerToken);
+	return copy;
 }
 
 status_t

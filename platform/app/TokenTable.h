@@ -44,6 +44,8 @@ private:
 
 	mutable std::mutex fMutex;
 	std::unordered_map<int32, Entry> fEntries;
+	// The queues of the loopers not yet deleted, by the loopers' addresses.
+	std::unordered_map<const BLooper*, std::shared_ptr<BLooper::Queue>> fLoopers;
 	int32 fNext = 1;
 };
 
