@@ -88,6 +88,7 @@ BSoundPlayer::BSoundPlayer(const media_raw_audio_format* format, const char*,
 	  fRunning(false),
 	  fStopping(false),
 	  fNextId(1),
+	  fPlaying(0),
 	  fCutOff(0),
 	  fVolume(1.0f)
 {
@@ -111,11 +112,15 @@ BSoundPlayer::Start()
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	std::lock_guard<std::mutex> lock(fMutex);
+	std::unique_lock<std::mutex> lock(fMutex);
 	if (fRunning)
 		return B_OK;
-	if (fThread.joinable())
-		fThread.join();  // a thread that Stop(false) asked to end
+	if (fThread.joinable()) {
+		// A thread that Stop(false) asked to end; it takes the lock on its way.
+		lock.unlock();
+		fThread.join();
+		lock.lock();
+	}
 	fRunning = true;
 	fStopping = false;
 	fCutOff = 0;
@@ -130,8 +135,7 @@ BSoundPlayer::Stop(bool block, bool flush)
 		std::lock_guard<std::mutex> lock(fMutex);
 		if (flush)
 			DropQueued();
-		if (!fQueue.empty())
-			fCutOff = fQueue.front().id;
+		fCutOff = fPlaying;
 		fStopping = true;
 		fRunning = false;
 	}
@@ -159,8 +163,8 @@ BSoundPlayer::StopPlaying(play_id id)
 	for (auto it = fQueue.begin(); it != fQueue.end(); ++it) {
 		if (it->id != id)
 			continue;
-		if (it == fQueue.begin()) {
-			fCutOff = id;  // the thread is playing it and removes it
+		if (id == fPlaying) {
+			fCutOff = id;  // the thread stops it and removes it
 		} else {
 			it->sound->ReleaseRef();
 			fQueue.erase(it);
@@ -223,6 +227,7 @@ BSoundPlayer::NextPlayback(Playback* playback)
 			bigtime_t wait = fQueue.front().start - system_time();
 			if (wait <= 0) {
 				*playback = fQueue.front();
+				fPlaying = playback->id;
 				return true;
 			}
 			fChanged.wait_for(lock, std::chrono::microseconds(wait));
@@ -282,6 +287,7 @@ BSoundPlayer::Finish(play_id id)
 	std::lock_guard<std::mutex> lock(fMutex);
 	if (fCutOff == id)
 		fCutOff = 0;
+	fPlaying = 0;
 	if (!fQueue.empty() && fQueue.front().id == id) {
 		fQueue.front().sound->ReleaseRef();
 		fQueue.pop_front();
@@ -292,9 +298,12 @@ BSoundPlayer::Finish(play_id id)
 void
 BSoundPlayer::DropQueued()
 {
-	bool playing = fRunning && !fQueue.empty();
-	while (fQueue.size() > (playing ? 1u : 0u)) {
-		fQueue.back().sound->ReleaseRef();
-		fQueue.pop_back();
+	for (auto it = fQueue.begin(); it != fQueue.end();) {
+		if (it->id == fPlaying) {
+			++it;
+			continue;
+		}
+		it->sound->ReleaseRef();
+		it = fQueue.erase(it);
 	}
 }

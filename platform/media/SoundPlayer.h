@@ -76,11 +76,12 @@ private:
 	media_raw_audio_format fFormat;
 	std::mutex fMutex;
 	std::condition_variable fChanged;
-	std::deque<Playback> fQueue;  // front: the sound playing, if any
+	std::deque<Playback> fQueue;  // in the order started
 	std::thread fThread;
 	bool fRunning;
 	bool fStopping;
 	play_id fNextId;
+	play_id fPlaying;  // the sound the thread is playing, or 0
 	play_id fCutOff;  // the playing sound that should stop, or 0
 	float fVolume;
 };
