@@ -28,7 +28,6 @@ BLooper::BLooper(const char* name, int32 priority, int32)
 	fPreferred(NULL)
 {
 	fQueue->looper = this;
-	fQueue->token = _Token();
 	TokenTable::Default().SetQueue(_Token(), fQueue);
 	AddHandler(this);
 }
@@ -226,12 +225,7 @@ BLooper::PostMessage(uint32 command)
 status_t
 BLooper::PostMessage(BMessage* message)
 {
-	// Like Lock(), safe on a looper that has been deleted meanwhile (a window
-	// from WindowAt): the looper is found by its address, not touched.
-	std::shared_ptr<Queue> queue = TokenTable::Default().QueueOfLooper(this);
-	if (queue == NULL)
-		return B_BAD_PORT_ID;
-	return queue->Post(Delivered(message, NULL), queue->token);
+	return Post(message, _Token(), NULL);
 }
 
 status_t
@@ -253,19 +247,12 @@ BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo)
 status_t
 BLooper::Post(BMessage* message, int32 handlerToken, BHandler* replyTo)
 {
-	return fQueue->Post(Delivered(message, replyTo), handlerToken);
-}
-
-// A copy of the message to be queued, with its delivery state.
-std::unique_ptr<BMessage>
-BLooper::Delivered(BMessage* message, BHandler* replyTo)
-{
 	auto copy = std::make_unique<BMessage>(*message);
 	auto delivery = std::make_shared<BMessage::Delivery>();
 	if (replyTo != NULL)
 		delivery->returnAddress = BMessenger(replyTo);
 	copy->_SetDelivery(std::move(delivery));
-	return copy;
+	return fQueue->Post(std::move(copy), handlerToken);
 }
 
 status_t
@@ -277,7 +264,7 @@ BLooper::_PostDelivered(BMessage* message, int32 handlerToken)
 bool
 BLooper::Lock()
 {
-	return LockWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
+	return fQueue->LockUnlessGone(B_INFINITE_TIMEOUT) == B_OK;
 }
 
 void
@@ -289,13 +276,7 @@ BLooper::Unlock()
 status_t
 BLooper::LockWithTimeout(bigtime_t timeout)
 {
-	// Callers may hold a pointer to a looper that has quit and been deleted
-	// meanwhile (a window from WindowAt): the looper is looked up by its
-	// address, and its members are touched only once it is found alive.
-	std::shared_ptr<Queue> queue = TokenTable::Default().QueueOfLooper(this);
-	if (queue == NULL)
-		return B_BAD_VALUE;
-	return queue->LockUnlessGone(timeout);
+	return fQueue->LockUnlessGone(timeout);
 }
 
 bool

@@ -109,7 +109,6 @@ private:
 	void DispatchOne(std::unique_ptr<BMessage> message, int32 handlerToken);
 	BHandler* ApplyFilters(BList* filters, BMessage* message, BHandler* target);
 	status_t Post(BMessage* message, int32 handlerToken, BHandler* replyTo);
-	static std::unique_ptr<BMessage> Delivered(BMessage* message, BHandler* replyTo);
 
 	// The queue and the looper's lock, shared with messengers (Queue).
 	std::shared_ptr<Queue> fQueue;

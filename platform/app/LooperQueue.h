@@ -52,7 +52,6 @@ struct BLooper::Queue {
 	// Set, under the lock, when the looper quits; looper is valid before.
 	bool gone = false;
 	BLooper* looper = NULL;
-	int32 token = -1;  // the looper's own handler token
 	// Set when the looper quit from its own thread: the loop deletes it.
 	bool deleteByLoop = false;
 	std::atomic<thread_id> thread{-1};

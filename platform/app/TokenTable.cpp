@@ -29,7 +29,6 @@ TokenTable::Remove(int32 token)
 		if (found == fEntries.end())
 			return;
 		queue = std::move(found->second.queue);
-		std::erase_if(fLoopers, [token](const auto& entry) { return entry.second->token == token; });
 		fEntries.erase(found);
 	}
 	// The queue may be released here, outside the table's lock.
@@ -49,13 +48,8 @@ TokenTable::SetQueue(int32 token, std::shared_ptr<BLooper::Queue> queue)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	auto found = fEntries.find(token);
-	if (found == fEntries.end())
-		return;
-	// A looper that quits keeps its place in fLoopers until it is deleted:
-	// its own thread may still lock it while it finishes.
-	if (queue != NULL)
-		fLoopers[queue->looper] = queue;
-	found->second.queue = std::move(queue);
+	if (found != fEntries.end())
+		found->second.queue = std::move(queue);
 }
 
 BHandler*
@@ -87,12 +81,4 @@ TokenTable::QueueForThread(thread_id thread) const
 			return entry.queue;
 	}
 	return NULL;
-}
-
-std::shared_ptr<BLooper::Queue>
-TokenTable::QueueOfLooper(const BLooper* looper) const
-{
-	std::lock_guard<std::mutex> guard(fMutex);
-	auto found = fLoopers.find(looper);
-	return found != fLoopers.end() ? found->second : NULL;
 }

@@ -28,9 +28,6 @@ public:
 	BHandler* HandlerIn(int32 token, int32 looperToken) const;
 	// The queue of a looper that has not quit, or NULL.
 	std::shared_ptr<BLooper::Queue> QueueOf(int32 looperToken) const;
-	// The queue of the looper at that address, if a looper lives there; the
-	// address is compared, never followed.
-	std::shared_ptr<BLooper::Queue> QueueOfLooper(const BLooper* looper) const;
 	std::shared_ptr<BLooper::Queue> QueueForThread(thread_id thread) const;
 
 private:
@@ -44,8 +41,6 @@ private:
 
 	mutable std::mutex fMutex;
 	std::unordered_map<int32, Entry> fEntries;
-	// The queues of the loopers not yet deleted, by the loopers' addresses.
-	std::unordered_map<const BLooper*, std::shared_ptr<BLooper::Queue>> fLoopers;
 	int32 fNext = 1;
 };
 
