@@ -61,28 +61,36 @@ void MenuWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	BWindow::DispatchMessage(message, handler);
 }
 
+// Asked to close (by the application quitting, say): the menu is dismissed.
 bool MenuWindow::QuitRequested()
 {
-	Finish(nullptr);
-	return false;
+	HandBack(nullptr);
+	return true;
 }
 
-// The result goes out last: the opener may delete the menu once it has it.
 void MenuWindow::Finish(BMenuItem* chosen)
+{
+	if (fMenu == nullptr)
+		return;
+	HandBack(chosen);
+	Quit();
+}
+
+// The menu leaves the window before the opener hears of the choice: the
+// opener may delete the menu as soon as it has it.
+void MenuWindow::HandBack(BMenuItem* chosen)
 {
 	if (fMenu == nullptr)
 		return;
 	fMenu->_SetTracking(nullptr);
 	RemoveChild(fMenu);
 	fMenu = nullptr;
-	Quit();
-	std::shared_ptr<Result> result = fResult;
 	{
-		std::lock_guard<std::mutex> lock(result->lock);
-		result->chosen = chosen;
-		result->finished = true;
+		std::lock_guard<std::mutex> lock(fResult->lock);
+		fResult->chosen = chosen;
+		fResult->finished = true;
 	}
-	result->done.notify_all();
+	fResult->done.notify_all();
 }
 
 BMenuItem* MenuWindow::Wait(const std::shared_ptr<Result>& result)

@@ -36,6 +36,8 @@ public:
 	static BMenuItem* Wait(const std::shared_ptr<Result>& result);
 
 private:
+	void HandBack(BMenuItem* chosen);
+
 	BMenu* fMenu;
 	std::shared_ptr<Result> fResult;
 };

@@ -78,6 +78,7 @@ void BWindow::WindowActivated(bool) {}
 void BWindow::Show()
 {
 	if (!fStarted) {
+		// No thread yet, so nothing to lock against.
 		fStarted = true;
 		fShowLevel = 1;
 		if (fPulseRate > 0)
@@ -85,22 +86,29 @@ void BWindow::Show()
 		_Invalidate(Bounds());
 		DrawDirty();
 		fLayer->Show();
-		Run();
+		// Woken before the thread starts: once it runs, the window may
+		// quit and be gone before Run() returns here (a pop-up menu that
+		// is chosen from at once).
 		WakeAfterLayerCall();
+		Run();
 		return;
 	}
+	Lock();
 	if (fShowLevel++ == 0) {
 		fLayer->Show();
 		WakeAfterLayerCall();
 	}
+	Unlock();
 }
 
 void BWindow::Hide()
 {
+	Lock();
 	if (fShowLevel > 0 && --fShowLevel == 0) {
 		fLayer->Hide();
 		WakeAfterLayerCall();
 	}
+	Unlock();
 }
 
 bool BWindow::IsHidden() const
