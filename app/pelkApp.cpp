@@ -57,7 +57,7 @@ void pelkApp::RefsReceived(BMessage* message)
 
 	// The editor may close at any moment: it is reached through a messenger,
 	// whose lock fails once the window is gone.
-	if (!mainWindow->Lock())
+	if (!mainMessenger.LockTarget())
 		return;
 	bool editorOpen = mainWindow->editorOpen;
 	BMessenger editor = mainWindow->editorMessenger;
