@@ -169,17 +169,27 @@ bool BView::RemoveSelf()
 	return fParent != nullptr && fParent->RemoveChild(this);
 }
 
-// Views added by an AttachedToWindow hook are attached by that AddChild.
+// The whole tree knows its window before the first hook runs, so that a
+// parent's AttachedToWindow may already focus one of its children. Views
+// added by a hook are attached by that AddChild.
 void BView::AttachTree(BWindow* window)
 {
 	if (fWindow == window)
 		return;
+	std::vector<BView*> attached;
+	SetWindowTree(window, &attached);
+	for (BView* view : attached)
+		view->AttachedToWindow();
+}
+
+void BView::SetWindowTree(BWindow* window, std::vector<BView*>* attached)
+{
 	fWindow = window;
 	window->AddHandler(this);
 	SetNextHandler(fParent != nullptr ? static_cast<BHandler*>(fParent) : window);
-	AttachedToWindow();
+	attached->push_back(this);
 	for (size_t i = 0; i < fChildren.size(); i++)
-		fChildren[i]->AttachTree(window);
+		fChildren[i]->SetWindowTree(window, attached);
 }
 
 void BView::AllAttachedTree()

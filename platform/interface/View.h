@@ -154,6 +154,7 @@ public:
 	BView* ViewAt(BPoint windowWhere);
 	void ResizeChildrenBy(float dx, float dy);
 	void AttachTree(BWindow* window);
+	void SetWindowTree(BWindow* window, std::vector<BView*>* attached);
 	void AllAttachedTree();
 	void DetachTree();
 	void AllDetachedTree();

@@ -144,4 +144,26 @@ TEST(ViewTree, AttachHooksRunParentFirstAllAttachedChildFirst)
 	window->Quit();
 }
 
+// The editor's form focuses its first field, a grandchild, from its own
+// AttachedToWindow: the whole tree must know the window by then.
+TEST(ViewTree, AParentsAttachHookMayFocusADescendant)
+{
+	struct Form : public BView {
+		Form() : BView(BRect(0, 0, 99, 99), "form", 0, 0) {}
+		void AttachedToWindow() override { field->MakeFocus(true); }
+		BView* field = nullptr;
+	};
+	BWindow* window = new BWindow(BRect(0, 0, 99, 99), "focus", B_TITLED_WINDOW, 0);
+	window->Lock();
+	Form* form = new Form;
+	BView* box = new BView(BRect(5, 5, 90, 90), "box", 0, 0);
+	form->field = new BView(BRect(5, 5, 50, 20), "field", 0, B_NAVIGABLE);
+	box->AddChild(form->field);
+	form->AddChild(box);
+	window->AddChild(form);
+	EXPECT_EQ(window->CurrentFocus(), form->field);
+	EXPECT_TRUE(form->field->IsFocus());
+	window->Quit();
+}
+
 }  // namespace
