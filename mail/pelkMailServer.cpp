@@ -173,6 +173,10 @@ pelkMailServer::Go()
 	thread_id thread = spawn_thread(thread_func, "check_mail_thread", B_NORMAL_PRIORITY, this);
 	locker.Lock();
 	checkThread = thread;
+	// Go runs in the main window's thread, where the window surely exists;
+	// the check thread reaches it only through this messenger, which fails
+	// safely once the window has closed.
+	mainWindow = BMessenger(be_app != NULL ? be_app->WindowAt(0) : NULL);
 	locker.Unlock();
 	if (thread < 0) {
 		Release();
@@ -444,12 +448,12 @@ pelkMailServer::sendStatus(const char* text)
 	locker.Unlock();
 	Trace(trace.String());
 
-	BWindow* window = be_app != NULL ? be_app->WindowAt(0) : NULL;
-	if (window == NULL)
+	BMessenger window = mainWindowOfCheck();
+	if (!window.IsValid())
 		return;
 	BMessage status('StMg');
 	status.AddString("pelk:status", text);
-	window->PostMessage(&status);
+	window.SendMessage(&status);
 }
 
 // Sets the cells after a check; they belong to the main window, so its
@@ -457,10 +461,25 @@ pelkMailServer::sendStatus(const char* text)
 void
 pelkMailServer::refreshRow()
 {
-	BWindow* window = be_app != NULL ? be_app->WindowAt(0) : NULL;
-	if (window != NULL && !window->Lock())
+	BMessenger window = mainWindowOfCheck();
+	if (window == BMessenger()) {
+		// No window at all: nobody else reads the cells.
+		updateColumns();
+		return;
+	}
+	if (!window.LockTarget())
 		return;
 	updateColumns();
-	if (window != NULL)
-		window->Unlock();
+	BLooper* looper = NULL;
+	window.Target(&looper);
+	looper->Unlock();
+}
+
+BMessenger
+pelkMailServer::mainWindowOfCheck()
+{
+	locker.Lock();
+	BMessenger window = mainWindow;
+	locker.Unlock();
+	return window;
 }

@@ -27,6 +27,7 @@
 #include <CLVEasyItem.h>
 #include <List.h>
 #include <Locker.h>
+#include <Messenger.h>
 #include <String.h>
 #include <SupportDefs.h>
 
@@ -91,7 +92,10 @@ private:
 	void refreshRow();
 	void Init();
 
+	BMessenger mainWindowOfCheck();
+
 	bool checking;  // a check of this record runs
+	BMessenger mainWindow;  // where the check's status and cells go
 	std::atomic<int32> useCount;
 	pop3LineReader reader;  // lines of the connection of the check in progress
 };
