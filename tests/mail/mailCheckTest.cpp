@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <socket.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,6 +264,45 @@ TEST(MailCheck, TraceOfACheckThatRunsThrough)
 	EXPECT_EQ(run.lines, expected);
 	EXPECT_EQ(record->newCount, 1);
 	EXPECT_EQ(record->totalCount, 2);
+}
+
+// In a child process that may open no more descriptors: the socket
+// cannot be made, the connect step fails on it, nothing is closed.
+void
+CheckWithoutDescriptors()
+{
+	auto record = MakeServer("127.0.0.1", { "a" }, 1);
+	gethostbyname("127.0.0.1");  // the resolver reads its configuration now
+	testing::internal::CaptureStdout();
+	int lowestFree = dup(0);
+	close(lowestFree);
+	rlimit limit;
+	getrlimit(RLIMIT_NOFILE, &limit);
+	rlim_t old = limit.rlim_cur;
+	limit.rlim_cur = lowestFree;
+	setrlimit(RLIMIT_NOFILE, &limit);
+	pelk::test::resetCloseCounts();
+	pelk::test::TickAndWait(record.get());
+	limit.rlim_cur = old;
+	setrlimit(RLIMIT_NOFILE, &limit);
+	pelk::test::CheckRun run
+		= pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), "127.0.0.1");
+	const std::vector<std::string> expected
+		= { "Checking Mail", "Opening Socket", "**ERROR CREATING SOCKET**", "Connecting to Server",
+			  "**ERROR Bad file descriptor**", "Closing Socket", "Waiting..." };
+	bool kept = record->totalCount == 1 && record->newCount == 1;
+	for (const std::string& status : run.statuses)
+		std::fprintf(stderr, "status: %s\n", status.c_str());
+	std::exit(run.statuses == expected && kept && pelk::test::checkThreadCloses() == 0 ? 0 : 1);
+}
+
+TEST(MailCheckDeathTest, SocketThatCannotBeMade)
+{
+	// The child runs threads of its own: start it afresh, not forked from
+	// a process with threads.
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	pelk::test::Watchdog watchdog(30s);
+	EXPECT_EXIT(CheckWithoutDescriptors(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
