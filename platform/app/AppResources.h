@@ -2,9 +2,10 @@
 //
 // A program provides them by defining `app_resources_of_program` (in its
 // resources/ folder); the layer reads them before the program runs its
-// loop: the signature and launch flags decide single launch, the icons go
-// to the window manager. A program without them gets B_MULTIPLE_LAUNCH and
-// no icons.
+// loop: the launch flags decide whether a second start hands over to the
+// first (B_SINGLE_LAUNCH, B_EXCLUSIVE_LAUNCH) or runs beside it
+// (B_MULTIPLE_LAUNCH); the icons go to the window manager. A program
+// without resources is launched once and has no icons.
 #ifndef _APP_RESOURCES_H
 #define _APP_RESOURCES_H
 

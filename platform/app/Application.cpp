@@ -7,6 +7,8 @@
 // default QuitRequested asks each of them to quit.
 #include <Application.h>
 
+#include <AppResources.h>
+
 #include <Entry.h>
 #include <Message.h>
 
@@ -130,15 +132,24 @@ BApplication::Init(const char* signature, status_t* error)
 		*error = fInitStatus;
 }
 
+// The launch flags of the program's resources; a program without resources
+// is launched once, like a single-launch one.
+static uint32
+launch_behaviour()
+{
+	const app_resources* resources = be_app_resources();
+	return resources != NULL ? resources->flags & B_LAUNCH_MASK : (uint32)B_SINGLE_LAUNCH;
+}
+
 // Binds the socket, or hands this start's files to the instance that has
-// it and ends the process.
+// it and ends the process (unless the program may run more than once).
 status_t
 BApplication::StartPort(const char* signature)
 {
 	std::vector<std::string> files = argument_files();
 	fPrivate->port = std::make_unique<AppPort>(signature, be_app_messenger);
 	status_t status = fPrivate->port->Listen();
-	if (status == B_ALREADY_RUNNING) {
+	if (status == B_ALREADY_RUNNING && launch_behaviour() != B_MULTIPLE_LAUNCH) {
 		status_t sent = files.empty() ? B_OK : AppSocket::Send(signature, refs_message(files));
 		if (sent != B_OK) {
 			fprintf(stderr, "%s runs already, and it could not be handed the files: %s\n",
