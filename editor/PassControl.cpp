@@ -1,5 +1,6 @@
 #include "PassControl.h"
 
+#include "PasteFilter.h"
 #include "myFilter.h"
 
 #include <Message.h>
@@ -9,9 +10,11 @@ PassControl::PassControl(BRect frame, const char* name, const char* label, const
 	BMessage* message)
 	: BTextControl(frame, name, label, text, message, B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		B_WILL_DRAW | B_NAVIGABLE),
-	  keyFilter(new myFilter())
+	  keyFilter(new myFilter()),
+	  pasteFilter(new PasteFilter())
 {
 	TextView()->AddFilter(keyFilter);
+	TextView()->AddFilter(pasteFilter);
 	SetDivider(StringWidth(label) + 2.5);
 }
 
@@ -19,15 +22,20 @@ PassControl::~PassControl()
 {
 	if (TextView()->RemoveFilter(keyFilter))
 		delete keyFilter;
+	if (TextView()->RemoveFilter(pasteFilter))
+		delete pasteFilter;
 }
 
 void PassControl::SetText(const char* text)
 {
 	actualString.SetTo(text != NULL ? text : "");
+	BTextControl::SetText(maskOf(actualString).String());
+}
+
+BString PassControl::maskOf(const BString& text)
+{
 	BString stars;
-	for (int32 i = 0; i < actualString.Length(); i++)
-		stars.Append("*");
-	BTextControl::SetText(stars.String());
+	return stars.Append('*', text.CountChars());
 }
 
 const char* PassControl::actualText() const
@@ -42,8 +50,17 @@ void PassControl::PushChar(BMessage* message)
 		actualString.Append((char)byte, 1);
 }
 
+void PassControl::PushText(const BString& text)
+{
+	actualString.Append(text);
+}
+
 void PassControl::PopChar()
 {
-	if (actualString.Length() > 0)
-		actualString.Truncate(actualString.Length() - 1);
+	// Back over the continuation bytes (10xxxxxx) to the character's start.
+	int32 start = actualString.Length() - 1;
+	while (start > 0 && ((uint8)actualString[start] & 0xc0) == 0x80)
+		start--;
+	if (start >= 0)
+		actualString.Truncate(start);
 }

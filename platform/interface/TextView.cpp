@@ -1,7 +1,9 @@
 #include <TextView.h>
 
 #include <Clipboard.h>
+#include <List.h>
 #include <Message.h>
+#include <MessageFilter.h>
 #include <Window.h>
 
 #include <algorithm>
@@ -224,7 +226,7 @@ BTextView::HandleCommandKey(char key)
 			Cut(be_clipboard);
 			break;
 		case 'v':
-			Paste(be_clipboard);
+			RequestPaste(NULL);
 			break;
 	}
 }
@@ -243,7 +245,7 @@ BTextView::MessageReceived(BMessage* message)
 			Cut(be_clipboard);
 			break;
 		case B_PASTE:
-			Paste(be_clipboard);
+			RequestPaste(message);
 			break;
 		default:
 			BView::MessageReceived(message);
@@ -424,6 +426,29 @@ BTextView::Paste(BClipboard* clipboard)
 	text.ReplaceAll('\n', ' ');
 	text.ReplaceAll('\r', ' ');
 	ReplaceSelection(text.String(), text.Length());
+}
+
+// A paste, by Ctrl+V or by a B_PASTE message, first passes the view's own
+// filters as a B_PASTE message, so that a view that must never show what
+// is pasted (a password field) can take the paste over and skip it. A
+// B_PASTE that the window's loop delivered has passed them already.
+void
+BTextView::RequestPaste(BMessage* message)
+{
+	BLooper* looper = Looper();
+	if (message == NULL || looper == NULL || looper->CurrentMessage() != message) {
+		BMessage request(B_PASTE);
+		BList* filters = FilterList();
+		BList snapshot(*filters);
+		for (int32 i = 0; i < snapshot.CountItems(); i++) {
+			auto* filter = static_cast<BMessageFilter*>(snapshot.ItemAt(i));
+			BHandler* target = this;
+			if (filters->HasItem(filter) && filter->_Matches(&request)
+				&& filter->Filter(&request, &target) == B_SKIP_MESSAGE)
+				return;
+		}
+	}
+	Paste(be_clipboard);
 }
 
 void
