@@ -152,7 +152,6 @@ public:
 	// The layer's own use (BWindow's update pass and event routing).
 	void DrawTree(cairo_t* cr, BRect dirty);
 	BView* ViewAt(BPoint windowWhere);
-	void ResizeChildrenBy(float dx, float dy);
 	void AttachTree(BWindow* window);
 	void SetWindowTree(BWindow* window, std::vector<BView*>* attached);
 	void AllAttachedTree();
@@ -181,6 +180,7 @@ private:
 	void EndDrawing(cairo_t* cr);
 	void SetSource(cairo_t* cr, const pattern& p);
 	void FollowParent(float dx, float dy);
+	void ResizeChildrenBy(float dx, float dy);
 
 	BWindow* fWindow = nullptr;
 	BView* fParent = nullptr;

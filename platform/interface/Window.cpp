@@ -439,11 +439,6 @@ void BWindow::_GetMouse(BPoint* windowWhere, uint32* buttons)
 	*buttons = fButtons;
 }
 
-bool BWindow::_IsPopup() const
-{
-	return fType == B_NO_BORDER_WINDOW;
-}
-
 // Drawing.
 
 void BWindow::_Invalidate(BRect windowRect)

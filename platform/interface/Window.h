@@ -106,7 +106,6 @@ public:
 	void _SetMouseTarget(BView* view);
 	void _NavigateFocus(bool backwards, bool jump = false);
 	void _GetMouse(BPoint* windowWhere, uint32* buttons);
-	bool _IsPopup() const;
 
 protected:
 	int LoopDescriptor() const override;

@@ -165,6 +165,7 @@ TEST_F(Render, InvalidateRedrawsWithNewState)
 	EXPECT_TRUE(Near(layer->PixelAt(5, 5), kBlue, 0));
 	EXPECT_TRUE(Near(layer->PixelAt(25, 25), kRed, 0)) << "only the dirty part is drawn";
 	EXPECT_GT(layer->PresentCount(), presents);
+	EXPECT_TRUE(layer->PresentedArea().Contains(BRect(0, 0, 9, 9)));
 }
 
 TEST_F(Render, SavesTheBackingStoreAsPng)
