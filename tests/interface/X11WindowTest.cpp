@@ -6,6 +6,7 @@
 #include <DisplayBackend.h>
 #include <MenuItem.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <OS.h>
 #include <PopUpMenu.h>
 
@@ -13,6 +14,8 @@
 #include <TempDir.h>
 #include <Watchdog.h>
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -178,6 +181,57 @@ TEST(X11Window, ClipboardTextGoesBothWays)
 	window->PostMessage('get ');
 	EXPECT_EQ(WaitForEntries(window->log, 2)[1], "got from xclip");
 	QuitWindow(window);
+}
+
+// What a window manager sends when the user clicks the close box.
+void SendCloseBox(const std::string& windowId)
+{
+	Display* display = XOpenDisplay(nullptr);
+	ASSERT_NE(display, nullptr);
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = std::stoul(windowId);
+	event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+	event.xclient.data.l[1] = CurrentTime;
+	XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+	XCloseDisplay(display);
+}
+
+class ClosingWindow : public BWindow {
+public:
+	ClosingWindow(EventLog* log)
+		:
+		BWindow(BRect(600, 300, 699, 399), "Pelk close test", B_TITLED_WINDOW,
+			B_NOT_H_RESIZABLE | B_NOT_ZOOMABLE),
+		fLog(log)
+	{
+	}
+	bool QuitRequested() override
+	{
+		fLog->Add("QuitRequested");
+		return true;
+	}
+
+private:
+	EventLog* fLog;
+};
+
+TEST(X11Window, CloseBoxReachesQuitRequestedAndTheWindowGoes)
+{
+	Watchdog watchdog(60s);
+	EventLog log;
+	BWindow* window = new ClosingWindow(&log);
+	BMessenger messenger(window);
+	window->Show();
+	std::string id = WindowId("Pelk close test");
+	SendCloseBox(id);
+	EXPECT_EQ(WaitForEntries(log, 1)[0], "QuitRequested");
+	while (messenger.IsValid())
+		snooze(5000);
+	auto gone = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^Pelk close test$"});
+	EXPECT_NE(gone.status, 0) << "the X window is gone with its BWindow";
 }
 
 }  // namespace
