@@ -226,6 +226,17 @@ TEST(X11Window, CloseBoxReachesQuitRequestedAndTheWindowGoes)
 	BMessenger messenger(window);
 	window->Show();
 	std::string id = WindowId("Pelk close test");
+	// B_NOT_H_RESIZABLE: the window manager is told that the width is fixed.
+	window->Lock();
+	window->SetSizeLimits(0, 32767, 50, 300);
+	window->Unlock();
+	std::string hints = runCommand({"xprop", "-id", id, "WM_NORMAL_HINTS"}).output;
+	while (hints.find("maximum size") == std::string::npos) {
+		snooze(10000);
+		hints = runCommand({"xprop", "-id", id, "WM_NORMAL_HINTS"}).output;
+	}
+	EXPECT_NE(hints.find("minimum size: 100 by 51"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("maximum size: 100 by 301"), std::string::npos) << hints;
 	SendCloseBox(id);
 	EXPECT_EQ(WaitForEntries(log, 1)[0], "QuitRequested");
 	while (messenger.IsValid())
