@@ -51,7 +51,7 @@ for n in "${sizes[@]}"; do
   "$fixture" add "$dir" "box$n" "$n"
 done
 
-runs_for() { if (($1 >= 50000)); then echo 9; elif (($1 >= 10000)); then echo 15; else echo 41; fi; }
+runs_for() { if (($1 >= 50000)); then echo 15; elif (($1 >= 10000)); then echo 21; else echo 41; fi; }
 
 pelk() { "$build/bench/pelk-pop3-bench" "$addr" "box$1" pw "$2" 2>&1 | cut -d' ' -f1; }
 
