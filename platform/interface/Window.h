@@ -18,7 +18,6 @@
 #include <String.h>
 
 #include <memory>
-#include <vector>
 
 class BButton;
 class BMenuBar;
@@ -92,8 +91,10 @@ public:
 	// and redraws what is dirty now, without waiting for the loop.
 	void UpdateIfNeeded();
 
-	// The window on the display: test input for the headless backend, the
-	// backing store as PNG (SaveImage), the clipboard.
+	// The window on the display (DisplayWindow.h): its backing store as PNG
+	// (Layer()->SaveImage(path), with the window locked), the clipboard (from
+	// the window's thread), and under the headless backend the test input
+	// (dynamic_cast to HeadlessWindow).
 	DisplayWindow* Layer() const;
 
 	// The layer's own use.
