@@ -444,8 +444,14 @@ void BWindow::_GetMouse(BPoint* windowWhere, uint32* buttons)
 void BWindow::_Invalidate(BRect windowRect)
 {
 	windowRect = windowRect & Bounds();
-	if (windowRect.IsValid())
-		fDirty = fDirty | windowRect;
+	if (!windowRect.IsValid())
+		return;
+	// Another thread that changed a view under the lock (a text set by the
+	// application) must wake the loop, or nothing draws until the next event.
+	bool wasClean = !fDirty.IsValid();
+	fDirty = fDirty | windowRect;
+	if (wasClean)
+		WakeAfterLayerCall();
 }
 
 void BWindow::_Drawn(BRect windowRect)
