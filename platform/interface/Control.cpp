@@ -12,6 +12,7 @@ BControl::BControl(BRect frame, const char* name, const char* label, BMessage* m
 	fLabel(label),
 	fValue(B_CONTROL_OFF),
 	fEnabled(true),
+	fNavigableWhenEnabled(false),
 	fTracking(false),
 	fTrackingInside(false)
 {
@@ -75,6 +76,12 @@ BControl::SetEnabled(bool enabled)
 	if (enabled == fEnabled)
 		return;
 	fEnabled = enabled;
+	if (!enabled) {
+		fNavigableWhenEnabled = (Flags() & B_NAVIGABLE) != 0;
+		SetFlags(Flags() & ~B_NAVIGABLE);
+	} else if (fNavigableWhenEnabled) {
+		SetFlags(Flags() | B_NAVIGABLE);
+	}
 	if (!enabled && IsFocus())
 		MakeFocus(false);
 	Invalidate();

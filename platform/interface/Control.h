@@ -28,6 +28,7 @@ public:
 	// Redraws only when the value changes.
 	virtual void SetValue(int32 value);
 	int32 Value() const { return fValue; }
+	// Keyboard navigation passes over a disabled control.
 	virtual void SetEnabled(bool enabled);
 	bool IsEnabled() const { return fEnabled; }
 
@@ -56,6 +57,7 @@ private:
 	BString fLabel;
 	int32 fValue;
 	bool fEnabled;
+	bool fNavigableWhenEnabled;  // B_NAVIGABLE, taken away while disabled
 	bool fTracking;
 	bool fTrackingInside;
 };

@@ -1,0 +1,451 @@
+// The server editor in a real window on the headless display: its form, how
+// it shows a record, and the one report that each way of ending it sends to
+// the looper whose messenger it was given.
+#include "AppRunner.h"
+#include "PassControl.h"
+#include "pelkMailServer.h"
+#include "pelkServerView.h"
+#include "pelkServerWindow.h"
+
+#include <Autolock.h>
+#include <Button.h>
+#include <Looper.h>
+#include <Messenger.h>
+#include <RadioButton.h>
+#include <Slider.h>
+#include <TextControl.h>
+#include <TextView.h>
+#include <headless/HeadlessWindow.h>
+
+#include <Watchdog.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace pelk::test;
+
+namespace {
+
+const char kTab[] = "\t";
+const char kEnter[] = "\n";
+const char kRight[] = "\x1d";
+const char kLeft[] = "\x1c";
+const char kEnd[] = "\x04";
+
+// Stands in for the main window: keeps every report the editor sends.
+class ReportLooper : public BLooper {
+public:
+	static const uint32 kMarker = 'mark';
+
+	ReportLooper() : BLooper("reports") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (message->what == kMarker)
+			fMarked = true;
+		else
+			fReports.push_back(*message);
+		fArrived.notify_all();
+	}
+
+	// The reports that arrived so far.
+	std::vector<BMessage> Take()
+	{
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			fMarked = false;
+		}
+		PostMessage(kMarker);
+		std::unique_lock<std::mutex> lock(fLock);
+		EXPECT_TRUE(fArrived.wait_for(lock, std::chrono::seconds(10), [this] { return fMarked; }));
+		return fReports;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fArrived;
+	std::vector<BMessage> fReports;
+	bool fMarked = false;
+};
+
+// The six settings of a record, read under its lock.
+Mailbox settingsOf(pelkMailServer* server)
+{
+	BAutolock lock(server->locker);
+	return {server->hostName.String(), server->userName.String(), server->password.String(),
+		server->interval, server->soundPath.String(), server->commandLine.String()};
+}
+
+void setSettings(pelkMailServer* server, const Mailbox& box)
+{
+	BAutolock lock(server->locker);
+	server->hostName = box.host.c_str();
+	server->userName = box.user.c_str();
+	server->password = box.password.c_str();
+	server->interval = box.interval;
+	server->soundPath = box.sound.c_str();
+	server->commandLine = box.command.c_str();
+}
+
+const Mailbox kStored{"pop.example.org", "alice", "abc", 15, "/tmp/ding.wav", "beep"};
+
+class ServerWindowTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		setenv("PELK_DISPLAY", "headless", 1);
+		setenv("HOME", home.str().c_str(), 1);
+		reports = new ReportLooper;
+		reports->Run();
+		messenger = new BMessenger(reports);
+	}
+
+	void TearDown() override
+	{
+		if (editorMessenger.LockTarget())
+			editor->Quit();
+		reports->Lock();
+		reports->Quit();
+		delete messenger;
+	}
+
+	void Open(pelkMailServer* record)
+	{
+		editor = new pelkServerWindow(BRect(200, 200, 400, 550),
+			record != nullptr ? "Edit Server" : "Add Server", messenger, record);
+		editorMessenger = BMessenger(editor);
+		view = editor->serverView;
+		editor->Show();
+		layer = dynamic_cast<HeadlessWindow*>(editor->Layer());
+		ASSERT_NE(layer, nullptr);
+		layer->Activate();
+		ASSERT_TRUE(layer->Sync());
+	}
+
+	// Every view of the form that is a T, in attachment order.
+	template <class T>
+	std::vector<T*> All(BView* parent = nullptr)
+	{
+		std::vector<T*> found;
+		BAutolock lock(editor);
+		collect(parent != nullptr ? parent : view, &found);
+		return found;
+	}
+	template <class T>
+	static void collect(BView* parent, std::vector<T*>* found)
+	{
+		for (int32 i = 0; BView* child = parent->ChildAt(i); i++) {
+			if (T* match = dynamic_cast<T*>(child))
+				found->push_back(match);
+			collect(child, found);
+		}
+	}
+
+	BButton* ButtonLabelled(const char* label)
+	{
+		for (BButton* button : All<BButton>()) {
+			if (strcmp(button->Label(), label) == 0)
+				return button;
+		}
+		ADD_FAILURE() << "no button \"" << label << "\"";
+		return nullptr;
+	}
+
+	BPoint Middle(BView* target)
+	{
+		BAutolock lock(editor);
+		BRect bounds = target->Bounds();
+		return target->ConvertToWindow(BPoint(bounds.Width() / 2, bounds.Height() / 2));
+	}
+
+	void Click(BView* target)
+	{
+		layer->Click(Middle(target));
+	}
+
+	void Focus(BView* target)
+	{
+		BAutolock lock(editor);
+		target->MakeFocus(true);
+	}
+
+	BView* CurrentFocus()
+	{
+		BAutolock lock(editor);
+		return editor->CurrentFocus();
+	}
+
+	// Types at the end of a field.
+	void TypeInto(BTextControl* control, const char* text)
+	{
+		Focus(control->TextView());
+		layer->Key(kEnd);
+		layer->Type(text);
+		ASSERT_TRUE(layer->Sync());
+	}
+
+	// Waits until the editor has gone; then its reports are all in.
+	std::vector<BMessage> ReportsAfterClosing()
+	{
+		EXPECT_TRUE(waitFor([this] { return !editorMessenger.IsValid(); }))
+			<< "the editor did not close";
+		return reports->Take();
+	}
+
+	static pelkMailServer* ServerIn(const BMessage& report)
+	{
+		void* server = nullptr;
+		if (report.FindPointer("server", &server) != B_OK)
+			return nullptr;
+		return static_cast<pelkMailServer*>(server);
+	}
+
+	Watchdog watchdog{std::chrono::seconds(60)};
+	TempDir home{"pelk-editor-home"};
+	ReportLooper* reports = nullptr;
+	BMessenger* messenger = nullptr;
+	pelkServerWindow* editor = nullptr;
+	BMessenger editorMessenger;
+	pelkServerView* view = nullptr;
+	HeadlessWindow* layer = nullptr;
+};
+
+// How an editor ends, and the one report that comes of it.
+enum class Ending { Ok, Cancel, CloseBox };
+struct EndingCase {
+	const char* name;
+	bool editMode;
+	Ending ending;
+	uint32 wantCode;
+	bool wantServer;
+};
+
+class EditorEndings : public ServerWindowTest, public testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EditorEndings, SendExactlyOneReport)
+{
+	const EndingCase& c = GetParam();
+	pelkMailServer* record = nullptr;
+	if (c.editMode) {
+		record = new pelkMailServer();
+		setSettings(record, kStored);
+	}
+	Open(record);
+	switch (c.ending) {
+		case Ending::Ok:
+			Click(ButtonLabelled("Ok"));
+			break;
+		case Ending::Cancel:
+			Click(ButtonLabelled("Cancel"));
+			break;
+		case Ending::CloseBox:
+			layer->CloseBox();
+			break;
+	}
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].what, c.wantCode);
+	pelkMailServer* reported = ServerIn(got[0]);
+	EXPECT_EQ(reported != nullptr, c.wantServer);
+	if (c.editMode && reported != nullptr) {
+		EXPECT_EQ(reported, record);
+		reported->Release();  // the editor's use came with the report
+	} else if (!c.editMode && reported != nullptr) {
+		EXPECT_EQ(settingsOf(reported), (Mailbox{"", "", "", 1, "", ""}));
+	}
+	if (c.editMode) {
+		EXPECT_EQ(settingsOf(record), kStored);
+		record->Release();
+	} else if (reported != nullptr) {
+		reported->Release();
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorEndings, testing::Values(
+	EndingCase{"AddOk", false, Ending::Ok, 'AddD', true},
+	EndingCase{"AddCancel", false, Ending::Cancel, 'EdtD', false},
+	EndingCase{"AddCloseBox", false, Ending::CloseBox, 'EdtD', false},
+	EndingCase{"EditOk", true, Ending::Ok, 'EdtD', true},
+	EndingCase{"EditCancel", true, Ending::Cancel, 'EdtD', false},
+	EndingCase{"EditCloseBox", true, Ending::CloseBox, 'EdtD', false}),
+	[](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+
+TEST_F(ServerWindowTest, AddModeOkStoresWhatWasTyped)
+{
+	Open(nullptr);
+	TypeInto(view->hostControl, "mail.example.org");
+	TypeInto(view->userControl, "bob");
+	TypeInto(view->passControl, "s3cr\xc3\xa9t");
+	TypeInto(view->soundControl, "/tmp/new.wav");
+	TypeInto(view->commandControl, "echo hi");
+	Focus(view->freqSlider);
+	for (int i = 0; i < 4; i++)
+		layer->Key(kRight);
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	ASSERT_EQ(got[0].what, (uint32)'AddD');
+	pelkMailServer* added = ServerIn(got[0]);
+	ASSERT_NE(added, nullptr);
+	EXPECT_EQ(settingsOf(added),
+		(Mailbox{"mail.example.org", "bob", "s3cr\xc3\xa9t", 5, "/tmp/new.wav", "echo hi"}));
+	added->Release();
+}
+
+TEST_F(ServerWindowTest, EditModeShowsTheRecordAndMasksThePassword)
+{
+	pelkMailServer* record = new pelkMailServer();
+	setSettings(record, kStored);
+	Open(record);
+	{
+		BAutolock lock(editor);
+		EXPECT_STREQ(editor->Title(), "Edit Server");
+		EXPECT_STREQ(view->hostControl->Text(), "pop.example.org");
+		EXPECT_STREQ(view->userControl->Text(), "alice");
+		EXPECT_STREQ(view->passControl->Text(), "***");
+		EXPECT_STREQ(view->passControl->actualText(), "abc");
+		EXPECT_EQ(view->freqSlider->Value(), 15);
+		EXPECT_STREQ(view->soundControl->Text(), "/tmp/ding.wav");
+		EXPECT_STREQ(view->commandControl->Text(), "beep");
+	}
+	layer->CloseBox();
+	ReportsAfterClosing();
+	record->Release();
+}
+
+TEST_F(ServerWindowTest, EditModeOnARecordNeverSetShowsEmptyFields)
+{
+	pelkMailServer* record = new pelkMailServer();
+	Open(record);
+	{
+		BAutolock lock(editor);
+		for (BTextControl* control : All<BTextControl>())
+			EXPECT_STREQ(control->Text(), "") << control->Label();
+	}
+	layer->CloseBox();
+	ReportsAfterClosing();
+	record->Release();
+}
+
+TEST_F(ServerWindowTest, CancelAfterTypingLeavesTheRecordAlone)
+{
+	pelkMailServer* record = new pelkMailServer();
+	setSettings(record, kStored);
+	Open(record);
+	TypeInto(view->hostControl, "changed");
+	TypeInto(view->passControl, "zz");
+	TypeInto(view->commandControl, "rm");
+	Click(ButtonLabelled("Cancel"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(ServerIn(got[0]), nullptr);
+	EXPECT_EQ(settingsOf(record), kStored);
+	record->Release();
+}
+
+TEST_F(ServerWindowTest, OkWritesIntoARecordWhoseRowWasRemovedMeanwhile)
+{
+	pelkMailServer* record = new pelkMailServer();
+	setSettings(record, kStored);
+	Open(record);
+	record->Release();  // the list lets go of it; the editor still holds it
+	TypeInto(view->userControl, "2");
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].what, (uint32)'EdtD');
+	ASSERT_EQ(ServerIn(got[0]), record);
+	EXPECT_EQ(settingsOf(record).user, "alice2");
+	record->Release();
+}
+
+TEST_F(ServerWindowTest, EnterPressesOkExceptInThePasswordField)
+{
+	Open(nullptr);
+	TypeInto(view->passControl, "pw");
+	layer->Key(kEnter);
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_TRUE(reports->Take().empty());
+	Focus(view->hostControl->TextView());
+	layer->Key(kEnter);
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	ASSERT_EQ(got[0].what, (uint32)'AddD');
+	EXPECT_EQ(settingsOf(ServerIn(got[0])).password, "pw");
+	ServerIn(got[0])->Release();
+}
+
+TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromServer)
+{
+	Open(nullptr);
+	EXPECT_EQ(CurrentFocus(), view->hostControl->TextView());
+	std::vector<BView*> want = {view->userControl->TextView(), view->passControl->TextView(),
+		view->freqSlider, view->soundControl->TextView(), ButtonLabelled("..."),
+		view->commandControl->TextView(), ButtonLabelled("Ok"), ButtonLabelled("Cancel"),
+		view->hostControl->TextView()};
+	for (BView* next : want) {
+		layer->Key(kTab);
+		ASSERT_TRUE(layer->Sync());
+		EXPECT_EQ(CurrentFocus(), next);
+	}
+}
+
+TEST_F(ServerWindowTest, TheSliderRunsFromOneMinuteToOneHour)
+{
+	Open(nullptr);
+	BSlider* slider = view->freqSlider;
+	{
+		BAutolock lock(editor);
+		int32 minimum, maximum;
+		slider->GetLimits(&minimum, &maximum);
+		EXPECT_EQ(minimum, 1);
+		EXPECT_EQ(maximum, 61);
+		EXPECT_STREQ(slider->MinLimitLabel(), "1 Min");
+		EXPECT_STREQ(slider->MaxLimitLabel(), "1 Hour");
+		EXPECT_EQ(slider->HashMarkCount(), 7);
+		EXPECT_EQ(slider->Value(), 1);
+	}
+	Focus(slider);
+	for (int i = 0; i < 70; i++)
+		layer->Key(kRight);
+	ASSERT_TRUE(layer->Sync());
+	{
+		BAutolock lock(editor);
+		EXPECT_EQ(slider->Value(), 61);
+	}
+	for (int i = 0; i < 70; i++)
+		layer->Key(kLeft);
+	ASSERT_TRUE(layer->Sync());
+	BAutolock lock(editor);
+	EXPECT_EQ(slider->Value(), 1);
+}
+
+TEST_F(ServerWindowTest, TheProtocolIsPop3AndCannotBeChanged)
+{
+	Open(nullptr);
+	std::vector<BRadioButton*> radios = All<BRadioButton>();
+	ASSERT_EQ(radios.size(), 2u);
+	for (BRadioButton* radio : radios)
+		Click(radio);
+	ASSERT_TRUE(layer->Sync());
+	BAutolock lock(editor);
+	EXPECT_STREQ(radios[0]->Label(), "POP3");
+	EXPECT_EQ(radios[0]->Value(), 1);
+	EXPECT_STREQ(radios[1]->Label(), "IMAP");
+	EXPECT_EQ(radios[1]->Value(), 0);
+	for (BRadioButton* radio : radios)
+		EXPECT_FALSE(radio->IsEnabled());
+}
+
+TEST_F(ServerWindowTest, TheWindowIsTheFixedSizeOfTheForm)
+{
+	Open(nullptr);
+	BAutolock lock(editor);
+	EXPECT_STREQ(editor->Title(), "Add Server");
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 550));
+	EXPECT_NE(editor->Flags() & B_NOT_RESIZABLE, 0u);
+	EXPECT_EQ(view->Frame(), editor->Bounds());
+}
+
+}  // namespace
