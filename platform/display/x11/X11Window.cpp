@@ -2,6 +2,7 @@
 
 #include <x11/X11Backend.h>
 
+#include <AppIcon.h>
 #include <InterfaceDefs.h>
 #include <OS.h>
 
@@ -13,7 +14,10 @@
 #include <poll.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 X11Window::X11Window(const DisplayWindowSpec& spec, Display* display, X11Backend* backend)
 	:
@@ -50,6 +54,8 @@ X11Window::X11Window(const DisplayWindowSpec& spec, Display* display, X11Backend
 	XSetWMNormalHints(fDisplay, fWindow, hints);
 	XFree(hints);
 	SetTitle(spec.title.c_str());
+	if (!spec.popup)
+		SetIdentity();
 
 	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
 	if (fIM != nullptr) {
@@ -58,6 +64,35 @@ X11Window::X11Window(const DisplayWindowSpec& spec, Display* display, X11Backend
 	}
 	MakeImage();
 	XFlush(fDisplay);
+}
+
+// The application's icons and class, so that the window manager and the
+// desktop's task list show the program's own.
+void
+X11Window::SetIdentity()
+{
+	const app_resources* resources = be_app_resources();
+	if (resources == nullptr)
+		return;
+	std::vector<unsigned long> icons = app_icon_argb(resources->large_icon);
+	std::vector<unsigned long> mini = app_icon_argb(resources->mini_icon);
+	icons.insert(icons.end(), mini.begin(), mini.end());
+	if (!icons.empty()) {
+		XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_ICON", False),
+			XA_CARDINAL, 32, PropModeReplace, (const unsigned char*)icons.data(),
+			(int)icons.size());
+	}
+	std::string name = resources->app_version.short_info;
+	if (name.empty())
+		return;
+	XClassHint* hint = XAllocClassHint();
+	std::string instance = name;
+	for (char& c : instance)
+		c = (char)tolower((unsigned char)c);
+	hint->res_name = instance.data();
+	hint->res_class = name.data();
+	XSetClassHint(fDisplay, fWindow, hint);
+	XFree(hint);
 }
 
 X11Window::~X11Window()
