@@ -18,8 +18,13 @@ static DisplayBackend* ChooseBackend()
 			return x11;
 		}
 	}
-	fprintf(stderr, "Pelk display: headless (%s)\n",
-		wanted != nullptr ? "PELK_DISPLAY=headless" : "no display");
+	const char* display = getenv("DISPLAY");
+	if (wanted != nullptr && strcmp(wanted, "headless") == 0)
+		fprintf(stderr, "Pelk display: headless (PELK_DISPLAY=headless)\n");
+	else if (display != nullptr && display[0] != '\0')
+		fprintf(stderr, "Pelk display: headless (cannot open display %s)\n", display);
+	else
+		fprintf(stderr, "Pelk display: headless (no display)\n");
 	return new HeadlessBackend;
 }
 
