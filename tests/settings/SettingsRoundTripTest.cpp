@@ -149,6 +149,14 @@ TEST(SettingsPasswords, MovedToTheKeyringAndReadBackFromIt)
 	EXPECT_STREQ(saved.FindString("password", 0), "");
 	EXPECT_EQ(keyringPassword("pop.example.com", "carol"), "s3cret");
 	EXPECT_EQ(readFile(env.settingsFile()).find("s3cret"), std::string::npos);
+
+	// The next start: the reader alone (one application per process).
+	pelkTopView* view = new pelkTopView(BRect(0, 0, 200, 380), "mainView");
+	ASSERT_EQ(view->serverList->CountItems(), 1);
+	pelkMailServer* server = static_cast<pelkMailServer*>(view->serverList->RemoveItem((int32)0));
+	EXPECT_STREQ(server->password.String(), "s3cret");
+	server->Release();
+	delete view;
 }
 
 TEST(SettingsPasswords, SameHostAndUserShareOneEntry)
