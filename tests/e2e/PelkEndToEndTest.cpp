@@ -1,0 +1,603 @@
+// The whole program as a user meets it: Pelk started as a process on a real
+// X server (Xvfb), driven only by clicks and keys (xdotool) and by the
+// platform's message sender, checking a real Dovecot, keeping its password
+// in a real keyring and playing its alert into an ALSA file sink.
+//
+// What the program shows is proved from the screen: the list area of a
+// screenshot is compared with the same list drawn off screen by
+// e2e_row_reference with the rows expected. Screenshots of the main window
+// and the editor go to ${PELK_BINARY_DIR}/test-output.
+#include <AlsaSink.h>
+#include <Command.h>
+#include <Desktop.h>
+#include <DovecotServer.h>
+#include <TempDir.h>
+#include <Watchdog.h>
+
+#include <File.h>
+#include <Message.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace pelk::test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kSignature = "application/x-vnd.QRV-Pelk";
+
+// Where the controls are, in window coordinates (the main window is
+// 200 x 380, the editor 200 x 350; both frames are fixed).
+struct Point {
+	int x, y;
+};
+const Point kFileMenu{12, 10};
+const Point kFirstRow{50, 50};
+const Point kAddButton{25, 340};
+const Point kRemoveButton{87, 340};
+const Point kEditButton{162, 340};
+const Point kAudioAlertField{110, 250};
+const Point kBrowseButton{180, 250};
+const Point kOkButton{95, 330};
+// The list with its header, inside its border.
+const Desktop::Geometry kListArea{5, 25, 191, 301};
+// The file panel: its entry list starts below the path line; "Open" is at
+// its bottom right.
+const int kPanelListTop = 29;
+const int kPanelTextX = 100;
+const Point kPanelOpenButton{373, 299};
+
+// A list of the expected rows differs from the screen in fewer pixels than
+// this; the same list with other counts differs in many more.
+const long kSameList = 30;
+
+fs::path OutputFolder()
+{
+	const char* binary = std::getenv("PELK_BINARY_DIR");
+	fs::path folder = fs::path(binary ? binary : ".") / "test-output";
+	fs::create_directories(folder);
+	return folder;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+	std::ifstream file(path, std::ios::binary);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+	std::vector<std::string> lines;
+	std::istringstream stream(text);
+	for (std::string line; std::getline(stream, line);)
+		lines.push_back(line);
+	return lines;
+}
+
+// Waits until DONE holds; false when it still does not after LIMIT (the
+// test then fails on what it finds).
+template <class Done>
+bool WaitUntil(Done done, std::chrono::milliseconds limit = 20s)
+{
+	auto deadline = std::chrono::steady_clock::now() + limit;
+	while (!done()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(20ms);
+	}
+	return true;
+}
+
+// One run of the program, its standard output (the trace) in a file.
+class PelkProcess {
+public:
+	PelkProcess(const fs::path& trace, const std::vector<std::string>& arguments = {})
+		: fTrace(trace)
+	{
+		std::vector<std::string> args{PELK_PROGRAM};
+		args.insert(args.end(), arguments.begin(), arguments.end());
+		std::vector<char*> argv = detail::argvOf(args);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, 1, trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		std::vector<std::string> environment = Environment();
+		std::vector<char*> envp = detail::argvOf(environment);
+		int error = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), envp.data());
+		posix_spawn_file_actions_destroy(&actions);
+		detail::check(error, "cannot start Pelk");
+	}
+
+	~PelkProcess()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGKILL);
+			waitCommand(fPid);
+		}
+	}
+
+	PelkProcess(const PelkProcess&) = delete;
+	PelkProcess& operator=(const PelkProcess&) = delete;
+
+	// The exit status, or -1 (and the process killed) when it runs on past LIMIT.
+	int waitForExit(std::chrono::milliseconds limit = 30s)
+	{
+		int status = 0;
+		bool ended = WaitUntil([&] { return waitpid(fPid, &status, WNOHANG) == fPid; }, limit);
+		if (!ended)
+			return -1;
+		fPid = -1;
+		return exitStatus(status);
+	}
+
+	std::vector<std::string> trace() const { return Lines(ReadFile(fTrace)); }
+
+	long count(const std::string& line) const
+	{
+		std::vector<std::string> lines = trace();
+		return std::count(lines.begin(), lines.end(), line);
+	}
+
+	// Waits until LINE stands in the trace COUNT times.
+	bool waitForLine(const std::string& line, long count) const
+	{
+		return WaitUntil([&] { return this->count(line) >= count; });
+	}
+
+	// The status texts of HOST's checks, in the order posted.
+	std::vector<std::string> statuses(const std::string& host) const
+	{
+		std::string prefix = "||| " + host + " ";
+		std::vector<std::string> found;
+		for (const std::string& line : trace()) {
+			if (line.rfind(prefix, 0) == 0)
+				found.push_back(line.substr(prefix.size()));
+		}
+		return found;
+	}
+
+private:
+	// The test's own environment, but no leak report at the program's exit:
+	// the mailbox records outlive the main window on purpose (the save
+	// after its close box reads them) and are left to the process's end.
+	static std::vector<std::string> Environment()
+	{
+		std::vector<std::string> environment;
+		for (char** variable = environ; *variable != nullptr; variable++) {
+			if (std::string(*variable).rfind("ASAN_OPTIONS=", 0) != 0)
+				environment.push_back(*variable);
+		}
+		const char* asan = std::getenv("ASAN_OPTIONS");
+		environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+		return environment;
+	}
+
+	fs::path fTrace;
+	pid_t fPid = -1;
+};
+
+const std::vector<std::string> kCheckStatuses = {"Checking Mail", "Opening Socket",
+	"Connecting to Server", "USER", "PASS", "Getting Message Count", "Closing Socket", "Waiting..."};
+
+// The statuses of COUNT checks that ran through.
+std::vector<std::string> ChecksThatRanThrough(int count)
+{
+	std::vector<std::string> all;
+	for (int i = 0; i < count; i++)
+		all.insert(all.end(), kCheckStatuses.begin(), kCheckStatuses.end());
+	return all;
+}
+
+struct Settings {
+	int32 length = -1;
+	std::vector<std::string> hosts, users, passwords, sounds;
+	std::vector<int32> frequencies;
+};
+
+Settings ReadSettings(const fs::path& path)
+{
+	Settings settings;
+	BFile file(path.c_str(), B_READ_ONLY);
+	BMessage message;
+	if (file.InitCheck() != B_OK || message.Unflatten(&file) != B_OK)
+		return settings;
+	settings.length = message.FindInt32("pelk:length");
+	for (int32 i = 0; i < settings.length; i++) {
+		settings.hosts.push_back(message.FindString("hostname", i));
+		settings.users.push_back(message.FindString("username", i));
+		settings.passwords.push_back(message.FindString("password", i));
+		settings.frequencies.push_back(message.FindInt32("frequency", i));
+		settings.sounds.push_back(message.FindString("audio_file", i));
+	}
+	return settings;
+}
+
+class EndToEnd : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(Desktop::available()) << "run under tests/fixtures/with-xvfb.sh";
+		const char* alsa = std::getenv("ALSA_CONFIG_PATH");
+		ASSERT_TRUE(alsa != nullptr) << "run under tests/fixtures/alsa-sink.sh";
+		ASSERT_STREQ(std::getenv("PELK_KEYRING_MODE"), "unlocked") << "run under tests/fixtures/with-keyring.sh";
+		fCaptures = fs::path(alsa).parent_path();
+		for (const fs::path& capture : captures())
+			fs::remove(capture);
+
+		// The program finds the platform's commands on its PATH and keeps
+		// its settings in a folder of this test's own.
+		std::string path = std::string(PELK_TOOLS_DIR) + ":" + std::getenv("PATH");
+		setenv("PATH", path.c_str(), 1);
+		setenv("XDG_CONFIG_HOME", fConfig.str().c_str(), 1);
+
+		// The sounds lie in the home folder, where the file panel opens.
+		fSounds = fs::path(std::getenv("HOME")) / "sounds";
+		runChecked({fixturePath("make-sounds.sh"), fSounds.string()});
+	}
+
+	fs::path settingsFile() const { return fConfig / "Pelk.conf"; }
+	fs::path sound(const std::string& name) const { return fSounds / name; }
+	fs::path tracePath(const std::string& name) const { return fConfig / (name + ".trace"); }
+
+	std::vector<fs::path> captures() const
+	{
+		std::vector<fs::path> found;
+		for (const auto& entry : fs::directory_iterator(fCaptures)) {
+			if (entry.path().filename().string().rfind("out-", 0) == 0)
+				found.push_back(entry.path());
+		}
+		std::sort(found.begin(), found.end());
+		return found;
+	}
+
+	// Waits until COUNT alerts were played, each one in full, and checks
+	// that every one holds the samples of SOUND.
+	void expectPlayed(size_t count, const fs::path& sound)
+	{
+		std::string samples = AlsaSink::rawSamples(sound.string());
+		auto played = [&] {
+			std::vector<fs::path> found = captures();
+			return found.size() >= count
+				&& std::all_of(found.begin(), found.end(), [&](const fs::path& capture) {
+					   return fs::file_size(capture) >= samples.size();
+				   });
+		};
+		EXPECT_TRUE(WaitUntil(played)) << "expected " << count << " alerts, found " << captures().size();
+		for (const fs::path& capture : captures()) {
+			EXPECT_EQ(capture.filename().string().rfind("out-22050-1-16.raw", 0), 0u) << capture;
+			EXPECT_TRUE(AlsaSink::read(capture).substr(0, samples.size()) == samples)
+				<< capture << " does not hold the samples of " << sound;
+		}
+	}
+
+	static void clickIn(const std::string& window, Point at, int clicks = 1)
+	{
+		Desktop::Geometry origin = Desktop::geometry(window);
+		if (clicks == 1) {
+			Desktop::click(origin.x + at.x, origin.y + at.y);
+			return;
+		}
+		runChecked({"xdotool", "mousemove", "--sync", std::to_string(origin.x + at.x),
+			std::to_string(origin.y + at.y), "click", "--repeat", std::to_string(clicks), "--delay", "60",
+			"1"});
+	}
+
+	static bool windowGone(const std::string& title)
+	{
+		return WaitUntil([&] {
+			CommandResult found = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+			return found.output.empty();
+		});
+	}
+
+	static long windowsTitled(const std::string& title)
+	{
+		CommandResult found = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+		return (long)Lines(found.output).size();
+	}
+
+	// "File" in the menu bar, then the item at INDEX (0 "Check Now", 1 "Quit").
+	static void chooseFromFileMenu(const std::string& mainWindow, int index)
+	{
+		clickIn(mainWindow, kFileMenu);
+		std::string menu = Desktop::findWindow("File");
+		Desktop::Geometry at = Desktop::geometry(menu);
+		int itemHeight = at.height / 2;
+		Desktop::click(at.x + at.width / 2, at.y + itemHeight * index + itemHeight / 2);
+		EXPECT_TRUE(windowGone("File")) << "the menu stays open";
+	}
+
+	// Whether row INDEX of the file panel's list shows an entry's icon (a
+	// few dark pixels at the row's left end).
+	static bool rowHasIcon(const std::string& panelShot, int rowHeight, int index)
+	{
+		std::string darkest = runChecked({"convert", panelShot, "-crop",
+			"14x" + std::to_string(rowHeight) + "+12+" + std::to_string(kPanelListTop + index * rowHeight),
+			"-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
+		return std::atof(darkest.c_str()) < 0.8;
+	}
+
+	static std::string screenshot(const std::string& window, const std::string& name)
+	{
+		std::string path = (OutputFolder() / name).string();
+		Desktop::screenshot(window, path);
+		return path;
+	}
+
+	static std::string listAreaOf(const std::string& picture)
+	{
+		std::string crop = picture.substr(0, picture.size() - 4) + "-list.png";
+		runChecked({"convert", picture, "-crop",
+			std::to_string(kListArea.width) + "x" + std::to_string(kListArea.height) + "+"
+				+ std::to_string(kListArea.x) + "+" + std::to_string(kListArea.y),
+			"+repage", "PNG24:" + crop});
+		return crop;
+	}
+
+	// The list as the program draws it with ROWS (host, new, total each),
+	// row SELECTED selected.
+	std::string referenceList(const std::vector<std::vector<std::string>>& rows, const std::string& name,
+		int selected = -1)
+	{
+		std::string picture = (OutputFolder() / ("e2e-reference-" + name + ".png")).string();
+		std::vector<std::string> args{ROW_REFERENCE, picture, std::to_string(selected)};
+		for (const auto& row : rows)
+			args.insert(args.end(), row.begin(), row.end());
+		runChecked(args);
+		return listAreaOf(picture);
+	}
+
+	// Waits until the main window's list looks like ROWS; the screenshot
+	// stays in test-output as NAME.
+	void expectListShows(const std::string& window, const std::vector<std::vector<std::string>>& rows,
+		const std::string& name, int selected = -1)
+	{
+		std::string reference = referenceList(rows, name, selected);
+		long differing = -1;
+		WaitUntil([&] {
+			differing = Desktop::differingPixels(listAreaOf(screenshot(window, "e2e-" + name + ".png")), reference);
+			return differing < kSameList;
+		});
+		EXPECT_LT(differing, kSameList) << "the list does not show the rows expected: compare "
+										<< OutputFolder() / ("e2e-" + name + ".png") << " with " << reference;
+	}
+
+	// Waits until the settings file is written anew after BEFORE.
+	bool waitForSave(const struct stat& before) const
+	{
+		return WaitUntil([&] {
+			struct stat now {};
+			return stat(settingsFile().c_str(), &now) == 0
+				&& (now.st_ino != before.st_ino || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec
+					|| now.st_mtim.tv_sec != before.st_mtim.tv_sec);
+		});
+	}
+
+	struct stat settingsState() const
+	{
+		struct stat state {};
+		stat(settingsFile().c_str(), &state);
+		return state;
+	}
+
+	static void send(const std::string& code) { runChecked({"pelk-send", kSignature, code}); }
+
+	// Types into the editor that is open: host, user and password, with
+	// the focus starting in "Server".
+	static void typeLogin(const std::string& host, const std::string& user, const std::string& password)
+	{
+		Desktop::type(host);
+		Desktop::key("Tab");
+		Desktop::type(user);
+		Desktop::key("Tab");
+		Desktop::type(password);
+	}
+
+	static std::string openEditor(const std::string& mainWindow, Point button, const std::string& title)
+	{
+		clickIn(mainWindow, button);
+		std::string editor = Desktop::findWindow(title);
+		Desktop::focus(editor);
+		return editor;
+	}
+
+	Watchdog fWatchdog{240s};
+	TempDir fConfig{"pelk-e2e-config"};
+	fs::path fCaptures;
+	fs::path fSounds;
+};
+
+TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
+{
+	PELK_REQUIRE_DOVECOT();
+	DovecotServer server;
+	server.start();
+	server.addMessages("test", 3);
+	const std::string host = server.address();
+	const fs::path alert = sound("mono-22050.wav");
+
+	auto pelk = std::make_unique<PelkProcess>(tracePath("first"));
+	std::string window = Desktop::findWindow("Pelk");
+	Desktop::Geometry frame = Desktop::geometry(window);
+	EXPECT_EQ(frame.x, 100);
+	EXPECT_EQ(frame.y, 100);
+	expectListShows(window, {}, "empty");
+
+	// A mailbox added through the editor.
+	std::string editor = openEditor(window, kAddButton, "Add Server");
+	typeLogin(host, "test", "secret");
+	clickIn(editor, kAudioAlertField);
+	Desktop::type(alert.string());
+	screenshot(editor, "e2e-editor-add.png");
+	clickIn(editor, kOkButton);
+	ASSERT_TRUE(windowGone("Add Server"));
+
+	// "Check Now": all three messages are new.
+	chooseFromFileMenu(window, 0);
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
+	expectListShows(window, {{host, "3", "3"}}, "first-check");
+	EXPECT_EQ(pelk->statuses(host), ChecksThatRanThrough(1));
+	expectPlayed(1, alert);
+	screenshot(window, "e2e-main.png");
+	// The comparison tells counts apart.
+	EXPECT_GT(Desktop::differingPixels(referenceList({{host, "3", "3"}}, "3-3"),
+				  referenceList({{host, "1", "4"}}, "1-4")),
+		kSameList * 2);
+
+	// One more message: one new of four, and the alert again.
+	server.addMessages("test", 1);
+	chooseFromFileMenu(window, 0);
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 2));
+	expectListShows(window, {{host, "1", "4"}}, "second-check");
+	EXPECT_EQ(pelk->statuses(host), ChecksThatRanThrough(2));
+	expectPlayed(2, alert);
+
+	// The interval raised to 2 with the keyboard: from "Audio Alert" one
+	// field back is the slider.
+	clickIn(window, kFirstRow);
+	editor = openEditor(window, kEditButton, "Edit Server");
+	clickIn(editor, kAudioAlertField);
+	Desktop::key("shift+Tab");
+	Desktop::key("Right");
+	screenshot(editor, "e2e-editor-edit.png");
+	clickIn(editor, kOkButton);
+	ASSERT_TRUE(windowGone("Edit Server"));
+	struct stat before = settingsState();
+	send("SvSr");
+	ASSERT_TRUE(waitForSave(before)) << "'SvSr' wrote no settings file";
+	Settings saved = ReadSettings(settingsFile());
+	ASSERT_EQ(saved.length, 1);
+	EXPECT_EQ(saved.hosts[0], host);
+	EXPECT_EQ(saved.users[0], "test");
+	EXPECT_EQ(saved.frequencies[0], 2);
+	EXPECT_EQ(saved.sounds[0], alert.string());
+
+	// A second mailbox, added and removed again (the last row: End).
+	openEditor(window, kAddButton, "Add Server");
+	typeLogin("pop.example.invalid", "nobody", "");
+	clickIn(Desktop::findWindow("Add Server"), kOkButton);
+	ASSERT_TRUE(windowGone("Add Server"));
+	expectListShows(window, {{host, "1", "4"}, {"pop.example.invalid", "0", "0"}}, "two-rows", 0);
+	clickIn(window, kFirstRow);
+	Desktop::focus(window);
+	Desktop::key("End");
+	clickIn(window, kRemoveButton);
+	expectListShows(window, {{host, "1", "4"}}, "removed");
+
+	// Quit from outside: the list is saved, the password is not.
+	send("B_QUIT_REQUESTED");
+	ASSERT_EQ(pelk->waitForExit(), 0);
+	saved = ReadSettings(settingsFile());
+	ASSERT_EQ(saved.length, 1);
+	EXPECT_EQ(saved.hosts[0], host);
+	EXPECT_EQ(saved.passwords[0], "");
+	EXPECT_EQ(saved.frequencies[0], 2);
+	EXPECT_EQ(ReadFile(settingsFile()).find("secret"), std::string::npos) << "the password is in the file";
+
+	// Started again: the list comes back; its first tick only counts, the
+	// second checks, with the password that only the keyring holds.
+	pelk = std::make_unique<PelkProcess>(tracePath("second"));
+	window = Desktop::findWindow("Pelk");
+	expectListShows(window, {{host, "0", "0"}}, "restored");
+	chooseFromFileMenu(window, 0);
+	ASSERT_TRUE(pelk->waitForLine("checkMail()", 1));
+	chooseFromFileMenu(window, 0);
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
+	EXPECT_EQ(pelk->statuses(host), ChecksThatRanThrough(1));
+	expectListShows(window, {{host, "4", "4"}}, "after-restart");
+
+	// A second start hands its file to the running one, whose open editor
+	// takes the path, and ends.
+	editor = openEditor(window, kAddButton, "Add Server");
+	Desktop::type("handover.invalid");
+	PelkProcess second(tracePath("handover"), {sound("stereo-44100.wav").string()});
+	EXPECT_EQ(second.waitForExit(), 0);
+	EXPECT_EQ(windowsTitled("Pelk"), 1);
+	screenshot(editor, "e2e-editor-handover.png");
+	clickIn(editor, kOkButton);
+	ASSERT_TRUE(windowGone("Add Server"));
+	before = settingsState();
+	send("SvSr");
+	ASSERT_TRUE(waitForSave(before));
+	saved = ReadSettings(settingsFile());
+	ASSERT_EQ(saved.length, 2);
+	EXPECT_EQ(saved.hosts[1], "handover.invalid");
+	EXPECT_EQ(saved.sounds[1], sound("stereo-44100.wav").string());
+
+	send("B_QUIT_REQUESTED");
+	EXPECT_EQ(pelk->waitForExit(), 0);
+}
+
+TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)
+{
+	PelkProcess pelk(tracePath("panel"));
+	std::string window = Desktop::findWindow("Pelk");
+	std::string editor = openEditor(window, kAddButton, "Add Server");
+	Desktop::type("panel.invalid");
+	clickIn(editor, kBrowseButton);
+	std::string panel = Desktop::findWindow("Open");
+
+	// The panel opens in the home folder, whose only entry besides ".." is
+	// "sounds". A click on ".." shows how tall a row is.
+	clickIn(panel, {kPanelTextX, kPanelListTop + 3});
+	std::string shot = screenshot(panel, "e2e-file-panel.png");
+	int rowHeight = 0;
+	while (rowHeight < 60
+		&& !Desktop::near(Desktop::pixel(shot, kPanelTextX, kPanelListTop + rowHeight), {255, 255, 255}, 0))
+		rowHeight++;
+	ASSERT_GT(rowHeight, 8) << "no selected row in " << shot;
+	auto rowCenter = [&](int index) { return Point{kPanelTextX, kPanelListTop + index * rowHeight + rowHeight / 2}; };
+
+	clickIn(panel, rowCenter(1), 2);
+	// In "sounds": ".." first, then the files by name.
+	std::vector<std::string> names;
+	for (const auto& entry : fs::directory_iterator(fSounds))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+		return strcasecmp(a.c_str(), b.c_str()) < 0;
+	});
+	int index = 1 + (int)(std::find(names.begin(), names.end(), "mono-22050.wav") - names.begin());
+	// The click lands once the panel shows the folder: its row INDEX has
+	// an icon then.
+	EXPECT_TRUE(WaitUntil([&] { return rowHasIcon(screenshot(panel, "e2e-file-panel.png"), rowHeight, index); }))
+		<< "the panel does not show the folder \"sounds\"";
+	clickIn(panel, rowCenter(index));
+	screenshot(panel, "e2e-file-panel-sounds.png");
+	clickIn(panel, kPanelOpenButton);
+	ASSERT_TRUE(windowGone("Open"));
+	screenshot(editor, "e2e-editor-file-panel.png");
+
+	clickIn(editor, kOkButton);
+	ASSERT_TRUE(windowGone("Add Server"));
+	struct stat before = settingsState();
+	send("SvSr");
+	ASSERT_TRUE(waitForSave(before));
+	Settings saved = ReadSettings(settingsFile());
+	ASSERT_EQ(saved.length, 1);
+	EXPECT_EQ(saved.hosts[0], "panel.invalid");
+	EXPECT_EQ(saved.sounds[0], sound("mono-22050.wav").string());
+
+	send("B_QUIT_REQUESTED");
+	EXPECT_EQ(pelk.waitForExit(), 0);
+}
+
+}  // namespace
