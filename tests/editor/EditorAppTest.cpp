@@ -69,6 +69,7 @@ TEST_F(EditorInTheProgram, TheFileChosenInThePanelBecomesTheAudioAlert)
 {
 	pelkServerWindow* editor = openEditor(window, 'AdSv', "Add Server");
 	ASSERT_NE(editor, nullptr);
+	BMessenger alive(editor);
 	typeInto(editor, editor->serverView->hostControl, "pop.example.org");
 	typeInto(editor, editor->serverView->soundControl, "typed.wav");
 	clickButton(editor, "...");
@@ -100,7 +101,7 @@ TEST_F(EditorInTheProgram, TheFileChosenInThePanelBecomesTheAudioAlert)
 	EXPECT_TRUE(waitFor([&] { return soundOf(editor) == want; })) << soundOf(editor);
 	EXPECT_EQ(textOf(editor, editor->serverView->hostControl), "pop.example.org");
 	clickButton(editor, "Cancel");
-	EXPECT_TRUE(waitUntilClosed(editor));
+	EXPECT_TRUE(waitUntilClosed(alive));
 }
 
 struct RefsCase {
@@ -115,6 +116,7 @@ TEST_P(RefsToTheEditor, SetTheAudioAlert)
 {
 	pelkServerWindow* editor = openEditor(window, 'AdSv', "Add Server");
 	ASSERT_NE(editor, nullptr);
+	BMessenger alive(editor);
 	std::vector<std::filesystem::path> paths;
 	for (const std::string& file : GetParam().files)
 		paths.push_back(folder() / file);
@@ -122,7 +124,7 @@ TEST_P(RefsToTheEditor, SetTheAudioAlert)
 	syncApplication();
 	EXPECT_EQ(soundOf(editor), (folder() / GetParam().want).string());
 	clickButton(editor, "Cancel");
-	EXPECT_TRUE(waitUntilClosed(editor));
+	EXPECT_TRUE(waitUntilClosed(alive));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefsToTheEditor, testing::Values(
@@ -137,9 +139,10 @@ TEST_F(EditorInTheProgram, WithNoEditorOpenAFileChangesNothing)
 	syncApplication();
 	pelkServerWindow* editor = openEditor(window, 'AdSv', "Add Server");
 	ASSERT_NE(editor, nullptr);
+	BMessenger alive(editor);
 	EXPECT_EQ(soundOf(editor), "");
 	clickButton(editor, "Cancel");
-	EXPECT_TRUE(waitUntilClosed(editor));
+	EXPECT_TRUE(waitUntilClosed(alive));
 }
 
 // The moment between the editor's close and the main window's handling of
@@ -148,8 +151,9 @@ TEST_F(EditorInTheProgram, AnEditorThatHasClosedIsNotTouched)
 {
 	pelkServerWindow* editor = openEditor(window, 'AdSv', "Add Server");
 	ASSERT_NE(editor, nullptr);
+	BMessenger alive(editor);
 	layerOf(editor)->CloseBox();
-	ASSERT_TRUE(waitUntilClosed(editor));
+	ASSERT_TRUE(waitUntilClosed(alive));
 	sync(window);
 	{
 		BAutolock lock(window);
@@ -165,9 +169,10 @@ TEST_F(EditorInTheProgram, AnEditorThatHasClosedIsNotTouched)
 	// The program goes on: a new editor opens, untouched by the file.
 	editor = openEditor(window, 'AdSv', "Add Server");
 	ASSERT_NE(editor, nullptr);
+	alive = BMessenger(editor);
 	EXPECT_EQ(soundOf(editor), "");
 	clickButton(editor, "Cancel");
-	EXPECT_TRUE(waitUntilClosed(editor));
+	EXPECT_TRUE(waitUntilClosed(alive));
 }
 
 }  // namespace

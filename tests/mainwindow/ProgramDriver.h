@@ -118,11 +118,11 @@ inline pelkServerWindow* openEditor(pelkWindow* window, uint32 code, const char*
 	return dynamic_cast<pelkServerWindow*>(windowTitled(title));
 }
 
-// Waits until the window has closed.
-inline bool waitUntilClosed(BWindow* window)
+// Waits until the window that the messenger was made for (while it was
+// open) has closed.
+inline bool waitUntilClosed(const BMessenger& window)
 {
-	BMessenger messenger(window);
-	return waitFor([&] { return !messenger.IsValid(); });
+	return waitFor([&] { return !window.IsValid(); });
 }
 
 }  // namespace pelk::test
