@@ -97,7 +97,9 @@ status_t
 BEntry::SetTo(const char* path, bool traverse)
 {
 	Unset();
-	if (path == NULL)
+	// An empty path names no entry (made absolute it would be the current
+	// folder).
+	if (path == NULL || path[0] == '\0')
 		return fStatus = B_BAD_VALUE;
 	BPath clean(path);
 	if (clean.InitCheck() != B_OK)

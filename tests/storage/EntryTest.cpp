@@ -69,6 +69,8 @@ TEST_F(EntryTest, AnEntryNeedsItsFolder)
 	EXPECT_EQ(BEntry(At("nothing/file").c_str()).InitCheck(), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(BEntry(At("file/inner").c_str()).InitCheck(), B_NOT_A_DIRECTORY);
 	EXPECT_EQ(BEntry((const char*)NULL).InitCheck(), B_BAD_VALUE);
+	EXPECT_EQ(BEntry("").InitCheck(), B_BAD_VALUE);
+	EXPECT_FALSE(BEntry("", true).Exists());
 	EXPECT_EQ(BEntry().InitCheck(), B_NO_INIT);
 	BEntry missing(At("not-yet").c_str());
 	EXPECT_EQ(missing.InitCheck(), B_OK);
