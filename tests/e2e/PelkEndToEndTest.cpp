@@ -336,6 +336,15 @@ protected:
 		return std::atof(darkest.c_str()) < 0.8;
 	}
 
+	// Whether the editor's "Audio Alert" field shows some text (dark pixels
+	// inside its white box), as it does once a path was put in it.
+	static bool audioAlertShowsText(const std::string& editor)
+	{
+		std::string darkest = runChecked({"convert", screenshot(editor, "e2e-editor-audio-alert.png"), "-crop",
+			"90x12+70+244", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
+		return std::atof(darkest.c_str()) < 0.5;
+	}
+
 	static std::string screenshot(const std::string& window, const std::string& name)
 	{
 		std::string path = (OutputFolder() / name).string();
@@ -532,6 +541,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	PelkProcess second(tracePath("handover"), {sound("stereo-44100.wav").string()});
 	EXPECT_EQ(second.waitForExit(), 0);
 	EXPECT_EQ(windowsTitled("Pelk"), 1);
+	EXPECT_TRUE(WaitUntil([&] { return audioAlertShowsText(editor); })) << "the path does not show";
 	screenshot(editor, "e2e-editor-handover.png");
 	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Add Server"));
@@ -584,6 +594,7 @@ TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)
 	screenshot(panel, "e2e-file-panel-sounds.png");
 	clickIn(panel, kPanelOpenButton);
 	ASSERT_TRUE(windowGone("Open"));
+	EXPECT_TRUE(WaitUntil([&] { return audioAlertShowsText(editor); })) << "the path does not show";
 	screenshot(editor, "e2e-editor-file-panel.png");
 
 	clickIn(editor, kOkButton);
