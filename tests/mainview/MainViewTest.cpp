@@ -344,7 +344,8 @@ TEST_F(MainView, BadgeMenuPostsOneCodeOnlyMessagePerChoice)
 	locked([&](pelkTopView*) { window->AddCommonFilter(recorder); });
 	const BPoint badge(-5 + 152 + 1 + 20, 361 + 2 + 1 + 7);
 
-	// Opens the menu and clicks the item at index, or outside the menu.
+	// Opens the menu and clicks the item at index, or outside the menu
+	// (index -1), or presses Escape (index -2).
 	auto choose = [&](int32 index) {
 		layer->Click(badge);
 		HeadlessWindow* popup = HeadlessBackend::Get()->WaitForPopup(kWait);
@@ -367,7 +368,10 @@ TEST_F(MainView, BadgeMenuPostsOneCodeOnlyMessagePerChoice)
 				(item.top + item.bottom) / 2));
 			menuWindow->Unlock();
 		}
-		popup->Click(where);
+		if (index == -2)
+			popup->Key("\x1b", 0, 0);
+		else
+			popup->Click(where);
 		ASSERT_TRUE(waitFor([] { return HeadlessBackend::Get()->WaitForPopup(0) == nullptr; }));
 		ASSERT_TRUE(layer->Sync());
 	};
@@ -375,6 +379,7 @@ TEST_F(MainView, BadgeMenuPostsOneCodeOnlyMessagePerChoice)
 	choose(4);
 	EXPECT_EQ(recorder->codes(), std::vector<uint32>{'BeWb'});
 	choose(-1);
+	choose(-2);
 	EXPECT_EQ(recorder->codes(), std::vector<uint32>{'BeWb'});
 	for (int32 index = 0; index < 5; index++)
 		choose(index);
