@@ -17,7 +17,7 @@ pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* m
 	  mailServer(server),
 	  serverView(NULL),
 	  filePanel(NULL),
-	  messenger(messenger),
+	  messenger(new BMessenger(*messenger)),
 	  holdsServer(false)
 {
 	serverView = new pelkServerView(Bounds(), "pelkServerView");
@@ -35,6 +35,7 @@ pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* m
 pelkServerWindow::~pelkServerWindow()
 {
 	delete filePanel;
+	delete messenger;
 	if (holdsServer)
 		mailServer->Release();
 }

@@ -29,6 +29,8 @@ public:
 	pelkMailServer* mailServer;
 	pelkServerView* serverView;
 	BFilePanel* filePanel;
+	// A copy of the main window's messenger: the main window may close
+	// first (its close box), and a report to a closed window is lost safely.
 	BMessenger* messenger;
 
 private:

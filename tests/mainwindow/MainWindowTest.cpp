@@ -464,4 +464,39 @@ TEST_F(MainWindowTest, InvokingARowRunsItsCommandOnce)
 	EXPECT_EQ(occurrences(trace, "\\ commandFunc() \n"), 3u) << trace;
 }
 
+
+struct OpenEditorQuitCase {
+	const char* name;
+	bool byCloseBox;  // else "Quit" in the "File" menu
+};
+
+class QuitWithAnEditorOpen : public MainWindowTest,
+							 public testing::WithParamInterface<OpenEditorQuitCase> {};
+
+// The editor closes without applying what was typed into it; it outlives
+// the main window, which may close first.
+TEST_P(QuitWithAnEditorOpen, DiscardsTheEditAndSavesTheListBeforeIt)
+{
+	Start({kFirst});
+	Select(0);
+	pelkServerWindow* editor = openEditor(window, 'EdSv', "Edit Server");
+	ASSERT_NE(editor, nullptr);
+	typeInto(editor, editor->serverView->hostControl, ".changed");
+	app->rememberRows();
+	if (GetParam().byCloseBox) {
+		app->mainLayer()->CloseBox();
+	} else {
+		BMessage quit('FlMn');
+		quit.AddInt32("index", 1);
+		window->PostMessage(&quit);
+	}
+	app->joinAfterQuit();
+	EXPECT_EQ(SavedHosts(env.settingsFile()), std::vector<std::string>{kFirst.host});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuitWithAnEditorOpen, testing::Values(
+	OpenEditorQuitCase{"CloseBox", true},
+	OpenEditorQuitCase{"Quit", false}),
+	[](const testing::TestParamInfo<OpenEditorQuitCase>& info) { return info.param.name; });
+
 }  // namespace
