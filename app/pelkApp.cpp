@@ -117,13 +117,15 @@ bool pelkApp::collectServers(BMessage* settings, std::vector<Login>* logins)
 	BMessage* current = CurrentMessage();
 	if (current != NULL && current->what == B_QUIT_REQUESTED && !current->IsSourceRemote()
 		&& current->HasInt32("pelk:length")) {
-		void* server = NULL;
+		type_code type;
 		int32 count = 0;
-		while (current->FindPointer("pelk:server", count, &server) == B_OK)
-			count++;
+		current->GetInfo("pelk:server", &type, &count);
 		settings->AddInt32("pelk:length", count);
-		for (int32 i = 0; current->FindPointer("pelk:server", i, &server) == B_OK; i++)
-			addServer(static_cast<pelkMailServer*>(server), settings, logins);
+		for (int32 i = 0; i < count; i++) {
+			void* server = NULL;
+			current->FindPointer("pelk:server", i, &server);
+			copyServer(static_cast<pelkMailServer*>(server), settings, logins);
+		}
 		return true;
 	}
 	// A messenger's lock fails safely once the window has closed.
@@ -132,12 +134,12 @@ bool pelkApp::collectServers(BMessage* settings, std::vector<Login>* logins)
 	ColumnListView* list = mainWindow->topView->serverList;
 	settings->AddInt32("pelk:length", list->CountItems());
 	for (int32 i = 0; i < list->CountItems(); i++)
-		addServer(static_cast<pelkMailServer*>(list->ItemAt(i)), settings, logins);
+		copyServer(static_cast<pelkMailServer*>(list->ItemAt(i)), settings, logins);
 	mainWindow->Unlock();
 	return true;
 }
 
-void pelkApp::addServer(pelkMailServer* server, BMessage* settings, std::vector<Login>* logins)
+void pelkApp::copyServer(pelkMailServer* server, BMessage* settings, std::vector<Login>* logins)
 {
 	server->locker.Lock();
 	logins->push_back({server->hostName, server->userName, server->password});

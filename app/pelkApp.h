@@ -48,7 +48,7 @@ private:
 	};
 
 	bool collectServers(BMessage* settings, std::vector<Login>* logins);
-	static void addServer(pelkMailServer* server, BMessage* settings,
+	static void copyServer(pelkMailServer* server, BMessage* settings,
 		std::vector<Login>* logins);
 	static bool writeSettings(const BMessage& settings);
 
