@@ -17,6 +17,8 @@
 #include <TextControl.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 const char* kPelkSignature = "application/x-vnd.QRV-Pelk";
@@ -154,9 +156,17 @@ void pelkApp::saveServers()
 	if (!collectServers(&settings, &logins))
 		return;
 
+	// Mailboxes of the same login share one entry. An empty password, which
+	// removes the entry, must not wipe the one another of them keeps.
+	std::map<std::pair<std::string, std::string>, BString> entries;
+	for (const Login& login : logins) {
+		BString& password = entries[{login.host.String(), login.user.String()}];
+		if (login.password.Length() > 0)
+			password = login.password;
+	}
 	// The keyring may be slow: nothing is locked while it is asked.
-	for (const Login& login : logins)
-		keyStore().SetPassword(login.host.String(), login.user.String(), login.password.String());
+	for (const auto& [login, password] : entries)
+		keyStore().SetPassword(login.first.c_str(), login.second.c_str(), password.String());
 	warnIfPasswordsAreNotKept();
 
 	if (!writeSettings(settings)) {

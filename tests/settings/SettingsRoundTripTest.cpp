@@ -166,11 +166,16 @@ TEST(SettingsPasswords, SameHostAndUserShareOneEntry)
 	writeSettings(env.settingsFile(),
 		{{"pop.example.com", "dave", "same", 1, "", "first"},
 			{"pop.example.com", "dave", "same", 9, "", "second"},
-			{"pop.example.com", "erin", "other", 1, "", ""}},
-		3);
+			{"pop.example.com", "erin", "other", 1, "", ""},
+			// Same login, no password of its own: it shares the one above.
+			{"pop.example.com", "dave", "", 3, "", "third"}},
+		4);
 	AppRunner app;
 	ASSERT_NE(app.mainWindow(), nullptr);
 	app.quit();
+	expectSaved(env.settingsFile(), {{"pop.example.com", "dave", "", 1, "", "first"},
+		{"pop.example.com", "dave", "", 9, "", "second"}, {"pop.example.com", "erin", "", 1, "", ""},
+		{"pop.example.com", "dave", "", 3, "", "third"}});
 	EXPECT_EQ(keyringItems(), 2u);
 	EXPECT_EQ(keyringPassword("pop.example.com", "dave"), "same");
 	EXPECT_EQ(keyringPassword("pop.example.com", "erin"), "other");
