@@ -4,84 +4,24 @@
 #pragma once
 
 #include <Autolock.h>
-#include <Message.h>
 #include <View.h>
-#include <Window.h>
-#include <headless/HeadlessWindow.h>
 
+#include <HeadlessTestWindow.h>
 #include <Watchdog.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
-#include <vector>
 
 namespace pelk::test {
-
-// Keeps every message that reaches its MessageReceived; a marker posted
-// behind the input tells when everything before it has arrived.
-class RecordingWindow : public BWindow {
-public:
-	static const uint32 kMarker = 'mark';
-
-	explicit RecordingWindow(BRect frame)
-		:
-		BWindow(frame, "Controls test", B_TITLED_WINDOW, B_NOT_ZOOMABLE)
-	{
-	}
-
-	void MessageReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		if (message->what == kMarker)
-			fMarked = true;
-		else
-			fReceived.push_back(*message);
-		fArrived.notify_all();
-	}
-
-	// The messages received since the last call.
-	std::vector<BMessage> Take()
-	{
-		{
-			std::lock_guard<std::mutex> lock(fLock);
-			fMarked = false;
-		}
-		PostMessage(kMarker);
-		std::unique_lock<std::mutex> lock(fLock);
-		bool marked = fArrived.wait_for(lock, std::chrono::seconds(10), [this] { return fMarked; });
-		EXPECT_TRUE(marked) << "the window did not handle its messages";
-		std::vector<BMessage> taken;
-		taken.swap(fReceived);
-		return taken;
-	}
-
-	// The codes of the messages received since the last call.
-	std::vector<uint32> TakeCodes()
-	{
-		std::vector<uint32> codes;
-		for (const BMessage& message : Take())
-			codes.push_back(message.what);
-		return codes;
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fArrived;
-	std::vector<BMessage> fReceived;
-	bool fMarked = false;
-};
 
 class ControlsTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
 		setenv("PELK_DISPLAY", "headless", 1);
-		window = new RecordingWindow(BRect(100, 100, 399, 299));
+		window = new RecordingWindow(BRect(100, 100, 399, 299), "Controls test");
 		panel = new BView(window->Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
 		panel->SetViewColor(216, 216, 216);
 		window->AddChild(panel);
@@ -138,30 +78,12 @@ protected:
 	}
 
 	// Pixels darker than a grey level (mid grey by default) in a window rectangle.
-	int DarkPixels(BRect area, int below = 128)
-	{
-		int count = 0;
-		for (int y = (int)area.top; y <= (int)area.bottom; y++) {
-			for (int x = (int)area.left; x <= (int)area.right; x++) {
-				rgb_color c = layer->PixelAt(x, y);
-				if (c.red + c.green + c.blue < 3 * below)
-					count++;
-			}
-		}
-		return count;
-	}
+	int DarkPixels(BRect area, int below = 128) { return darkPixels(layer, area, below); }
 
 	Watchdog watchdog{std::chrono::seconds(60)};
 	RecordingWindow* window = nullptr;
 	BView* panel = nullptr;
 	HeadlessWindow* layer = nullptr;
 };
-
-inline void expectColor(rgb_color got, rgb_color want, int tolerance = 8)
-{
-	EXPECT_NEAR(got.red, want.red, tolerance);
-	EXPECT_NEAR(got.green, want.green, tolerance);
-	EXPECT_NEAR(got.blue, want.blue, tolerance);
-}
 
 }  // namespace pelk::test

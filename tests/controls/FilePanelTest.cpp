@@ -20,12 +20,9 @@ using namespace pelk::test;
 
 namespace {
 
-// Records what reaches the application; a marker tells when everything
-// sent before it has arrived.
+// Records the refs that reach the application.
 class RecordingApp : public BApplication {
 public:
-	static const uint32 kMarker = 'mark';
-
 	RecordingApp() : BApplication(Signature().c_str()) {}
 
 	static std::string Signature()
@@ -33,43 +30,20 @@ public:
 		return "application/x-vnd.pelk-file-panel-test-" + std::to_string(getpid());
 	}
 
-	void RefsReceived(BMessage* message) override
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fRefs.push_back(*message);
-	}
+	void RefsReceived(BMessage* message) override { fRecord.Receive(*message); }
 
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what != kMarker) {
+		if (message->what == MessageRecord::kMarker)
+			fRecord.Receive(*message);
+		else
 			BApplication::MessageReceived(message);
-			return;
-		}
-		std::lock_guard<std::mutex> lock(fLock);
-		fMarked = true;
-		fArrived.notify_all();
 	}
 
-	std::vector<BMessage> TakeRefs()
-	{
-		{
-			std::lock_guard<std::mutex> lock(fLock);
-			fMarked = false;
-		}
-		PostMessage(kMarker);
-		std::unique_lock<std::mutex> lock(fLock);
-		bool marked = fArrived.wait_for(lock, std::chrono::seconds(10), [this] { return fMarked; });
-		EXPECT_TRUE(marked) << "the application did not handle its messages";
-		std::vector<BMessage> taken;
-		taken.swap(fRefs);
-		return taken;
-	}
+	std::vector<BMessage> TakeRefs() { return fRecord.Take(this); }
 
 private:
-	std::mutex fLock;
-	std::condition_variable fArrived;
-	std::vector<BMessage> fRefs;
-	bool fMarked = false;
+	MessageRecord fRecord;
 };
 
 class FilePanelTest : public testing::Test {

@@ -66,7 +66,7 @@ TEST_P(ListInput, SelectsAndInvokes)
 		Give(input);
 	ASSERT_TRUE(layer->Sync());
 	EXPECT_EQ(Selection(), c.selection);
-	std::vector<BMessage> invocations = window->TakeInvocations();
+	std::vector<BMessage> invocations = window->Take();
 	ASSERT_EQ(invocations.size(), c.invokedRows.size());
 	for (size_t i = 0; i < invocations.size(); i++) {
 		void* source = nullptr;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListInput, testing::Values(
 TEST_F(ListWindowTest, InvocationGoesToTheTargetWhenOneIsSet)
 {
 	// Windows delete themselves when they quit.
-	RecordingWindow* other = new RecordingWindow(BRect(400, 100, 499, 199));
+	RecordingWindow* other = new RecordingWindow(BRect(400, 100, 499, 199), "List test", kInvoked);
 	other->Show();
 	{
 		BAutolock lock(window);
@@ -110,8 +110,8 @@ TEST_F(ListWindowTest, InvocationGoesToTheTargetWhenOneIsSet)
 	layer->Click(RowPoint(0));
 	layer->Key(kEnter);
 	ASSERT_TRUE(layer->Sync());
-	EXPECT_TRUE(window->TakeInvocations().empty());
-	EXPECT_EQ(other->TakeInvocations().size(), 1u);
+	EXPECT_TRUE(window->Take().empty());
+	EXPECT_EQ(other->Take().size(), 1u);
 	other->Lock();
 	other->Quit();
 }

@@ -5,84 +5,31 @@
 #include "ListFixture.h"
 
 #include <Autolock.h>
-#include <Message.h>
 #include <View.h>
-#include <Window.h>
-#include <headless/HeadlessWindow.h>
 
+#include <HeadlessTestWindow.h>
 #include <Watchdog.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace pelk::test {
 
-// Records the list's invocations; a marker message posted behind the input
-// tells when everything before it has arrived.
-class RecordingWindow : public BWindow {
-public:
-	static const uint32 kMarker = 'mark';
-
-	RecordingWindow(BRect frame)
-		:
-		BWindow(frame, "List test", B_TITLED_WINDOW, B_NOT_ZOOMABLE)
-	{
-	}
-
-	void MessageReceived(BMessage* message) override
-	{
-		if (message->what != 'Cmnd' && message->what != kMarker) {
-			BWindow::MessageReceived(message);
-			return;
-		}
-		std::lock_guard<std::mutex> lock(fLock);
-		if (message->what == kMarker)
-			fMarked = true;
-		else
-			fInvocations.push_back(*message);
-		fArrived.notify_all();
-	}
-
-	// The invocations received since the last call.
-	std::vector<BMessage> TakeInvocations()
-	{
-		{
-			std::lock_guard<std::mutex> lock(fLock);
-			fMarked = false;
-		}
-		PostMessage(kMarker);
-		std::unique_lock<std::mutex> lock(fLock);
-		bool marked = fArrived.wait_for(lock, std::chrono::seconds(10), [this] { return fMarked; });
-		EXPECT_TRUE(marked) << "the window did not handle its messages";
-		std::vector<BMessage> taken;
-		taken.swap(fInvocations);
-		return taken;
-	}
-
-private:
-	std::mutex fLock;
-	std::condition_variable fArrived;
-	std::vector<BMessage> fInvocations;
-	bool fMarked = false;
-};
-
 class ListWindowTest : public testing::Test {
 protected:
 	static constexpr int kRows = 3;
+	static const uint32 kInvoked = 'Cmnd';
 
 	void SetUp() override
 	{
 		setenv("PELK_DISPLAY", "headless", 1);
-		window = new RecordingWindow(BRect(100, 100, 299, 479));
+		window = new RecordingWindow(BRect(100, 100, 299, 479), "List test", kInvoked);
 		top = new BView(window->Bounds(), "top", B_FOLLOW_ALL, B_WILL_DRAW);
 		top->SetViewColor(216, 216, 216);
 		list = makeServerList(&container);
-		list->SetInvocationMessage(new BMessage('Cmnd'));
+		list->SetInvocationMessage(new BMessage(kInvoked));
 		header = container->FindView("column labels");
 		for (int i = 0; i < kRows; i++) {
 			rows.push_back(std::make_unique<CountedRow>(
@@ -132,18 +79,7 @@ protected:
 		return list->CurrentSelection();
 	}
 	// Pixels darker than mid grey (text) in a window rectangle.
-	int DarkPixels(BRect area)
-	{
-		int count = 0;
-		for (int y = (int)area.top; y <= (int)area.bottom; y++) {
-			for (int x = (int)area.left; x <= (int)area.right; x++) {
-				rgb_color c = layer->PixelAt(x, y);
-				if (c.red + c.green + c.blue < 3 * 128)
-					count++;
-			}
-		}
-		return count;
-	}
+	int DarkPixels(BRect area) { return darkPixels(layer, area); }
 
 	Watchdog watchdog{std::chrono::seconds(60)};
 	RecordingWindow* window = nullptr;
@@ -154,12 +90,5 @@ protected:
 	HeadlessWindow* layer = nullptr;
 	std::vector<std::unique_ptr<CountedRow>> rows;
 };
-
-inline void expectColor(rgb_color got, rgb_color want, int tolerance = 8)
-{
-	EXPECT_NEAR(got.red, want.red, tolerance);
-	EXPECT_NEAR(got.green, want.green, tolerance);
-	EXPECT_NEAR(got.blue, want.blue, tolerance);
-}
 
 }  // namespace pelk::test
