@@ -59,23 +59,40 @@ BPositionIO::GetSize(off_t* size) const
 
 namespace {
 
-// The position that a Seek asks for, or -1 when it lies before the start.
+// What a Seek of a memory stream does: moves *current to the place asked
+// for, which must not lie before the start.
 off_t
-seek_target(off_t position, uint32 seekMode, off_t current, off_t end)
+seek_in(off_t* current, off_t position, uint32 seekMode, size_t length)
 {
 	switch (seekMode) {
 		case SEEK_SET:
 			break;
 		case SEEK_CUR:
-			position += current;
+			position += *current;
 			break;
 		case SEEK_END:
-			position += end;
+			position += (off_t)length;
 			break;
 		default:
-			return -1;
+			return B_BAD_VALUE;
 	}
+	if (position < 0)
+		return B_BAD_VALUE;
+	*current = position;
 	return position;
+}
+
+// What a ReadAt of a memory stream does with its length bytes of data.
+ssize_t
+read_from(const char* data, size_t length, off_t position, void* buffer, size_t size)
+{
+	if (buffer == NULL || position < 0)
+		return B_BAD_VALUE;
+	if ((size_t)position >= length)
+		return 0;
+	size = std::min(size, length - (size_t)position);
+	memcpy(buffer, data + position, size);
+	return (ssize_t)size;
 }
 
 }  // namespace
@@ -107,13 +124,7 @@ BMemoryIO::~BMemoryIO() = default;
 ssize_t
 BMemoryIO::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (buffer == NULL || position < 0)
-		return B_BAD_VALUE;
-	if ((size_t)position >= fLength)
-		return 0;
-	size = std::min(size, fLength - (size_t)position);
-	memcpy(buffer, fBuffer + position, size);
-	return (ssize_t)size;
+	return read_from(fBuffer, fLength, position, buffer, size);
 }
 
 ssize_t
@@ -134,11 +145,7 @@ BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
 off_t
 BMemoryIO::Seek(off_t position, uint32 seekMode)
 {
-	off_t target = seek_target(position, seekMode, fPosition, (off_t)fLength);
-	if (target < 0)
-		return B_BAD_VALUE;
-	fPosition = target;
-	return fPosition;
+	return seek_in(&fPosition, position, seekMode, fLength);
 }
 
 off_t
@@ -177,13 +184,7 @@ BMallocIO::~BMallocIO()
 ssize_t
 BMallocIO::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (buffer == NULL || position < 0)
-		return B_BAD_VALUE;
-	if ((size_t)position >= fLength)
-		return 0;
-	size = std::min(size, fLength - (size_t)position);
-	memcpy(buffer, fData + position, size);
-	return (ssize_t)size;
+	return read_from(fData, fLength, position, buffer, size);
 }
 
 ssize_t
@@ -204,11 +205,7 @@ BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 off_t
 BMallocIO::Seek(off_t position, uint32 seekMode)
 {
-	off_t target = seek_target(position, seekMode, fPosition, (off_t)fLength);
-	if (target < 0)
-		return B_BAD_VALUE;
-	fPosition = target;
-	return fPosition;
+	return seek_in(&fPosition, position, seekMode, fLength);
 }
 
 off_t
