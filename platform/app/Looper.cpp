@@ -63,7 +63,7 @@ void
 BLooper::_RunInCallingThread()
 {
 	fThread = find_thread(NULL);
-	fQueue->thread = fThread;
+	fQueue->thread = fThread.load();
 	Loop();
 }
 
@@ -194,7 +194,7 @@ BLooper::Quit()
 		queue->lock.Unlock();
 	if (fThread >= 0) {
 		status_t ignored;
-		wait_for_thread(fThread, &ignored);
+		wait_for_thread(fThread.load(), &ignored);
 	}
 	queue->lock.Lock();
 	delete this;

@@ -14,6 +14,7 @@
 #include <Locker.h>
 #include <OS.h>
 
+#include <atomic>
 #include <memory>
 
 class BMessage;
@@ -112,7 +113,8 @@ private:
 
 	// The queue and the looper's lock, shared with messengers (Queue).
 	std::shared_ptr<Queue> fQueue;
-	thread_id fThread;
+	// Read by other threads (Thread()) while Run() sets it.
+	std::atomic<thread_id> fThread;
 	int32 fPriority;
 	BMessage* fCurrentMessage;
 	BHandler* fPreferred;

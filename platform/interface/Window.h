@@ -17,6 +17,7 @@
 #include <Rect.h>
 #include <String.h>
 
+#include <atomic>
 #include <memory>
 
 class BButton;
@@ -145,7 +146,7 @@ private:
 	bigtime_t fPulseRate = 0;
 	bigtime_t fNextPulse = B_INFINITE_TIMEOUT;
 	int32 fShowLevel = 0;
-	bool fStarted = false;
+	std::atomic<bool> fStarted{false};  // read by threads that reach the window early
 	bool fActive = false;
 	BPoint fPointer;
 	uint32 fButtons = 0;
