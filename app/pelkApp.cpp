@@ -7,6 +7,7 @@
 #include "pelkWindow.h"
 
 #include <Alert.h>
+#include <Autolock.h>
 #include <ColumnListView.h>
 #include <Entry.h>
 #include <File.h>
@@ -30,6 +31,12 @@ pelkApp::pelkApp()
 	mainWindow = new pelkWindow(BRect(100, 100, 300, 480), "Pelk");
 	mainMessenger = BMessenger(mainWindow);
 	mainWindow->Show();
+}
+
+pelkApp::~pelkApp()
+{
+	BAutolock lock(keptLock);
+	releaseKeptServers();
 }
 
 void pelkApp::MessageReceived(BMessage* message)
@@ -109,36 +116,42 @@ void pelkApp::warnIfPasswordsAreNotKept()
 
 // Copies the rows, in list order, into the settings message and their
 // logins into *logins, all while the records cannot go away: with the main
-// window locked (its Remove runs in its own thread), or, after the close
-// box, from the window's own quit request (the window is gone, its records
-// are not).
+// window locked (its Remove runs in its own thread), or, once the window has
+// closed, from the rows it left (held for this save).
 bool pelkApp::collectServers(BMessage* settings, std::vector<Login>* logins)
 {
-	// Only the main window's own request is believed: pointers that came
-	// from another process mean nothing here.
-	BMessage* current = CurrentMessage();
-	if (current != NULL && current->what == B_QUIT_REQUESTED && !current->IsSourceRemote()
-		&& current->HasInt32("pelk:length")) {
-		type_code type;
-		int32 count = 0;
-		current->GetInfo("pelk:server", &type, &count);
-		settings->AddInt32("pelk:length", count);
-		for (int32 i = 0; i < count; i++) {
-			void* server = NULL;
-			current->FindPointer("pelk:server", i, &server);
-			copyServer(static_cast<pelkMailServer*>(server), settings, logins);
-		}
+	// A messenger's lock fails safely once the window has closed.
+	if (mainMessenger.LockTarget()) {
+		ColumnListView* list = mainWindow->topView->serverList;
+		settings->AddInt32("pelk:length", list->CountItems());
+		for (int32 i = 0; i < list->CountItems(); i++)
+			copyServer(static_cast<pelkMailServer*>(list->ItemAt(i)), settings, logins);
+		mainWindow->Unlock();
 		return true;
 	}
-	// A messenger's lock fails safely once the window has closed.
-	if (!mainMessenger.LockTarget())
-		return false;
-	ColumnListView* list = mainWindow->topView->serverList;
-	settings->AddInt32("pelk:length", list->CountItems());
-	for (int32 i = 0; i < list->CountItems(); i++)
-		copyServer(static_cast<pelkMailServer*>(list->ItemAt(i)), settings, logins);
-	mainWindow->Unlock();
+	BAutolock lock(keptLock);
+	settings->AddInt32("pelk:length", keptServers.CountItems());
+	for (int32 i = 0; i < keptServers.CountItems(); i++)
+		copyServer(static_cast<pelkMailServer*>(keptServers.ItemAt(i)), settings, logins);
 	return true;
+}
+
+void pelkApp::keepServers(const BList& servers)
+{
+	BAutolock lock(keptLock);
+	releaseKeptServers();
+	for (int32 i = 0; i < servers.CountItems(); i++) {
+		pelkMailServer* server = static_cast<pelkMailServer*>(servers.ItemAt(i));
+		server->Retain();
+		keptServers.AddItem(server);
+	}
+}
+
+void pelkApp::releaseKeptServers()
+{
+	for (int32 i = 0; i < keptServers.CountItems(); i++)
+		static_cast<pelkMailServer*>(keptServers.ItemAt(i))->Release();
+	keptServers.MakeEmpty();
 }
 
 void pelkApp::copyServer(pelkMailServer* server, BMessage* settings, std::vector<Login>* logins)

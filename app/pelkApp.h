@@ -5,6 +5,8 @@
 #define PELK_APP_H
 
 #include <Application.h>
+#include <List.h>
+#include <Locker.h>
 #include <Messenger.h>
 #include <Path.h>
 #include <String.h>
@@ -20,12 +22,16 @@ extern const char* kPelkSignature;
 class pelkApp : public BApplication {
 public:
 	pelkApp();
+	~pelkApp() override;
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
 	void RefsReceived(BMessage* message) override;
 
 	void saveServers();
+	// The main window, as it closes, leaves its rows for the save that
+	// follows; they are let go when the application goes.
+	void keepServers(const BList& servers);
 
 	// The settings file: Pelk.conf in the user's settings folder.
 	static BPath settingsPath();
@@ -51,9 +57,13 @@ private:
 	static void copyServer(pelkMailServer* server, BMessage* settings,
 		std::vector<Login>* logins);
 	static bool writeSettings(const BMessage& settings);
+	void releaseKeptServers();
 
 	// The main window as a target that fails safely once it has closed.
 	BMessenger mainMessenger;
+	// The rows the main window left as it closed (each held with Retain).
+	BLocker keptLock;
+	BList keptServers;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "pelkWindow.h"
 
+#include "pelkApp.h"
 #include "pelkMailServer.h"
 #include "pelkServerWindow.h"
 #include "pelkTopView.h"
@@ -62,8 +63,12 @@ pelkWindow::pelkWindow(BRect frame, const char* title)
 	SetPulseRate(60000000);
 }
 
+// The list never owns its rows: the window gives up the list's use of each.
 pelkWindow::~pelkWindow()
 {
+	ColumnListView* list = topView->serverList;
+	while (list->CountItems() > 0)
+		static_cast<pelkMailServer*>(list->RemoveItem(list->CountItems() - 1))->Release();
 	delete messenger;
 }
 
@@ -108,15 +113,15 @@ void pelkWindow::MessageReceived(BMessage* message)
 }
 
 // The window closes at once; the application saves afterwards, in its own
-// thread. So that the save never reads a window that is gone, the quit
-// request carries the rows as they stand now (the records outlive the list).
+// thread. So that the save never reads a window that is gone, the window
+// leaves its rows, as they stand now, to the application.
 bool pelkWindow::QuitRequested()
 {
-	BMessage quit(B_QUIT_REQUESTED);
-	quit.AddInt32("pelk:length", topView->serverList->CountItems());
+	BList rows;
 	for (int32 i = 0; i < topView->serverList->CountItems(); i++)
-		quit.AddPointer("pelk:server", topView->serverList->ItemAt(i));
-	be_app->PostMessage(&quit);
+		rows.AddItem(topView->serverList->ItemAt(i));
+	static_cast<pelkApp*>(be_app)->keepServers(rows);
+	be_app->PostMessage(B_QUIT_REQUESTED);
 	return true;
 }
 

@@ -120,9 +120,7 @@ public:
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 		posix_spawn_file_actions_addopen(&actions, 1, trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		std::vector<std::string> environment = Environment();
-		std::vector<char*> envp = detail::argvOf(environment);
-		int error = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), envp.data());
+		int error = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
 		posix_spawn_file_actions_destroy(&actions);
 		detail::check(error, "cannot start Pelk");
 	}
@@ -176,21 +174,6 @@ public:
 	}
 
 private:
-	// The test's own environment, but no leak report at the program's exit:
-	// the mailbox records outlive the main window on purpose (the save
-	// after its close box reads them) and are left to the process's end.
-	static std::vector<std::string> Environment()
-	{
-		std::vector<std::string> environment;
-		for (char** variable = environ; *variable != nullptr; variable++) {
-			if (std::string(*variable).rfind("ASAN_OPTIONS=", 0) != 0)
-				environment.push_back(*variable);
-		}
-		const char* asan = std::getenv("ASAN_OPTIONS");
-		environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-		return environment;
-	}
-
 	fs::path fTrace;
 	pid_t fPid = -1;
 };

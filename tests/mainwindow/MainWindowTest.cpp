@@ -380,7 +380,6 @@ TEST_F(MainWindowTest, QuitInTheFileMenuSavesAndEnds)
 	EXPECT_FALSE(app->finished()) << "an unknown menu index did something";
 
 	std::filesystem::remove(env.settingsFile());
-	app->rememberRows();
 	BMessage quit('FlMn');
 	quit.AddInt32("index", 1);
 	window->PostMessage(&quit);
@@ -393,7 +392,6 @@ TEST_F(MainWindowTest, TheCloseBoxSavesTheListAsItStood)
 	Start({kFirst, kSecond});
 	Select(0);
 	postAndSync(window, 'RmSv');
-	app->rememberRows();
 	app->mainLayer()->CloseBox();
 	app->joinAfterQuit();
 	EXPECT_EQ(SavedHosts(env.settingsFile()), std::vector<std::string>{kSecond.host});
@@ -482,7 +480,6 @@ TEST_P(QuitWithAnEditorOpen, DiscardsTheEditAndSavesTheListBeforeIt)
 	pelkServerWindow* editor = openEditor(window, 'EdSv', "Edit Server");
 	ASSERT_NE(editor, nullptr);
 	typeInto(editor, editor->serverView->hostControl, ".changed");
-	app->rememberRows();
 	if (GetParam().byCloseBox) {
 		app->mainLayer()->CloseBox();
 	} else {

@@ -345,34 +345,17 @@ public:
 	// Asks the application to quit (it saves first) and waits for its end.
 	void quit()
 	{
-		rememberRows();
 		be_app->PostMessage(B_QUIT_REQUESTED);
 		joinAfterQuit();
-	}
-	// The list never owns its records and the program leaves them to the
-	// end of the process; the test gives them back once the program is
-	// done, so that the leak checker sees only real leaks. Call before a
-	// quit that the test starts otherwise than by quit().
-	void rememberRows()
-	{
-		fRows.clear();
-		withList([this](ColumnListView* list) {
-			for (int32 i = 0; i < list->CountItems(); i++)
-				fRows.push_back(static_cast<pelkMailServer*>(list->ItemAt(i)));
-		});
 	}
 	// Waits for Run() to return after a quit that the test started otherwise.
 	void joinAfterQuit()
 	{
 		ASSERT_TRUE(waitUntilFinished()) << "the application did not quit";
 		fThread.join();
-		for (pelkMailServer* server : fRows)
-			server->Release();
-		fRows.clear();
 	}
 
 private:
-	std::vector<pelkMailServer*> fRows;
 	std::atomic<bool> fFinished{false};
 	std::thread fThread;
 };

@@ -124,7 +124,6 @@ TEST(SettingsFile, FolderInTheFilesPlace)
 	app.expectAlert("File load error", "ok");
 	ASSERT_NE(app.mainWindow(), nullptr);
 	EXPECT_TRUE(app.mailboxes().empty());
-	app.rememberRows();
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	app.expectAlert("File Error", "fuck");
 	app.joinAfterQuit();
@@ -166,7 +165,6 @@ TEST(SettingsFile, FullDiskKeepsTheOldFile)
 	expectFolderHolds(env.configDir(), {"Pelk.conf"});
 	EXPECT_FALSE(app.finished());
 
-	app.rememberRows();
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	app.expectAlert("File Error", "fuck");
 	app.joinAfterQuit();
@@ -184,7 +182,6 @@ TEST(SettingsSave, RemoteQuitRequestSavesTheWindowsList)
 	ASSERT_NE(app.mainWindow(), nullptr);
 	const char* sender = getenv("PELK_REMOTE_QUIT");
 	ASSERT_NE(sender, nullptr) << "PELK_REMOTE_QUIT names the sending helper";
-	app.rememberRows();
 	runChecked({sender});
 	app.joinAfterQuit();
 	BMessage saved;

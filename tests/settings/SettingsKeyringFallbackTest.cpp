@@ -71,7 +71,6 @@ TEST(SettingsKeyringFallback, UserIsToldOnceAndNoPasswordIsWrittenInTheClear)
 	ASSERT_EQ(rows.size(), 2u);
 	EXPECT_EQ(rows[0].password, kSecret);
 
-	app.rememberRows();
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	answerAlertsUntil([&] { return app.finished(); });
 	app.joinAfterQuit();

@@ -228,7 +228,6 @@ TEST(SettingsSave, CloseBoxSavesTheList)
 	AppRunner app;
 	ASSERT_NE(app.mainWindow(), nullptr);
 	std::filesystem::remove(env.settingsFile());
-	app.rememberRows();
 	app.mainLayer()->CloseBox();
 	app.joinAfterQuit();
 	expectSaved(env.settingsFile(), {kPlain, kShell});
