@@ -28,6 +28,15 @@ function(pelk_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  if("threads" IN_LIST T_LABELS)
+    pelk_thread_test(${name})
+  endif()
+endfunction()
+
+# pelk_thread_test(TARGET): the program of a test labelled "threads"; the
+# target thread_tests builds them all (the ThreadSanitizer run of ./test).
+function(pelk_thread_test target)
+  set_property(GLOBAL APPEND PROPERTY PELK_THREAD_TESTS ${target})
 endfunction()
 
 # With PELK_FUZZ (clang) all code gets libFuzzer's coverage counters.

@@ -14,5 +14,6 @@ function(pelk_app_test name)
 PELK_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELK_BINARY_DIR=${PROJECT_BINARY_DIR};\
 PELK_REMOTE_QUIT=${PROJECT_BINARY_DIR}/tests/settings/settings_remote_quit")
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS threads)
+  pelk_thread_test(${name})
 endfunction()
