@@ -5,12 +5,10 @@
 #include <StringView.h>
 
 #include <DisplayBackend.h>
+#include <ModalResult.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,12 +21,8 @@ static const float kUsualButtonWidth = 75;
 static const float kMinWidth = 310;
 static const float kMaxTextWidth = 400;
 
-struct BAlert::Result {
-	std::mutex lock;
-	std::condition_variable done;
-	bool finished = false;
-	int32 index = 0;
-};
+// The index of the button pressed.
+struct BAlert::Result : ModalResult<int32> {};
 
 // The text's lines, broken at blanks to fit the alert.
 static std::vector<std::string> WrapText(const char* text)
@@ -143,20 +137,10 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 int32 BAlert::Go()
 {
 	std::shared_ptr<Result> result = fResult;
-	BWindow* caller = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr)));
 	Show();
 	// The alert deletes itself when a button is pressed; only the result is
 	// touched from here on.
-	std::unique_lock<std::mutex> lock(result->lock);
-	while (!result->finished) {
-		result->done.wait_for(lock, std::chrono::milliseconds(30));
-		if (caller != nullptr && !result->finished) {
-			lock.unlock();
-			caller->UpdateIfNeeded();
-			lock.lock();
-		}
-	}
-	return result->index;
+	return result->Wait();
 }
 
 // Escape presses the first button of several, a button's own shortcut
@@ -194,11 +178,7 @@ void BAlert::MessageReceived(BMessage* message)
 // Closing the alert any other way counts as its first button.
 bool BAlert::QuitRequested()
 {
-	{
-		std::lock_guard<std::mutex> lock(fResult->lock);
-		fResult->finished = true;
-	}
-	fResult->done.notify_all();
+	fResult->Finish(0);
 	return true;
 }
 
@@ -206,13 +186,7 @@ void BAlert::Finish(int32 index)
 {
 	std::shared_ptr<Result> result = fResult;
 	Quit();
-	{
-		std::lock_guard<std::mutex> lock(result->lock);
-		if (!result->finished)
-			result->index = index;
-		result->finished = true;
-	}
-	result->done.notify_all();
+	result->Finish(index);
 }
 
 void BAlert::SetShortcut(int32 index, char key)

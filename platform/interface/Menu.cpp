@@ -344,5 +344,5 @@ BMenuItem* BMenu::_Track(BPoint screenWhere)
 	auto result = std::make_shared<MenuWindow::Result>();
 	MenuWindow* window = new MenuWindow(this, screenWhere, result);
 	window->Show();
-	return MenuWindow::Wait(result);
+	return result->Wait();
 }

@@ -2,11 +2,8 @@
 
 #include <Menu.h>
 #include <Message.h>
-#include <OS.h>
 
 #include <DisplayBackend.h>
-
-#include <chrono>
 
 // The menu's own size at screenWhere, moved back onto the screen if it
 // would stick out.
@@ -85,25 +82,5 @@ void MenuWindow::HandBack(BMenuItem* chosen)
 	fMenu->_SetTracking(nullptr);
 	RemoveChild(fMenu);
 	fMenu = nullptr;
-	{
-		std::lock_guard<std::mutex> lock(fResult->lock);
-		fResult->chosen = chosen;
-		fResult->finished = true;
-	}
-	fResult->done.notify_all();
-}
-
-BMenuItem* MenuWindow::Wait(const std::shared_ptr<Result>& result)
-{
-	BWindow* caller = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr)));
-	std::unique_lock<std::mutex> lock(result->lock);
-	while (!result->finished) {
-		result->done.wait_for(lock, std::chrono::milliseconds(30));
-		if (caller != nullptr && !result->finished) {
-			lock.unlock();
-			caller->UpdateIfNeeded();
-			lock.lock();
-		}
-	}
-	return result->chosen;
+	fResult->Finish(chosen);
 }

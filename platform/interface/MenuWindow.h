@@ -4,24 +4,18 @@
 #ifndef _MENU_WINDOW_H
 #define _MENU_WINDOW_H
 
+#include <ModalResult.h>
 #include <Window.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 class BMenu;
 class BMenuItem;
 
 class MenuWindow : public BWindow {
 public:
-	// What the opener waits for; shared, so either side may go first.
-	struct Result {
-		std::mutex lock;
-		std::condition_variable done;
-		bool finished = false;
-		BMenuItem* chosen = nullptr;
-	};
+	// The item chosen, or none.
+	using Result = ModalResult<BMenuItem*>;
 
 	MenuWindow(BMenu* menu, BPoint screenWhere, std::shared_ptr<Result> result);
 	~MenuWindow() override;
@@ -31,9 +25,6 @@ public:
 
 	// Detaches the menu, reports the choice and quits (the window's thread).
 	void Finish(BMenuItem* chosen);
-
-	// Waits for the result; a window that waits keeps drawing meanwhile.
-	static BMenuItem* Wait(const std::shared_ptr<Result>& result);
 
 private:
 	void HandBack(BMenuItem* chosen);
