@@ -1,29 +1,47 @@
-#include "PasteFilter.h"
+#include "ClipboardFilter.h"
 
 #include "PassControl.h"
 
 #include <AppDefs.h>
 #include <Clipboard.h>
+#include <Message.h>
 #include <TextView.h>
 
-PasteFilter::PasteFilter()
-	: BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, B_PASTE)
-{
-}
+namespace {
 
-filter_result PasteFilter::Filter(BMessage*, BHandler** target)
+void popSelection(BTextView* textView, PassControl* field)
 {
-	// The paste is always taken over, so the clear text never shows.
-	BTextView* textView = dynamic_cast<BTextView*>(*target);
-	PassControl* field = textView != NULL ? dynamic_cast<PassControl*>(textView->Parent()) : NULL;
-	BString text;
-	if (field == NULL || !textView->IsEditable() || be_clipboard->GetText(&text) != B_OK)
-		return B_SKIP_MESSAGE;
-
 	int32 start, end;
 	textView->GetSelection(&start, &end);
 	for (int32 i = start; i < end; i++)
 		field->PopChar();
+}
+
+}  // namespace
+
+ClipboardFilter::ClipboardFilter()
+	: BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE)
+{
+}
+
+filter_result ClipboardFilter::Filter(BMessage* message, BHandler** target)
+{
+	if (message->what != B_PASTE && message->what != B_CUT)
+		return B_DISPATCH_MESSAGE;
+	BTextView* textView = dynamic_cast<BTextView*>(*target);
+	PassControl* field = textView != NULL ? dynamic_cast<PassControl*>(textView->Parent()) : NULL;
+	if (field == NULL || !textView->IsEditable())
+		return message->what == B_CUT ? B_DISPATCH_MESSAGE : B_SKIP_MESSAGE;
+
+	if (message->what == B_CUT) {
+		popSelection(textView, field);
+		return B_DISPATCH_MESSAGE;
+	}
+	// The paste is always taken over, so the clear text never shows.
+	BString text;
+	if (be_clipboard->GetText(&text) != B_OK)
+		return B_SKIP_MESSAGE;
+	popSelection(textView, field);
 	field->PushText(text);
 	textView->Delete();
 	textView->Insert(PassControl::maskOf(text).String());

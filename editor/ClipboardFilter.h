@@ -1,16 +1,20 @@
-// PasteFilter: the paste filter of the password field. A paste (Ctrl+V or
-// B_PASTE) never reaches the text view: the clipboard's text joins the
-// field's real text and the text view gets one "*" per character. Like
-// Backspace, a paste over a selection first takes as many characters off
-// the end of the real text as the selection holds "*".
-#ifndef PASTE_FILTER_H
-#define PASTE_FILTER_H
+// ClipboardFilter: the clipboard filter of the password field, which keeps
+// its real text in step with what the clipboard does to the stars.
+//
+// A paste (Ctrl+V or B_PASTE) never reaches the text view: the clipboard's
+// text joins the field's real text and the text view gets one "*" per
+// character. A cut (Ctrl+X or B_CUT) goes on and cuts the selected stars,
+// and the real text loses as many characters from its end. Like Backspace,
+// both take as many characters off the end of the real text as the
+// selection holds "*".
+#ifndef CLIPBOARD_FILTER_H
+#define CLIPBOARD_FILTER_H
 
 #include <MessageFilter.h>
 
-class PasteFilter : public BMessageFilter {
+class ClipboardFilter : public BMessageFilter {
 public:
-	PasteFilter();
+	ClipboardFilter();
 
 	filter_result Filter(BMessage* message, BHandler** target) override;
 };

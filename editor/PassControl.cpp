@@ -1,6 +1,6 @@
 #include "PassControl.h"
 
-#include "PasteFilter.h"
+#include "ClipboardFilter.h"
 #include "myFilter.h"
 
 #include <Message.h>
@@ -11,10 +11,10 @@ PassControl::PassControl(BRect frame, const char* name, const char* label, const
 	: BTextControl(frame, name, label, text, message, B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		B_WILL_DRAW | B_NAVIGABLE),
 	  keyFilter(new myFilter()),
-	  pasteFilter(new PasteFilter())
+	  clipboardFilter(new ClipboardFilter())
 {
 	TextView()->AddFilter(keyFilter);
-	TextView()->AddFilter(pasteFilter);
+	TextView()->AddFilter(clipboardFilter);
 	SetDivider(StringWidth(label) + 2.5);
 }
 
@@ -22,8 +22,8 @@ PassControl::~PassControl()
 {
 	if (TextView()->RemoveFilter(keyFilter))
 		delete keyFilter;
-	if (TextView()->RemoveFilter(pasteFilter))
-		delete pasteFilter;
+	if (TextView()->RemoveFilter(clipboardFilter))
+		delete clipboardFilter;
 }
 
 void PassControl::SetText(const char* text)

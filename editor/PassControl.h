@@ -9,7 +9,7 @@
 #include <String.h>
 #include <TextControl.h>
 
-class PasteFilter;
+class ClipboardFilter;
 class myFilter;
 
 class PassControl : public BTextControl {
@@ -34,7 +34,7 @@ public:
 private:
 	myFilter* keyFilter;
 	BString actualString;
-	PasteFilter* pasteFilter;
+	ClipboardFilter* clipboardFilter;
 };
 
 #endif

@@ -223,10 +223,12 @@ BTextView::HandleCommandKey(char key)
 			Copy(be_clipboard);
 			break;
 		case 'x':
-			Cut(be_clipboard);
+			if (FiltersAllow(B_CUT, NULL))
+				Cut(be_clipboard);
 			break;
 		case 'v':
-			RequestPaste(NULL);
+			if (FiltersAllow(B_PASTE, NULL))
+				Paste(be_clipboard);
 			break;
 	}
 }
@@ -242,10 +244,12 @@ BTextView::MessageReceived(BMessage* message)
 			Copy(be_clipboard);
 			break;
 		case B_CUT:
-			Cut(be_clipboard);
+			if (FiltersAllow(B_CUT, message))
+				Cut(be_clipboard);
 			break;
 		case B_PASTE:
-			RequestPaste(message);
+			if (FiltersAllow(B_PASTE, message))
+				Paste(be_clipboard);
 			break;
 		default:
 			BView::MessageReceived(message);
@@ -428,27 +432,28 @@ BTextView::Paste(BClipboard* clipboard)
 	ReplaceSelection(text.String(), text.Length());
 }
 
-// A paste, by Ctrl+V or by a B_PASTE message, first passes the view's own
-// filters as a B_PASTE message, so that a view that must never show what
-// is pasted (a password field) can take the paste over and skip it. A
-// B_PASTE that the window's loop delivered has passed them already.
-void
-BTextView::RequestPaste(BMessage* message)
+// An edit through the clipboard, a cut or a paste by key or by message,
+// first passes the view's own filters as a B_CUT or B_PASTE message, so that
+// a view that must never show or give away its text as it is (a password
+// field) can take the edit over and skip it. A message that the window's
+// loop delivered has passed them already.
+bool
+BTextView::FiltersAllow(uint32 what, BMessage* message)
 {
 	BLooper* looper = Looper();
-	if (message == NULL || looper == NULL || looper->CurrentMessage() != message) {
-		BMessage request(B_PASTE);
-		BList* filters = FilterList();
-		BList snapshot(*filters);
-		for (int32 i = 0; i < snapshot.CountItems(); i++) {
-			auto* filter = static_cast<BMessageFilter*>(snapshot.ItemAt(i));
-			BHandler* target = this;
-			if (filters->HasItem(filter) && filter->_Matches(&request)
-				&& filter->Filter(&request, &target) == B_SKIP_MESSAGE)
-				return;
-		}
+	if (message != NULL && looper != NULL && looper->CurrentMessage() == message)
+		return true;
+	BMessage request(what);
+	BList* filters = FilterList();
+	BList snapshot(*filters);
+	for (int32 i = 0; i < snapshot.CountItems(); i++) {
+		auto* filter = static_cast<BMessageFilter*>(snapshot.ItemAt(i));
+		BHandler* target = this;
+		if (filters->HasItem(filter) && filter->_Matches(&request)
+			&& filter->Filter(&request, &target) == B_SKIP_MESSAGE)
+			return false;
 	}
-	Paste(be_clipboard);
+	return true;
 }
 
 void

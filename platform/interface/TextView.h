@@ -8,8 +8,8 @@
 // filters (the window runs them), so a filter can rewrite, drop or redirect
 // any key before the text changes. Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V work
 // with the desktop's clipboard (be_clipboard); so do the messages B_SELECT_ALL,
-// B_COPY, B_CUT and B_PASTE. A paste passes the view's filters as a B_PASTE
-// message first; one that a filter skips pastes nothing. Every edit by the
+// B_COPY, B_CUT and B_PASTE. A cut or a paste passes the view's filters as a
+// B_CUT or B_PASTE message first; one that a filter skips does nothing. Every edit by the
 // user passes through the InsertText and DeleteText hooks.
 #ifndef _TEXT_VIEW_H
 #define _TEXT_VIEW_H
@@ -82,8 +82,8 @@ private:
 	void MoveCaret(int32 offset, bool extend);
 	void ReplaceSelection(const char* text, int32 length);
 	void HandleCommandKey(char key);
-	// Pastes unless one of the view's filters skips the paste request.
-	void RequestPaste(BMessage* message);
+	// False when one of the view's filters skips a B_CUT or B_PASTE request.
+	bool FiltersAllow(uint32 what, BMessage* message);
 	int32 ClampOffset(int32 offset) const;
 	float Baseline() const;
 	float XAt(int32 offset) const;

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PassControlKeys, testing::Values(
 	KeyCase{"ATwoByteCharacterIsOneStar", "a", -1, -1, {{kEAcute}}, "**", "a\xc3\xa9"},
 	KeyCase{"BackspaceTakesAWholeTwoByteCharacter", "a\xc3\xa9", -1, -1, {{kBackspace}}, "*", "a"},
 	KeyCase{"CommandKeysPassUnchanged", "abc", 0, 0,
-		{{"a", B_COMMAND_KEY}, {"x", B_COMMAND_KEY}}, "", "abc"}),
+		{{"a", B_COMMAND_KEY}, {"c", B_COMMAND_KEY}}, "***", "abc"}),
 	[](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST_F(PassControlTest, TheTextViewSeesOnlyStarsAndCommandKeysAsTheyCame)
@@ -302,6 +302,56 @@ INSTANTIATE_TEST_SUITE_P(Table, PassControlPaste, testing::Values(
 		{3, 3}},
 	PasteCase{"NothingOverASelection", "abc", 0, 3, "", "", "", {0, 0}}),
 	[](const testing::TestParamInfo<PasteCase>& info) { return info.param.name; });
+
+// A cut takes the selected stars to the clipboard and as many characters
+// off the end of the real text: what is left shows and is kept alike.
+struct CutCase {
+	const char* name;
+	const char* typed;
+	int32 selStart, selEnd;
+	const char* wantVisible;
+	const char* wantActual;
+	const char* wantClipboard;
+};
+
+class PassControlCut : public PassControlTest, public testing::WithParamInterface<CutCase> {
+protected:
+	void Prepare()
+	{
+		const CutCase& c = GetParam();
+		HeadlessBackend::Get()->SetClipboard("before");
+		Type(c.typed);
+		Select(c.selStart, c.selEnd);
+	}
+	void Check()
+	{
+		const CutCase& c = GetParam();
+		EXPECT_EQ(Visible(), c.wantVisible);
+		EXPECT_EQ(Actual(), c.wantActual);
+		EXPECT_EQ(HeadlessBackend::Get()->Clipboard(), c.wantClipboard);
+	}
+};
+
+TEST_P(PassControlCut, CtrlX)
+{
+	Prepare();
+	Press({{"x", B_COMMAND_KEY}});
+	Check();
+}
+
+TEST_P(PassControlCut, CutMessage)
+{
+	Prepare();
+	window->PostMessage(B_CUT, field->TextView());
+	ASSERT_TRUE(layer->Sync());
+	Check();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PassControlCut, testing::Values(
+	CutCase{"Everything", "abc", 0, 3, "", "", "***"},
+	CutCase{"PartOfIt", "abc", 1, 3, "*", "a", "**"},
+	CutCase{"NothingSelected", "abc", 3, 3, "***", "abc", "before"}),
+	[](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
 
 TEST_F(PassControlTest, APasteNeverShowsItsTextInThePixels)
 {
