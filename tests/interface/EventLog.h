@@ -2,10 +2,14 @@
 // thread once the window has synced.
 #pragma once
 
+#include <MenuItem.h>
+#include <PopUpMenu.h>
 #include <View.h>
 #include <Window.h>
 
 #include <headless/HeadlessWindow.h>
+
+#include <gtest/gtest.h>
 
 #include <mutex>
 #include <string>
@@ -72,9 +76,42 @@ private:
 	EventLog* fLog;
 };
 
+// A view that opens a pop-up menu where it is clicked, as the badge does,
+// and logs the label of the item chosen, or "none".
+class MenuOpener : public BView {
+public:
+	MenuOpener(BRect frame, const char* name, BPopUpMenu* menu, EventLog* log)
+		:
+		BView(frame, name, 0, B_WILL_DRAW),
+		fMenu(menu),
+		fLog(log)
+	{
+	}
+
+	void MouseDown(BPoint where) override
+	{
+		BMenuItem* chosen = fMenu->Go(ConvertToScreen(where));
+		fLog->Add(chosen != nullptr ? chosen->Label() : "none");
+	}
+
+private:
+	BPopUpMenu* fMenu;
+	EventLog* fLog;
+};
+
 inline HeadlessWindow* HeadlessLayer(BWindow* window)
 {
 	return dynamic_cast<HeadlessWindow*>(window->Layer());
+}
+
+// Shows a window that the test holds locked, unlocks it and lets it settle.
+inline HeadlessWindow* ShowUnlocked(BWindow* window)
+{
+	window->Show();
+	window->Unlock();
+	HeadlessWindow* layer = HeadlessLayer(window);
+	EXPECT_TRUE(layer->Sync());
+	return layer;
 }
 
 // Ends a window from the test's thread: waits for its thread and deletes it.

@@ -181,20 +181,9 @@ TEST_F(PopUpFixture, ReleaseWhereItOpenedKeepsItOpen)
 TEST_F(PopUpFixture, GoFromAWindowThread)
 {
 	Watchdog watchdog(30s);
-	struct Badge : public BView {
-		Badge(BPopUpMenu* menu, EventLog* log)
-			: BView(BRect(0, 0, 49, 14), "QRV", 0, B_WILL_DRAW), menu(menu), log(log) {}
-		void MouseDown(BPoint where) override
-		{
-			BMenuItem* chosen = menu->Go(ConvertToScreen(where));
-			log->Add(chosen != nullptr ? chosen->Label() : "none");
-		}
-		BPopUpMenu* menu;
-		EventLog* log;
-	};
 	EventLog log;
 	BWindow* window = new BWindow(BRect(100, 100, 299, 299), "badge", B_TITLED_WINDOW, 0);
-	window->AddChild(new Badge(menu, &log));
+	window->AddChild(new MenuOpener(BRect(0, 0, 49, 14), "QRV", menu, &log));
 	window->Show();
 	HeadlessWindow* layer = HeadlessLayer(window);
 	ASSERT_TRUE(layer->Sync());

@@ -59,14 +59,7 @@ protected:
 	}
 	void TearDown() override { QuitWindow(window); }
 
-	HeadlessWindow* Start()
-	{
-		window->Show();
-		window->Unlock();
-		HeadlessWindow* layer = HeadlessLayer(window);
-		EXPECT_TRUE(layer->Sync());
-		return layer;
-	}
+	HeadlessWindow* Start() { return ShowUnlocked(window); }
 
 	BWindow* window;
 };

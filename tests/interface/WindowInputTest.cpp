@@ -56,14 +56,7 @@ protected:
 	void TearDown() override { QuitWindow(window); }
 
 	// Shows the window and lets it settle; the test's own lock is released.
-	HeadlessWindow* Start()
-	{
-		window->Show();
-		window->Unlock();
-		HeadlessWindow* layer = HeadlessLayer(window);
-		EXPECT_TRUE(layer->Sync());
-		return layer;
-	}
+	HeadlessWindow* Start() { return ShowUnlocked(window); }
 
 	BView* FocusNow()
 	{

@@ -100,17 +100,6 @@ TEST(X11Window, ClicksAndTypedKeysArrive)
 TEST(X11Window, PopUpMenuChoiceByClick)
 {
 	Watchdog watchdog(60s);
-	struct Badge : public BView {
-		Badge(BPopUpMenu* menu, EventLog* log)
-			: BView(BRect(0, 0, 99, 99), "badge", 0, B_WILL_DRAW), menu(menu), log(log) {}
-		void MouseDown(BPoint where) override
-		{
-			BMenuItem* chosen = menu->Go(ConvertToScreen(where));
-			log->Add(chosen != nullptr ? chosen->Label() : "none");
-		}
-		BPopUpMenu* menu;
-		EventLog* log;
-	};
 	BPopUpMenu* menu = new BPopUpMenu("Links", true, true, B_ITEMS_IN_COLUMN);
 	for (const char* label : {"Quarvel", "Bugger", "BeNews"})
 		menu->AddItem(new BMenuItem(label, new BMessage('Link')));
@@ -120,7 +109,7 @@ TEST(X11Window, PopUpMenuChoiceByClick)
 
 	EventLog log;
 	BWindow* window = new BWindow(BRect(300, 300, 399, 399), "Pelk popup test", B_TITLED_WINDOW, 0);
-	window->AddChild(new Badge(menu, &log));
+	window->AddChild(new MenuOpener(BRect(0, 0, 99, 99), "badge", menu, &log));
 	window->Show();
 	WindowId("Pelk popup test");
 	ASSERT_EQ(runCommand({"xdotool", "mousemove", "310", "310", "click", "1"}).status, 0);
