@@ -110,10 +110,16 @@ BFile::IsWritable() const
 
 namespace {
 
-// The result of a read or write call as the kit reports it.
+// Makes a read or write call, again while a signal interrupts it, and gives
+// its result as the kit reports it.
+template<typename Call>
 ssize_t
-io_result(ssize_t result)
+retry_io(Call call)
 {
+	ssize_t result;
+	do {
+		result = call();
+	} while (result < 0 && errno == EINTR);
 	return result >= 0 ? result : (ssize_t)status_for_errno(errno);
 }
 
@@ -124,11 +130,7 @@ BFile::Read(void* buffer, size_t size)
 {
 	if (fFd < 0)
 		return B_FILE_ERROR;
-	ssize_t result;
-	do {
-		result = read(fFd, buffer, size);
-	} while (result < 0 && errno == EINTR);
-	return io_result(result);
+	return retry_io([&] { return read(fFd, buffer, size); });
 }
 
 ssize_t
@@ -136,11 +138,7 @@ BFile::Write(const void* buffer, size_t size)
 {
 	if (fFd < 0)
 		return B_FILE_ERROR;
-	ssize_t result;
-	do {
-		result = write(fFd, buffer, size);
-	} while (result < 0 && errno == EINTR);
-	return io_result(result);
+	return retry_io([&] { return write(fFd, buffer, size); });
 }
 
 ssize_t
@@ -148,11 +146,7 @@ BFile::ReadAt(off_t position, void* buffer, size_t size)
 {
 	if (fFd < 0)
 		return B_FILE_ERROR;
-	ssize_t result;
-	do {
-		result = pread(fFd, buffer, size, position);
-	} while (result < 0 && errno == EINTR);
-	return io_result(result);
+	return retry_io([&] { return pread(fFd, buffer, size, position); });
 }
 
 ssize_t
@@ -160,11 +154,7 @@ BFile::WriteAt(off_t position, const void* buffer, size_t size)
 {
 	if (fFd < 0)
 		return B_FILE_ERROR;
-	ssize_t result;
-	do {
-		result = pwrite(fFd, buffer, size, position);
-	} while (result < 0 && errno == EINTR);
-	return io_result(result);
+	return retry_io([&] { return pwrite(fFd, buffer, size, position); });
 }
 
 off_t
