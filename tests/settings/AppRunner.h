@@ -245,10 +245,20 @@ public:
 		if (layer == nullptr)
 			return nullptr;
 		for (int32 i = 0; BWindow* window = be_app->WindowAt(i); i++) {
-			if (window->Layer() == layer)
+			if (showsOn(window, layer))
 				return dynamic_cast<pelkWindow*>(window);
 		}
 		return nullptr;
+	}
+	// Whether WINDOW is the one on LAYER, asked with the window locked, so
+	// that what this thread read comes before the window's end.
+	static bool showsOn(BWindow* window, DisplayWindow* layer)
+	{
+		if (!window->Lock())
+			return false;
+		bool shows = window->Layer() == layer;
+		window->Unlock();
+		return shows;
 	}
 	HeadlessWindow* mainLayer() { return HeadlessBackend::Get()->WaitForWindow("Pelk", kWait); }
 
@@ -262,7 +272,7 @@ public:
 			if (layer == nullptr || be_app == nullptr)
 				return false;
 			for (int32 i = 0; BWindow* window = be_app->WindowAt(i); i++) {
-				if (window->Layer() == layer)
+				if (showsOn(window, layer))
 					found = dynamic_cast<BAlert*>(window);
 			}
 			return found != nullptr;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -19,10 +20,16 @@ namespace pelk::test {
 
 class LoopbackAddress {
 public:
-	// The first address that no other test holds and where PORT is free.
+	// An address that no other test holds and where PORT is free. The search
+	// starts at a place of its own for each process and each call, so that an
+	// address another test has just let go, whose clients may still knock,
+	// is not taken again at once.
 	explicit LoopbackAddress(int port = 110)
 	{
-		for (int n = 1; n < 255; n++) {
+		static std::atomic<int> calls{0};
+		int start = (int)(getpid() * 37 + calls++ * 11);
+		for (int i = 0; i < 254; i++) {
+			int n = 1 + (start + i) % 254;
 			if (TryReserve("127.80.0." + std::to_string(n), port))
 				return;
 		}
