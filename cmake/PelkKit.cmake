@@ -34,7 +34,7 @@ function(pelk_test name)
 endfunction()
 
 # pelk_thread_test(TARGET): the program of a test labelled "threads"; the
-# target thread_tests builds them all (the ThreadSanitizer run of ./test).
+# target threads_tests builds them all (the ThreadSanitizer run of ./test).
 function(pelk_thread_test target)
   set_property(GLOBAL APPEND PROPERTY PELK_THREAD_TESTS ${target})
 endfunction()
