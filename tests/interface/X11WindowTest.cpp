@@ -3,12 +3,14 @@
 // and the screen shows what the backing store holds.
 #include "EventLog.h"
 
+#include <Button.h>
 #include <DisplayBackend.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
 #include <PopUpMenu.h>
+#include <TextControl.h>
 
 #include <Command.h>
 #include <TempDir.h>
@@ -17,6 +19,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
@@ -92,6 +95,60 @@ TEST(X11Window, ClicksAndTypedKeysArrive)
 	EXPECT_NE(pixel.output.find("(0,0,255)"), std::string::npos) << pixel.output;
 	EXPECT_NE(pixel.output.find("255,255,255"), std::string::npos) << pixel.output;
 
+	QuitWindow(window);
+}
+
+// A window with a button and a text field, as a program has them: a real
+// click on the button reaches the window as the button's message, and keys
+// typed into the field become its text.
+class ControlsWindow : public BWindow {
+public:
+	ControlsWindow()
+		: BWindow(BRect(100, 120, 299, 219), "Pelk X11 controls", B_TITLED_WINDOW, 0)
+	{
+		BView* panel = new BView(Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
+		field = new BTextControl(BRect(10, 10, 189, 30), "field", "Server", "", NULL);
+		field->SetDivider(50);
+		panel->AddChild(field);
+		panel->AddChild(new BButton(BRect(10, 50, 80, 70), "add", "Add", new BMessage('AdSv')));
+		AddChild(panel);
+	}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == 'AdSv')
+			pressed++;
+		else
+			BWindow::MessageReceived(message);
+	}
+	BTextControl* field;
+	std::atomic<int> pressed{0};
+};
+
+TEST(X11Window, AClickedButtonAndTypedTextReachTheProgram)
+{
+	Watchdog watchdog(60s);
+	ASSERT_NE(getenv("DISPLAY"), nullptr) << "runs under tests/fixtures/with-xvfb.sh";
+	ControlsWindow* window = new ControlsWindow;
+	window->Show();
+	std::string id = WindowId("Pelk X11 controls");
+
+	// The button's middle, in screen coordinates.
+	ASSERT_EQ(runCommand({"xdotool", "mousemove", "--sync", "145", "180", "click", "1"}).status, 0);
+	while (window->pressed == 0)
+		snooze(5000);
+
+	// A click into the field gives it the focus; then the keys.
+	ASSERT_EQ(runCommand({"xdotool", "mousemove", "--sync", "200", "140", "click", "1"}).status, 0);
+	ASSERT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).status, 0);
+	ASSERT_EQ(runCommand({"xdotool", "type", "--window", id, "--delay", "20", "pop.example.org"}).status, 0);
+	std::string text;
+	while (text != "pop.example.org") {
+		snooze(5000);
+		ASSERT_TRUE(window->Lock());
+		text = window->field->Text();
+		window->Unlock();
+	}
+	EXPECT_EQ(window->pressed, 1);
 	QuitWindow(window);
 }
 
