@@ -128,6 +128,10 @@ protected:
 		});
 		BMenuItem* chosen = menu->Go(BPoint(300, 200));
 		other.join();
+		// The pop-up's window goes in its own thread after Go has returned;
+		// the next Go must not find it still there.
+		while (HeadlessBackend::Get()->WaitForPopup(0) != nullptr)
+			snooze(1000);
 		return chosen;
 	}
 
