@@ -19,7 +19,7 @@ public:
 
 	virtual ~DisplayBackend() = default;
 	virtual const char* Name() const = 0;
-	virtual DisplayWindow* CreateWindow(const DisplayWindowSpec& spec) = 0;
+	virtual DisplayWindow* CreateWindow(const DisplayWindowOptions& options) = 0;
 	virtual BRect ScreenFrame() const = 0;
 	// Two clicks closer than this count as a double click.
 	virtual bigtime_t DoubleClickSpeed() const { return 500000; }

@@ -43,7 +43,7 @@ struct DisplayEvent {
 	bigtime_t when = 0;
 };
 
-struct DisplayWindowSpec {
+struct DisplayWindowOptions {
 	BRect frame;            // screen coordinates, edges inclusive
 	std::string title;
 	bool popup = false;     // no frame from the window manager; takes all pointer

@@ -28,12 +28,12 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fFlags(flags),
 	fFrame(frame)
 {
-	DisplayWindowSpec spec;
-	spec.frame = frame;
-	spec.title = fTitle.String();
-	spec.popup = type == B_NO_BORDER_WINDOW;
-	spec.resizable = (flags & B_NOT_RESIZABLE) == 0;
-	fLayer.reset(DisplayBackend::Default()->CreateWindow(spec));
+	DisplayWindowOptions options;
+	options.frame = frame;
+	options.title = fTitle.String();
+	options.popup = type == B_NO_BORDER_WINDOW;
+	options.resizable = (flags & B_NOT_RESIZABLE) == 0;
+	fLayer.reset(DisplayBackend::Default()->CreateWindow(options));
 	fTop = new BView(Bounds(), "_top_", B_FOLLOW_ALL, 0);
 	fTop->SetViewColor(kPanelGrey);
 	fTop->AttachTree(this);

@@ -10,9 +10,9 @@ HeadlessBackend* HeadlessBackend::Get()
 	return dynamic_cast<HeadlessBackend*>(DisplayBackend::Default());
 }
 
-DisplayWindow* HeadlessBackend::CreateWindow(const DisplayWindowSpec& spec)
+DisplayWindow* HeadlessBackend::CreateWindow(const DisplayWindowOptions& options)
 {
-	return new HeadlessWindow(spec, this);
+	return new HeadlessWindow(options, this);
 }
 
 HeadlessWindow* HeadlessBackend::WaitForWindow(

@@ -19,7 +19,7 @@ public:
 	static HeadlessBackend* Get();
 
 	const char* Name() const override { return "headless"; }
-	DisplayWindow* CreateWindow(const DisplayWindowSpec& spec) override;
+	DisplayWindow* CreateWindow(const DisplayWindowOptions& options) override;
 	BRect ScreenFrame() const override { return BRect(0, 0, 1023, 767); }
 
 	// Waits until a shown window matches (NULL after the timeout).

@@ -7,14 +7,14 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-HeadlessWindow::HeadlessWindow(const DisplayWindowSpec& spec, HeadlessBackend* backend)
+HeadlessWindow::HeadlessWindow(const DisplayWindowOptions& options, HeadlessBackend* backend)
 	:
-	DisplayWindow(spec.frame.IntegerWidth() + 1, spec.frame.IntegerHeight() + 1),
+	DisplayWindow(options.frame.IntegerWidth() + 1, options.frame.IntegerHeight() + 1),
 	fBackend(backend),
-	fPopup(spec.popup),
+	fPopup(options.popup),
 	fWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-	fTitle(spec.title),
-	fOrigin(spec.frame.LeftTop())
+	fTitle(options.title),
+	fOrigin(options.frame.LeftTop())
 {
 	fBackend->Add(this);
 }

@@ -17,7 +17,7 @@ class HeadlessBackend;
 
 class HeadlessWindow : public DisplayWindow {
 public:
-	HeadlessWindow(const DisplayWindowSpec& spec, HeadlessBackend* backend);
+	HeadlessWindow(const DisplayWindowOptions& options, HeadlessBackend* backend);
 	~HeadlessWindow() override;
 
 	void Show() override;

@@ -53,17 +53,17 @@ X11Backend::X11Backend(Display* display)
 {
 }
 
-DisplayWindow* X11Backend::CreateWindow(const DisplayWindowSpec& spec)
+DisplayWindow* X11Backend::CreateWindow(const DisplayWindowOptions& options)
 {
 	Display* display = XOpenDisplay(fName.c_str());
 	if (display == nullptr) {
 		// The window still works, off screen, so nothing the user typed is lost.
 		fprintf(stderr, "Pelk display: cannot open another connection to %s; "
-			"the window \"%s\" stays off screen\n", fName.c_str(), spec.title.c_str());
+			"the window \"%s\" stays off screen\n", fName.c_str(), options.title.c_str());
 		static HeadlessBackend offScreen;
-		return offScreen.CreateWindow(spec);
+		return offScreen.CreateWindow(options);
 	}
-	return new X11Window(spec, display, this);
+	return new X11Window(options, display, this);
 }
 
 BRect X11Backend::ScreenFrame() const

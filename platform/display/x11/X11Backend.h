@@ -18,7 +18,7 @@ public:
 	static X11Backend* Open();
 
 	const char* Name() const override { return fName.c_str(); }
-	DisplayWindow* CreateWindow(const DisplayWindowSpec& spec) override;
+	DisplayWindow* CreateWindow(const DisplayWindowOptions& options) override;
 	BRect ScreenFrame() const override;
 
 	// The clipboard text this process owns, and the X window that owns it.

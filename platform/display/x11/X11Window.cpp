@@ -19,22 +19,22 @@
 #include <string>
 #include <vector>
 
-X11Window::X11Window(const DisplayWindowSpec& spec, Display* display, X11Backend* backend)
+X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11Backend* backend)
 	:
-	DisplayWindow(spec.frame.IntegerWidth() + 1, spec.frame.IntegerHeight() + 1),
+	DisplayWindow(options.frame.IntegerWidth() + 1, options.frame.IntegerHeight() + 1),
 	fDisplay(display),
 	fBackend(backend),
-	fPopup(spec.popup)
+	fPopup(options.popup)
 {
 	XSetWindowAttributes attributes = {};
-	attributes.override_redirect = spec.popup;
-	attributes.save_under = spec.popup;
+	attributes.override_redirect = options.popup;
+	attributes.save_under = options.popup;
 	attributes.background_pixel = 0xd8d8d8;
 	attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
 		| ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask
 		| FocusChangeMask;
-	fWindow = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), (int)spec.frame.left,
-		(int)spec.frame.top, Width(), Height(), 0, CopyFromParent, InputOutput, CopyFromParent,
+	fWindow = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), (int)options.frame.left,
+		(int)options.frame.top, Width(), Height(), 0, CopyFromParent, InputOutput, CopyFromParent,
 		CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attributes);
 	fGC = XCreateGC(fDisplay, fWindow, 0, nullptr);
 
@@ -47,14 +47,14 @@ X11Window::X11Window(const DisplayWindowSpec& spec, Display* display, X11Backend
 
 	XSizeHints* hints = XAllocSizeHints();
 	hints->flags = USPosition | USSize;
-	hints->x = (int)spec.frame.left;
-	hints->y = (int)spec.frame.top;
+	hints->x = (int)options.frame.left;
+	hints->y = (int)options.frame.top;
 	hints->width = Width();
 	hints->height = Height();
 	XSetWMNormalHints(fDisplay, fWindow, hints);
 	XFree(hints);
-	SetTitle(spec.title.c_str());
-	if (!spec.popup)
+	SetTitle(options.title.c_str());
+	if (!options.popup)
 		SetIdentity();
 
 	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);

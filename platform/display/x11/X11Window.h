@@ -15,7 +15,7 @@ class X11Backend;
 
 class X11Window : public DisplayWindow {
 public:
-	X11Window(const DisplayWindowSpec& spec, Display* display, X11Backend* backend);
+	X11Window(const DisplayWindowOptions& options, Display* display, X11Backend* backend);
 	~X11Window() override;
 
 	void Show() override;
