@@ -7,18 +7,6 @@
 #include <Message.h>
 #include <TextView.h>
 
-namespace {
-
-void popSelection(BTextView* textView, PassControl* field)
-{
-	int32 start, end;
-	textView->GetSelection(&start, &end);
-	for (int32 i = start; i < end; i++)
-		field->PopChar();
-}
-
-}  // namespace
-
 ClipboardFilter::ClipboardFilter()
 	: BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE)
 {
@@ -34,14 +22,14 @@ filter_result ClipboardFilter::Filter(BMessage* message, BHandler** target)
 		return message->what == B_CUT ? B_DISPATCH_MESSAGE : B_SKIP_MESSAGE;
 
 	if (message->what == B_CUT) {
-		popSelection(textView, field);
+		field->PopSelection(0);
 		return B_DISPATCH_MESSAGE;
 	}
 	// The paste is always taken over, so the clear text never shows.
 	BString text;
 	if (be_clipboard->GetText(&text) != B_OK)
 		return B_SKIP_MESSAGE;
-	popSelection(textView, field);
+	field->PopSelection(0);
 	field->PushText(text);
 	textView->Delete();
 	textView->Insert(PassControl::maskOf(text).String());

@@ -55,6 +55,16 @@ void PassControl::PushText(const BString& text)
 	actualString.Append(text);
 }
 
+// As many characters go from the end of the real text as the text view's
+// selection holds stars (one byte each), and at least atLeast.
+void PassControl::PopSelection(int32 atLeast)
+{
+	int32 start, end;
+	TextView()->GetSelection(&start, &end);
+	for (int32 i = 0; i < max_c(atLeast, end - start); i++)
+		PopChar();
+}
+
 void PassControl::PopChar()
 {
 	// Back over the continuation bytes (10xxxxxx) to the character's start.

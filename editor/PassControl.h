@@ -27,6 +27,7 @@ public:
 	void PushText(const BString& text);
 	// Removes the last character; an empty real text stays empty.
 	void PopChar();
+	void PopSelection(int32 atLeast);
 
 	// The run of "*" that stands for text.
 	static BString maskOf(const BString& text);

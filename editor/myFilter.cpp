@@ -4,7 +4,6 @@
 
 #include <InterfaceDefs.h>
 #include <Message.h>
-#include <TextView.h>
 
 namespace {
 
@@ -12,17 +11,6 @@ PassControl* passControlOf(BHandler* target)
 {
 	BView* view = dynamic_cast<BView*>(target);
 	return view != NULL ? dynamic_cast<PassControl*>(view->Parent()) : NULL;
-}
-
-void popSelection(BHandler* target, PassControl* field)
-{
-	int32 start = 0;
-	int32 end = 0;
-	if (BTextView* textView = dynamic_cast<BTextView*>(target))
-		textView->GetSelection(&start, &end);
-	field->PopChar();
-	for (int32 i = 1; i < end - start; i++)
-		field->PopChar();
 }
 
 // Replaces the typed character with one "*": the first byte becomes '*'
@@ -63,7 +51,7 @@ filter_result myFilter::Filter(BMessage* message, BHandler** target)
 	switch (byte) {
 		case B_BACKSPACE:
 			if (PassControl* field = passControlOf(*target))
-				popSelection(*target, field);
+				field->PopSelection(1);
 			return B_DISPATCH_MESSAGE;
 		case B_TAB:
 			if (BView* view = dynamic_cast<BView*>(*target))
