@@ -5,6 +5,9 @@
 # share/icons/hicolor/scalable/apps/NAME.svg.
 set(theme ${CMAKE_INSTALL_PREFIX}/share/icons/hicolor)
 file(GLOB pngs ${PELK_ICONS_DIR}/${PELK_ICON_NAME}-*.png)
+if(NOT pngs)
+  message(FATAL_ERROR "No icons in ${PELK_ICONS_DIR}: build the project before installing it")
+endif()
 foreach(png ${pngs})
   if(png MATCHES "-([0-9]+)\\.png$")
     set(size ${CMAKE_MATCH_1})

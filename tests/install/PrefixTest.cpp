@@ -85,6 +85,12 @@ TEST_F(InstallPrefixes, EachTreeHoldsTheProgramItsCommandsAndItsDesktopFiles)
 
 // The icons are installed by a rule over what the build wrote, so sizes
 // added to the build need no rule of their own.
+Outputs InstallIcons(const TempDir& made, const TempDir& tree)
+{
+	return runWithOutputs({ PELK_CMAKE, "-DPELK_ICONS_DIR=" + made.str(), "-DPELK_ICON_NAME=pelk",
+		"-DCMAKE_INSTALL_PREFIX=" + tree.str(), "-P", PELK_INSTALL_ICONS_SCRIPT });
+}
+
 TEST(InstallIcons, EverySizeTheBuildWritesIsInstalled)
 {
 	TempDir made("pelk-icons-made"), tree("pelk-icons-tree");
@@ -94,9 +100,7 @@ TEST(InstallIcons, EverySizeTheBuildWritesIsInstalled)
 	for (const auto& [file, place] : icons)
 		std::ofstream(made / file) << file;
 	std::ofstream(made / "other-32.png") << "not Pelk's";
-	Outputs installed
-		= runWithOutputs({ PELK_CMAKE, "-DPELK_ICONS_DIR=" + made.str(), "-DPELK_ICON_NAME=pelk",
-			"-DCMAKE_INSTALL_PREFIX=" + tree.str(), "-P", PELK_INSTALL_ICONS_SCRIPT });
+	Outputs installed = InstallIcons(made, tree);
 	ASSERT_EQ(installed.status, 0) << installed.err;
 	for (const auto& [file, place] : icons)
 		EXPECT_EQ(readFile(tree / ("share/icons/hicolor/" + place)), file) << place;
@@ -104,6 +108,16 @@ TEST(InstallIcons, EverySizeTheBuildWritesIsInstalled)
 	for (const auto& entry : fs::recursive_directory_iterator(tree.path()))
 		installedFiles += entry.is_regular_file();
 	EXPECT_EQ(installedFiles, (int)icons.size());
+}
+
+// An install before the build would otherwise go without icons, unsaid.
+TEST(InstallIcons, NoIconsIsAnError)
+{
+	TempDir made("pelk-icons-made"), tree("pelk-icons-tree");
+	Outputs installed = InstallIcons(made, tree);
+	EXPECT_NE(installed.status, 0);
+	EXPECT_NE(installed.err.find("No icons in " + made.str()), std::string::npos) << installed.err;
+	EXPECT_TRUE(fs::is_empty(tree.path()));
 }
 
 TEST_F(InstallPrefixes, StartScriptStartsItsOwnTreesProgram)
