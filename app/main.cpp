@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
-static const char* kUsage =
-	"Usage: pelk [FILE...]\n"
-	"       pelk --help | --version\n"
-	"Checks mailboxes for new mail and tells of it in a small window.\n"
-	"Each FILE, a sound, goes to the \"Audio Alert\" field of the open\n"
-	"mailbox editor; a second start hands its files to the running Pelk.\n"
-	"\n"
-	"  --help     show this text and exit\n"
-	"  --version  show the version and exit\n"
-	"\n"
-	"More in the manual page pelk(1).\n";
+static const char* kUsage = R"(Usage: pelk [FILE...]
+       pelk --help | --version
+Checks mailboxes for new mail and tells of it in a small window.
+Each FILE, a sound, goes to the "Audio Alert" field of the open
+mailbox editor; a second start hands its files to the running Pelk.
+
+  --help     show this text and exit
+  --version  show the version and exit
+
+More in the manual page pelk(1).
+)";
 
 static void
 printVersion()

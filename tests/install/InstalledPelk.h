@@ -90,11 +90,11 @@ spawnWith(const std::vector<std::string>& args, const std::vector<std::string>& 
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 	if (!out.empty())
-		posix_spawn_file_actions_addopen(
-			&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+			0600);
 	if (!err.empty())
-		posix_spawn_file_actions_addopen(
-			&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+			0600);
 	std::vector<char*> argv = detail::argvOf(args);
 	std::vector<char*> envp = detail::argvOf(environment);
 	pid_t pid = -1;
@@ -136,7 +136,7 @@ runWithOutputs(const std::vector<std::string>& args,
 	TempDir folder("pelk-outputs");
 	pid_t pid = spawnWith(args, environment, (folder / "out").string(), (folder / "err").string());
 	int status = waitForExit(pid, limit);
-	return { status, readFile(folder / "out"), readFile(folder / "err") };
+	return {status, readFile(folder / "out"), readFile(folder / "err")};
 }
 
 // The process that runs the program file PROGRAM, waited for up to LIMIT;
@@ -191,10 +191,10 @@ public:
 		fs::permissions(fHome / "runtime", fs::perms::owner_all);
 		std::string path = std::getenv("PATH");
 		fEnvironment = environmentWith(
-			{ "HOME=" + fHome.str(), "XDG_RUNTIME_DIR=" + (fHome / "runtime").string(),
+			{"HOME=" + fHome.str(), "XDG_RUNTIME_DIR=" + (fHome / "runtime").string(),
 				"XDG_CONFIG_HOME=" + (fHome / "config").string(),
 				"XDG_CACHE_HOME=" + (fHome / "cache").string(),
-				"PATH=" + (pathFront.empty() ? path : pathFront + ":" + path) });
+				"PATH=" + (pathFront.empty() ? path : pathFront + ":" + path)});
 		fStarter = spawnWith(command, fEnvironment);
 	}
 
@@ -202,7 +202,7 @@ public:
 	{
 		if (fStarter == fProgram)
 			fStarter = -1;
-		for (pid_t pid : { fStarter, fProgram }) {
+		for (pid_t pid : {fStarter, fProgram}) {
 			if (pid > 0 && kill(pid, SIGKILL) == 0)
 				waitpid(pid, nullptr, 0);
 		}
@@ -229,7 +229,7 @@ public:
 	void expectQuits()
 	{
 		Outputs sent = runWithOutputs(
-			{ (fPrefix / "bin/pelk-send").string(), kPelkSignature, "B_QUIT_REQUESTED" },
+			{(fPrefix / "bin/pelk-send").string(), kPelkSignature, "B_QUIT_REQUESTED"},
 			fEnvironment);
 		EXPECT_EQ(sent.status, 0) << sent.err;
 		EXPECT_EQ(waitForExit(fProgram, 30s), 0);
@@ -250,7 +250,7 @@ public:
 
 private:
 	fs::path fPrefix;
-	TempDir fHome { "pelk-home" };
+	TempDir fHome{"pelk-home"};
 	std::vector<std::string> fEnvironment;
 	pid_t fStarter = -1;
 	pid_t fProgram = -1;

@@ -23,10 +23,10 @@ protected:
 	{
 		fs::create_directories(fHome / "runtime");
 		fs::permissions(fHome / "runtime", fs::perms::owner_all);
-		fEnvironment = environmentWith({ "PELK_DISPLAY=headless", "HOME=" + fHome.str(),
+		fEnvironment = environmentWith({"PELK_DISPLAY=headless", "HOME=" + fHome.str(),
 			"XDG_RUNTIME_DIR=" + (fHome / "runtime").string(),
 			"XDG_CONFIG_HOME=" + (fHome / "config").string(),
-			"XDG_CACHE_HOME=" + (fHome / "cache").string() });
+			"XDG_CACHE_HOME=" + (fHome / "cache").string()});
 	}
 
 	Outputs pelk(const std::string& command, std::vector<std::string> arguments)
@@ -51,24 +51,24 @@ protected:
 
 	void expectQuits(pid_t pid)
 	{
-		Outputs sent
-			= runWithOutputs({ PELK_SEND, kPelkSignature, "B_QUIT_REQUESTED" }, fEnvironment);
+		Outputs sent =
+			runWithOutputs({PELK_SEND, kPelkSignature, "B_QUIT_REQUESTED"}, fEnvironment);
 		EXPECT_EQ(sent.status, 0) << sent.err;
 		EXPECT_EQ(waitForExit(pid, 30s), 0);
 	}
 
-	TempDir fHome { "pelk-options" };
+	TempDir fHome{"pelk-options"};
 	std::vector<std::string> fEnvironment;
 };
 
-const char* const kCommands[] = { PELK_PROGRAM, PELK_SCRIPT };
+const char* const kCommands[] = {PELK_PROGRAM, PELK_SCRIPT};
 
 TEST_F(Options, HelpAndVersionAnswerWithoutStarting)
 {
 	Watchdog watchdog(60s);
 	for (const char* command : kCommands) {
 		SCOPED_TRACE(command);
-		Outputs help = pelk(command, { "--help" });
+		Outputs help = pelk(command, {"--help"});
 		EXPECT_EQ(help.status, 0);
 		EXPECT_EQ(help.out.substr(0, help.out.find('\n')), "Usage: pelk [FILE...]");
 		EXPECT_NE(help.out.find("--help"), std::string::npos);
@@ -77,13 +77,13 @@ TEST_F(Options, HelpAndVersionAnswerWithoutStarting)
 
 		// The version is the program's own, the one the build and the
 		// package carry.
-		Outputs version = pelk(command, { "--version" });
+		Outputs version = pelk(command, {"--version"});
 		EXPECT_EQ(version.status, 0);
 		EXPECT_EQ(version.out, "Pelk " PELK_VERSION "\n");
 		EXPECT_EQ(version.err, "");
 
 		// An option after a file is answered as well.
-		EXPECT_EQ(pelk(command, { "sound.wav", "--version" }).out, version.out);
+		EXPECT_EQ(pelk(command, {"sound.wav", "--version"}).out, version.out);
 	}
 	EXPECT_FALSE(fs::exists(fHome / "runtime/pelk")) << "the application was started";
 }
@@ -91,9 +91,9 @@ TEST_F(Options, HelpAndVersionAnswerWithoutStarting)
 TEST_F(Options, UnknownOptionsGiveTheUsageOnStandardErrorAndStatus2)
 {
 	Watchdog watchdog(60s);
-	std::string usage = pelk(PELK_PROGRAM, { "--help" }).out;
-	const std::vector<std::vector<std::string>> cases = { { "-x" }, { "--verbose" }, { "-" },
-		{ "--" }, { "-h" }, { "--help=all" }, { "sound.wav", "--Version" } };
+	std::string usage = pelk(PELK_PROGRAM, {"--help"}).out;
+	const std::vector<std::vector<std::string>> cases = {{"-x"}, {"--verbose"}, {"-"}, {"--"},
+		{"-h"}, {"--help=all"}, {"sound.wav", "--Version"}};
 	for (const char* command : kCommands) {
 		for (const std::vector<std::string>& arguments : cases) {
 			const std::string& option = arguments.back();
@@ -113,9 +113,9 @@ TEST_F(Options, SecondStartAnswersOptionsAndHandsOverFiles)
 {
 	Watchdog watchdog(90s);
 	pid_t running = startPelk();
-	EXPECT_EQ(pelk(PELK_PROGRAM, { "--version" }).out, "Pelk " PELK_VERSION "\n");
-	EXPECT_EQ(pelk(PELK_PROGRAM, { "-x" }).status, 2);
-	Outputs handed = pelk(PELK_SCRIPT, { (fHome / "sound.wav").string() });
+	EXPECT_EQ(pelk(PELK_PROGRAM, {"--version"}).out, "Pelk " PELK_VERSION "\n");
+	EXPECT_EQ(pelk(PELK_PROGRAM, {"-x"}).status, 2);
+	Outputs handed = pelk(PELK_SCRIPT, {(fHome / "sound.wav").string()});
 	EXPECT_EQ(handed.status, 0) << handed.err;
 	EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "the running Pelk ended";
 	expectQuits(running);
@@ -124,7 +124,7 @@ TEST_F(Options, SecondStartAnswersOptionsAndHandsOverFiles)
 TEST_F(Options, FileArgumentsStartPelk)
 {
 	Watchdog watchdog(60s);
-	pid_t running = startPelk({ "sound.wav", (fHome / "other.wav").string() });
+	pid_t running = startPelk({"sound.wav", (fHome / "other.wav").string()});
 	expectQuits(running);
 }
 

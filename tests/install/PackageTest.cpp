@@ -23,8 +23,8 @@ namespace {
 void
 CopySources(const fs::path& from, const fs::path& to)
 {
-	std::string listed = runChecked({ "git", "-C", from.string(), "ls-files", "-z", "--cached",
-		"--others", "--exclude-standard" });
+	std::string listed = runChecked({"git", "-C", from.string(), "ls-files", "-z", "--cached",
+		"--others", "--exclude-standard"});
 	std::istringstream names(listed);
 	for (std::string name; std::getline(names, name, '\0');) {
 		fs::path source = from / name;
@@ -53,22 +53,21 @@ protected:
 		sRoot = new TempDir("pelk-package");
 		fs::path sources = *sRoot / "pelk";
 		CopySources(std::getenv("PELK_SOURCE_DIR"), sources);
-		Outputs built
-			= runWithOutputs({ "nice", "-n", "10", (sources / "run").string(), "package" },
-				environmentWith({ "CMAKE_BUILD_PARALLEL_LEVEL=4" }), 900s);
+		Outputs built = runWithOutputs({"nice", "-n", "10", (sources / "run").string(), "package"},
+			environmentWith({"CMAKE_BUILD_PARALLEL_LEVEL=4"}), 900s);
 		if (built.status != 0) {
 			sFailure = "./run package failed with " + std::to_string(built.status) + ":\n"
 				+ built.out + built.err;
 			return;
 		}
-		std::string architecture = runChecked({ "dpkg", "--print-architecture" });
+		std::string architecture = runChecked({"dpkg", "--print-architecture"});
 		architecture.pop_back();
 		sDeb = sources / "build/release" / ("pelk_" PELK_VERSION "_" + architecture + ".deb");
 		if (!fs::is_regular_file(sDeb)) {
 			sFailure = sDeb.string() + " was not made:\n" + built.out;
 			return;
 		}
-		runChecked({ "dpkg-deb", "-x", sDeb.string(), (*sRoot / "unpacked").string() });
+		runChecked({"dpkg-deb", "-x", sDeb.string(), (*sRoot / "unpacked").string()});
 	}
 
 	static void TearDownTestSuite()
@@ -81,7 +80,7 @@ protected:
 
 	static std::string field(const std::string& name)
 	{
-		std::string value = runChecked({ "dpkg-deb", "-f", sDeb.string(), name });
+		std::string value = runChecked({"dpkg-deb", "-f", sDeb.string(), name});
 		return value.substr(0, value.find_last_not_of('\n') + 1);
 	}
 
@@ -98,13 +97,13 @@ fs::path Package::sDeb;
 
 TEST_F(Package, HoldsTheProgramsTheDesktopFilesTheManualAndTheDocuments)
 {
-	const std::set<std::string> programs = { "./usr/bin/pelk", "./usr/bin/pelk-send",
-		"./usr/libexec/pelk/Pelk", "./usr/libexec/pelk/NetPositive" };
-	std::set<std::string> files
-		= { "./usr/share/applications/pelk.desktop", "./usr/share/man/man1/pelk.1.gz",
-			  "./usr/share/man/man1/pelk-send.1.gz", "./usr/share/doc/pelk/changelog.gz",
-			  "./usr/share/doc/pelk/copyright", "./usr/share/icons/hicolor/16x16/apps/pelk.png",
-			  "./usr/share/icons/hicolor/32x32/apps/pelk.png" };
+	const std::set<std::string> programs = {"./usr/bin/pelk", "./usr/bin/pelk-send",
+		"./usr/libexec/pelk/Pelk", "./usr/libexec/pelk/NetPositive"};
+	std::set<std::string> files = {"./usr/share/applications/pelk.desktop",
+		"./usr/share/man/man1/pelk.1.gz", "./usr/share/man/man1/pelk-send.1.gz",
+		"./usr/share/doc/pelk/changelog.gz", "./usr/share/doc/pelk/copyright",
+		"./usr/share/icons/hicolor/16x16/apps/pelk.png",
+		"./usr/share/icons/hicolor/32x32/apps/pelk.png"};
 	// Icons of other sizes may come with the build.
 	auto isIcon = [](const std::string& path) {
 		const std::string theme = "./usr/share/icons/hicolor/";
@@ -115,7 +114,7 @@ TEST_F(Package, HoldsTheProgramsTheDesktopFilesTheManualAndTheDocuments)
 		return place == iconPlace("pelk.svg") || place == iconPlace("pelk-" + size + ".png");
 	};
 	std::set<std::string> found;
-	for (const std::string& line : Lines(runChecked({ "dpkg-deb", "-c", sDeb.string() }))) {
+	for (const std::string& line : Lines(runChecked({"dpkg-deb", "-c", sDeb.string()}))) {
 		// "-rw-r--r-- root/root  337 2026-12-22 11:43 ./usr/share/..."
 		std::istringstream words(line);
 		std::string mode, owner, size, date, time, path;
@@ -134,7 +133,7 @@ TEST_F(Package, HoldsTheProgramsTheDesktopFilesTheManualAndTheDocuments)
 		EXPECT_EQ(mode, "-rw-r--r--");
 		EXPECT_TRUE(files.count(path) || isIcon(path)) << "not expected in the package";
 	}
-	for (const std::set<std::string>& wanted : { programs, files })
+	for (const std::set<std::string>& wanted : {programs, files})
 		for (const std::string& path : wanted)
 			EXPECT_TRUE(found.count(path)) << path << " is missing";
 }
@@ -151,8 +150,8 @@ TEST_F(Package, FieldsNameItsVersionAndWhatItNeeds)
 		depends.insert(entry.substr(0, entry.find(' ')));
 	}
 	// Those of the linked libraries, and what the library scan cannot see.
-	for (const char* needed : { "libc6", "libstdc++6", "libx11-6", "libcairo2", "libsecret-1-0",
-			 "libglib2.0-0", "libasound2", "libsndfile1", "xdg-utils", "fonts-liberation2" })
+	for (const char* needed : {"libc6", "libstdc++6", "libx11-6", "libcairo2", "libsecret-1-0",
+			 "libglib2.0-0", "libasound2", "libsndfile1", "xdg-utils", "fonts-liberation2"})
 		EXPECT_TRUE(depends.count(needed)) << needed << " not in " << field("Depends");
 	std::string description = field("Description");
 	EXPECT_EQ(description.rfind("pelk", 0), std::string::npos)
@@ -162,8 +161,8 @@ TEST_F(Package, FieldsNameItsVersionAndWhatItNeeds)
 
 TEST_F(Package, LintianFindsNoWarningOrError)
 {
-	Outputs linted = runWithOutputs(
-		{ "lintian", "--fail-on", "warning,error", sDeb.string() }, environmentWith({}), 300s);
+	Outputs linted = runWithOutputs({"lintian", "--fail-on", "warning,error", sDeb.string()},
+		environmentWith({}), 300s);
 	EXPECT_EQ(linted.status, 0);
 	EXPECT_EQ(linted.out, "");
 	// Only its note that it runs as root (as the tests do) may stand on
@@ -175,24 +174,24 @@ TEST_F(Package, LintianFindsNoWarningOrError)
 TEST_F(Package, ProgramsAreStrippedAndHardened)
 {
 	for (const char* program :
-		{ "usr/bin/pelk-send", "usr/libexec/pelk/Pelk", "usr/libexec/pelk/NetPositive" }) {
+		{"usr/bin/pelk-send", "usr/libexec/pelk/Pelk", "usr/libexec/pelk/NetPositive"}) {
 		SCOPED_TRACE(program);
 		std::string path = (unpacked() / program).string();
-		std::string sections = runChecked({ "readelf", "-S", "-W", path });
+		std::string sections = runChecked({"readelf", "-S", "-W", path});
 		EXPECT_EQ(sections.find(".symtab"), std::string::npos) << "not stripped";
 		EXPECT_EQ(sections.find(".debug_"), std::string::npos) << "debugging information left";
 		EXPECT_EQ(sections.find(".comment"), std::string::npos) << "compiler notes left";
-		EXPECT_NE(runChecked({ "readelf", "-l", "-W", path }).find("GNU_RELRO"), std::string::npos);
-		EXPECT_NE(runChecked({ "readelf", "-d", "-W", path }).find("BIND_NOW"), std::string::npos);
+		EXPECT_NE(runChecked({"readelf", "-l", "-W", path}).find("GNU_RELRO"), std::string::npos);
+		EXPECT_NE(runChecked({"readelf", "-d", "-W", path}).find("BIND_NOW"), std::string::npos);
 	}
 }
 
 TEST_F(Package, ChangelogAndProgramCarryThePackagesVersion)
 {
-	std::string changelog
-		= runChecked({ "zcat", (unpacked() / "usr/share/doc/pelk/changelog.gz").string() });
+	std::string changelog =
+		runChecked({"zcat", (unpacked() / "usr/share/doc/pelk/changelog.gz").string()});
 	EXPECT_EQ(changelog.substr(0, changelog.find(')') + 1), "pelk (" + field("Version") + ")");
-	EXPECT_EQ(runChecked({ (unpacked() / "usr/bin/pelk").string(), "--version" }),
+	EXPECT_EQ(runChecked({(unpacked() / "usr/bin/pelk").string(), "--version"}),
 		"Pelk " + field("Version") + "\n");
 }
 
@@ -200,7 +199,7 @@ TEST_F(Package, UnpackedPelkStartsUnderX)
 {
 	ASSERT_TRUE(Desktop::available()) << "run under tests/fixtures/with-xvfb.sh";
 	Watchdog watchdog(90s);
-	InstalledPelk pelk(unpacked() / "usr", { (unpacked() / "usr/bin/pelk").string() });
+	InstalledPelk pelk(unpacked() / "usr", {(unpacked() / "usr/bin/pelk").string()});
 	pelk.expectStarted();
 	if (HasFatalFailure())
 		return;

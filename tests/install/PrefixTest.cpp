@@ -28,9 +28,9 @@ protected:
 	static void SetUpTestSuite()
 	{
 		sRoot = new TempDir("pelk-prefixes");
-		for (const char* name : { "first", "second/deeper" }) {
-			Outputs installed = runWithOutputs({ PELK_CMAKE, "--install", BuildFolder().string(),
-				"--prefix", (*sRoot / name).string() });
+		for (const char* name : {"first", "second/deeper"}) {
+			Outputs installed = runWithOutputs({PELK_CMAKE, "--install", BuildFolder().string(),
+				"--prefix", (*sRoot / name).string()});
 			ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
 		}
 	}
@@ -47,7 +47,7 @@ protected:
 	}
 
 	static fs::path prefix(const std::string& name) { return *sRoot / name; }
-	static std::vector<fs::path> prefixes() { return { prefix("first"), prefix("second/deeper") }; }
+	static std::vector<fs::path> prefixes() { return {prefix("first"), prefix("second/deeper")}; }
 
 	static TempDir* sRoot;
 };
@@ -56,11 +56,11 @@ TempDir* InstallPrefixes::sRoot = nullptr;
 
 TEST_F(InstallPrefixes, EachTreeHoldsTheProgramItsCommandsAndItsDesktopFiles)
 {
-	const std::vector<std::string> programs
-		= { "bin/pelk", "bin/pelk-send", "libexec/pelk/Pelk", "libexec/pelk/NetPositive" };
-	const std::vector<std::string> files = { "share/applications/pelk.desktop",
+	const std::vector<std::string> programs = {"bin/pelk", "bin/pelk-send", "libexec/pelk/Pelk",
+		"libexec/pelk/NetPositive"};
+	const std::vector<std::string> files = {"share/applications/pelk.desktop",
 		"share/man/man1/pelk.1.gz", "share/man/man1/pelk-send.1.gz", "share/doc/pelk/copyright",
-		"share/doc/pelk/changelog.gz" };
+		"share/doc/pelk/changelog.gz"};
 	for (const fs::path& tree : prefixes()) {
 		SCOPED_TRACE(tree);
 		for (const std::string& program : programs) {
@@ -85,18 +85,19 @@ TEST_F(InstallPrefixes, EachTreeHoldsTheProgramItsCommandsAndItsDesktopFiles)
 
 // The icons are installed by a rule over what the build wrote, so sizes
 // added to the build need no rule of their own.
-Outputs InstallIcons(const TempDir& made, const TempDir& tree)
+Outputs
+InstallIcons(const TempDir& made, const TempDir& tree)
 {
-	return runWithOutputs({ PELK_CMAKE, "-DPELK_ICONS_DIR=" + made.str(), "-DPELK_ICON_NAME=pelk",
-		"-DCMAKE_INSTALL_PREFIX=" + tree.str(), "-P", PELK_INSTALL_ICONS_SCRIPT });
+	return runWithOutputs({PELK_CMAKE, "-DPELK_ICONS_DIR=" + made.str(), "-DPELK_ICON_NAME=pelk",
+		"-DCMAKE_INSTALL_PREFIX=" + tree.str(), "-P", PELK_INSTALL_ICONS_SCRIPT});
 }
 
 TEST(InstallIcons, EverySizeTheBuildWritesIsInstalled)
 {
 	TempDir made("pelk-icons-made"), tree("pelk-icons-tree");
-	std::map<std::string, std::string> icons = { { "pelk-16.png", "16x16/apps/pelk.png" },
-		{ "pelk-48.png", "48x48/apps/pelk.png" }, { "pelk-256.png", "256x256/apps/pelk.png" },
-		{ "pelk.svg", "scalable/apps/pelk.svg" } };
+	std::map<std::string, std::string> icons = {{"pelk-16.png", "16x16/apps/pelk.png"},
+		{"pelk-48.png", "48x48/apps/pelk.png"}, {"pelk-256.png", "256x256/apps/pelk.png"},
+		{"pelk.svg", "scalable/apps/pelk.svg"}};
 	for (const auto& [file, place] : icons)
 		std::ofstream(made / file) << file;
 	std::ofstream(made / "other-32.png") << "not Pelk's";
@@ -135,14 +136,14 @@ TEST_F(InstallPrefixes, StartScriptStartsItsOwnTreesProgram)
 		fs::path tree;
 		fs::path command;
 	} starts[] = {
-		{ "first tree", prefix("first"), prefix("first") / "bin/pelk" },
-		{ "second tree", prefix("second/deeper"), prefix("second/deeper") / "bin/pelk" },
-		{ "a link to the second tree's script", prefix("second/deeper"), links / "pelk" },
-		{ "a moved tree", moved, moved / "bin/pelk" },
+		{"first tree", prefix("first"), prefix("first") / "bin/pelk"},
+		{"second tree", prefix("second/deeper"), prefix("second/deeper") / "bin/pelk"},
+		{"a link to the second tree's script", prefix("second/deeper"), links / "pelk"},
+		{"a moved tree", moved, moved / "bin/pelk"},
 	};
 	for (const auto& start : starts) {
 		SCOPED_TRACE(start.how);
-		InstalledPelk pelk(start.tree, { start.command.string() });
+		InstalledPelk pelk(start.tree, {start.command.string()});
 		pelk.expectStarted();
 		if (HasFatalFailure())
 			return;
@@ -154,7 +155,7 @@ TEST_F(InstallPrefixes, DesktopEntryValidates)
 {
 	for (const fs::path& tree : prefixes()) {
 		fs::path entry = tree / "share/applications/pelk.desktop";
-		Outputs validated = runWithOutputs({ "desktop-file-validate", entry.string() });
+		Outputs validated = runWithOutputs({"desktop-file-validate", entry.string()});
 		EXPECT_EQ(validated.status, 0) << entry;
 		// It exits with 0 even when it finds errors: it must say nothing.
 		EXPECT_EQ(validated.out + validated.err, "") << entry;
@@ -167,7 +168,7 @@ TEST_F(InstallPrefixes, DesktopEntryStartsPelkFromThePath)
 	for (const fs::path& tree : prefixes()) {
 		SCOPED_TRACE(tree);
 		InstalledPelk pelk(tree,
-			{ "gio", "launch", (tree / "share/applications/pelk.desktop").string() },
+			{"gio", "launch", (tree / "share/applications/pelk.desktop").string()},
 			(tree / "bin").string());
 		pelk.expectStarted();
 		if (HasFatalFailure())
