@@ -37,7 +37,8 @@ struct DisplayEvent {
 	uint32 buttons = 0;     // kDisplayPrimaryButton ... (DisplayInput.h)
 	int32 clicks = 1;
 	std::string bytes;      // key events: the character, UTF-8
-	int32 key = 0;          // key events: the keyboard's key code
+	int32 key = 0;          // key events: the keyboard's key code (kDisplayF1Key ...
+	                        // for the function keys, DisplayInput.h)
 	uint32 modifiers = 0;   // kDisplayShiftKey ... (DisplayInput.h)
 	BRect rect;
 	uint64 syncId = 0;

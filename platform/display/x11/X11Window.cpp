@@ -430,6 +430,8 @@ bool X11Window::TranslateKey(XKeyEvent& key, DisplayEvent* event)
 	}
 	if (const char* special = SpecialKey(sym)) {
 		event->bytes = special;
+		if (sym >= XK_F1 && sym <= XK_F12)
+			event->key = kDisplayF1Key + (int32)(sym - XK_F1);
 		return true;
 	}
 	if (length > 0 && (unsigned char)buffer[0] >= 0x20 && buffer[0] != 0x7f) {
