@@ -91,6 +91,22 @@ protected:
 		postAndSync(window, &item);
 	}
 
+	// "Check Now" from the keyboard: F10 opens "File", Down highlights its
+	// first item, Enter chooses it.
+	void CheckNowByKeys()
+	{
+		layerOf(window)->Key("\x10", 0, B_F10_KEY);
+		HeadlessWindow* menu = HeadlessBackend::Get()->WaitForWindow(
+			[](HeadlessWindow* shown) { return shown->IsPopup() && shown->Title() == "File"; },
+			kWait);
+		ASSERT_NE(menu, nullptr);
+		ASSERT_TRUE(menu->Sync());
+		menu->Key("\x1f");
+		menu->Key("\n");
+		sync(window);
+		sync(window);  // the chosen item posts its message: one more pass
+	}
+
 	static int32 TicksOf(pelkMailServer* server)
 	{
 		BAutolock lock(server->locker);
@@ -211,6 +227,39 @@ INSTANTIATE_TEST_SUITE_P(Table, EditFromTheMainWindow, testing::Values(
 	EditCase{"CloseBox", Ending::CloseBox, "bob"}),
 	[](const testing::TestParamInfo<EditCase>& info) { return info.param.name; });
 
+class CloseTheEditor : public MainWindowTest, public testing::WithParamInterface<bool> {};
+
+// Ctrl+W in the editor is its "Cancel": the edit is dropped, the checks go
+// on and the main window can open an editor again.
+TEST_P(CloseTheEditor, ByCtrlWOrCancelDropsTheEdit)
+{
+	Start({kFirst});
+	Select(0);
+	pelkServerWindow* editor = openEditor(window, 'EdSv', "Edit Server");
+	ASSERT_NE(editor, nullptr);
+	BMessenger alive(editor);
+	typeInto(editor, editor->serverView->hostControl, ".changed");
+	ASSERT_TRUE(Paused());
+	if (GetParam())
+		layerOf(editor)->Key("w", B_COMMAND_KEY);
+	else
+		clickButton(editor, "Cancel");
+	ASSERT_TRUE(waitUntilClosed(alive));
+	sync(window);
+	EXPECT_FALSE(EditorOpen());
+	EXPECT_FALSE(Paused());
+	EXPECT_EQ(Hosts(), std::vector<std::string>{kFirst.host});
+	pelkMailServer* row = Row(0);
+	{
+		BAutolock lock(row->locker);
+		EXPECT_EQ(std::string(row->hostName.String()), kFirst.host);
+	}
+	EXPECT_FALSE(app->finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseTheEditor, testing::Values(true, false),
+	[](const testing::TestParamInfo<bool>& info) { return info.param ? "CtrlW" : "Cancel"; });
+
 TEST_F(MainWindowTest, EditWithNothingSelectedDoesNothing)
 {
 	Start({kFirst});
@@ -305,6 +354,7 @@ struct CheckNowCase {
 	const char* name;
 	int32 interval;
 	bool wantCheck;
+	bool byKeys;  // F10, Down, Enter; else the menu item's message
 };
 
 class CheckNowFromTheMenu : public MainWindowTest,
@@ -322,7 +372,10 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 	std::string trace;
 	{
 		StdoutCapture capture(env.root() / "trace.txt");
-		CheckNow();
+		if (GetParam().byKeys)
+			CheckNowByKeys();
+		else
+			CheckNow();
 		if (GetParam().wantCheck)
 			EXPECT_TRUE(waitFor([&] { return Status() == "Waiting..."; }));
 		else
@@ -338,8 +391,10 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckNowFromTheMenu, testing::Values(
-	CheckNowCase{"IntervalOne", 1, true},
-	CheckNowCase{"IntervalFive", 5, false}),
+	CheckNowCase{"IntervalOne", 1, true, false},
+	CheckNowCase{"IntervalFive", 5, false, false},
+	CheckNowCase{"KeysIntervalOne", 1, true, true},
+	CheckNowCase{"KeysIntervalFive", 5, false, true}),
 	[](const testing::TestParamInfo<CheckNowCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowTest, CheckNowWhileEditingOnlyPulses)
@@ -383,6 +438,15 @@ TEST_F(MainWindowTest, QuitInTheFileMenuSavesAndEnds)
 	BMessage quit('FlMn');
 	quit.AddInt32("index", 1);
 	window->PostMessage(&quit);
+	app->joinAfterQuit();
+	EXPECT_EQ(SavedHosts(env.settingsFile()), (std::vector<std::string>{kFirst.host, kSecond.host}));
+}
+
+TEST_F(MainWindowTest, CtrlQSavesAndEnds)
+{
+	Start({kFirst, kSecond});
+	std::filesystem::remove(env.settingsFile());
+	app->mainLayer()->Key("q", B_COMMAND_KEY);
 	app->joinAfterQuit();
 	EXPECT_EQ(SavedHosts(env.settingsFile()), (std::vector<std::string>{kFirst.host, kSecond.host}));
 }
@@ -465,7 +529,7 @@ TEST_F(MainWindowTest, InvokingARowRunsItsCommandOnce)
 
 struct OpenEditorQuitCase {
 	const char* name;
-	bool byCloseBox;  // else "Quit" in the "File" menu
+	enum { kCloseBox, kQuitItem, kCtrlQInTheMainWindow, kCtrlQInTheEditor } how;
 };
 
 class QuitWithAnEditorOpen : public MainWindowTest,
@@ -480,20 +544,31 @@ TEST_P(QuitWithAnEditorOpen, DiscardsTheEditAndSavesTheListBeforeIt)
 	pelkServerWindow* editor = openEditor(window, 'EdSv', "Edit Server");
 	ASSERT_NE(editor, nullptr);
 	typeInto(editor, editor->serverView->hostControl, ".changed");
-	if (GetParam().byCloseBox) {
-		app->mainLayer()->CloseBox();
-	} else {
-		BMessage quit('FlMn');
-		quit.AddInt32("index", 1);
-		window->PostMessage(&quit);
+	BMessage quit('FlMn');
+	quit.AddInt32("index", 1);
+	switch (GetParam().how) {
+		case OpenEditorQuitCase::kCloseBox:
+			app->mainLayer()->CloseBox();
+			break;
+		case OpenEditorQuitCase::kQuitItem:
+			window->PostMessage(&quit);
+			break;
+		case OpenEditorQuitCase::kCtrlQInTheMainWindow:
+			app->mainLayer()->Key("q", B_COMMAND_KEY);
+			break;
+		case OpenEditorQuitCase::kCtrlQInTheEditor:
+			layerOf(editor)->Key("q", B_COMMAND_KEY);
+			break;
 	}
 	app->joinAfterQuit();
 	EXPECT_EQ(SavedHosts(env.settingsFile()), std::vector<std::string>{kFirst.host});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuitWithAnEditorOpen, testing::Values(
-	OpenEditorQuitCase{"CloseBox", true},
-	OpenEditorQuitCase{"Quit", false}),
+	OpenEditorQuitCase{"CloseBox", OpenEditorQuitCase::kCloseBox},
+	OpenEditorQuitCase{"Quit", OpenEditorQuitCase::kQuitItem},
+	OpenEditorQuitCase{"CtrlQInTheMainWindow", OpenEditorQuitCase::kCtrlQInTheMainWindow},
+	OpenEditorQuitCase{"CtrlQInTheEditor", OpenEditorQuitCase::kCtrlQInTheEditor}),
 	[](const testing::TestParamInfo<OpenEditorQuitCase>& info) { return info.param.name; });
 
 }  // namespace
