@@ -29,6 +29,7 @@ struct DisplayEvent {
 		kActivated,
 		kDeactivated,
 		kSync,           // syncId: see DisplayWindow::WaitSync
+		kConnectionLost, // the display is gone: no more events, nothing shown
 	};
 
 	Type type = kNone;

@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <random>
-#include <regex>
 
 using namespace pelk::test;
 using namespace std::chrono_literals;
@@ -98,13 +97,31 @@ std::string randomBytes(size_t count)
 	return bytes;
 }
 
-// The name in "File load error: kept as NAME", checked for its form.
+// Whether NAME has the form Pelk.conf.damaged-YYYYMMDD-HHMMSS, with -N
+// after it or not.
+bool isKeptName(const std::string& name)
+{
+	const std::string prefix = "Pelk.conf.damaged-";
+	const std::string form = "dddddddd-dddddd";
+	if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + form.size())
+		return false;
+	std::string rest = name.substr(prefix.size());
+	for (size_t i = 0; i < rest.size(); i++) {
+		char expected = i < form.size() ? form[i] : (i == form.size() ? '-' : 'd');
+		if (expected == 'd' ? !isdigit((unsigned char)rest[i]) : rest[i] != expected)
+			return false;
+	}
+	return rest.size() != form.size() + 1;
+}
+
+// The name in "File load error: kept as NAME".
 std::string keptName(const std::string& alertText)
 {
-	std::smatch match;
-	static const std::regex form("File load error: kept as (Pelk\\.conf\\.damaged-[0-9]{8}-[0-9]{6}(-[0-9]+)?)");
-	EXPECT_TRUE(std::regex_match(alertText, match, form)) << alertText;
-	return match.size() > 1 ? match[1].str() : "";
+	const std::string lead = "File load error: kept as ";
+	std::string name = alertText.compare(0, lead.size(), lead) == 0
+		? alertText.substr(lead.size()) : "";
+	EXPECT_TRUE(isKeptName(name)) << alertText;
+	return name;
 }
 
 // Adds a mailbox as the editor's Ok does.
@@ -132,7 +149,12 @@ TEST_P(SettingsFileDamaged, IsKeptAsideAndTheNewListSaved)
 		becomeNobody(env);
 	struct BackToRoot {
 		bool active;
-		~BackToRoot() { if (active) EXPECT_EQ(seteuid(0), 0); }
+		~BackToRoot()
+		{
+			if (active) {
+				EXPECT_EQ(seteuid(0), 0);
+			}
+		}
 	} backToRoot{GetParam().asNobody};
 
 	AppRunner app;
@@ -151,8 +173,9 @@ TEST_P(SettingsFileDamaged, IsKeptAsideAndTheNewListSaved)
 	ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(env.settingsFile()); }))
 		<< "the Add was not saved at once";
 	app.quit();
-	if (std::exchange(backToRoot.active, false))
+	if (std::exchange(backToRoot.active, false)) {
 		ASSERT_EQ(seteuid(0), 0);
+	}
 	EXPECT_EQ(readFile(isFolder ? env.configDir() / kept / "keep.txt" : env.configDir() / kept),
 		original);
 	BMessage saved;
@@ -273,8 +296,9 @@ TEST_P(SettingsFileLinks, SaveWritesTheTarget)
 	}
 	if (c.targetThere)
 		writeSettings(target, {kStored}, 1);
-	if (c.readOnlyTargetFolder)
+	if (c.readOnlyTargetFolder) {
 		ASSERT_EQ(mount(nullptr, dotfiles.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+	}
 	for (const auto& [link, pointsTo] : c.links) {
 		std::filesystem::create_symlink(pointsTo == "TARGET" ? target.string() : pointsTo,
 			env.configDir() / link);
