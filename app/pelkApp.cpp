@@ -137,6 +137,12 @@ void pelkApp::copyServer(pelkMailServer* server, BMessage* settings,
 	server->locker.Unlock();
 }
 
+bool pelkApp::writeServers(BMessage* settings, const std::vector<pelkPasswords::Row>& rows)
+{
+	setPasswordItems(settings, pelkPasswords::store(rows));
+	return pelkSettingsFile::write(*settings);
+}
+
 // The record writes its "password" item empty; the keyring's answer says
 // which of them keep the file's password.
 void pelkApp::setPasswordItems(BMessage* settings, const std::vector<BString>& items)
@@ -153,10 +159,9 @@ void pelkApp::saveServers()
 	BMessage settings('SvSr');
 	std::vector<pelkPasswords::Row> rows;
 	collectServers(&settings, &rows);
-	setPasswordItems(&settings, pelkPasswords::store(rows));
+	bool written = writeServers(&settings, rows);
 	warnIfPasswordsAreNotKept();
-
-	if (!pelkSettingsFile::write(settings)) {
+	if (!written) {
 		(new BAlert("", "File Error", "fuck", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT))
 			->Go();
 	}

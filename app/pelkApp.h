@@ -29,6 +29,10 @@ public:
 	void RefsReceived(BMessage* message) override;
 
 	void saveServers();
+	// The second half of a save, once the rows are copied (ROWS, in list
+	// order, and SETTINGS from their saveToMessage): the keyring brought in
+	// step, the file written. False when the file could not be written.
+	static bool writeServers(BMessage* settings, const std::vector<pelkPasswords::Row>& rows);
 	// The main window, as it closes, leaves its rows for the save that
 	// follows; they are let go when the application goes.
 	void keepServers(const BList& servers);

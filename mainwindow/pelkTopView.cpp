@@ -3,8 +3,8 @@
 #include "pelkApp.h"
 #include "pelkMailServer.h"
 #include "pelkPasswords.h"
-#include "pelkSettingsFile.h"
 #include "pelkQRVView.h"
+#include "pelkSettingsFile.h"
 
 #include <Box.h>
 #include <Button.h>
