@@ -85,15 +85,16 @@ void pelkApp::warnIfPasswordsAreNotKept()
 		return;
 	printf("%s\n", store.WarningText());
 	fflush(stdout);
-	(new BAlert("", store.WarningText(), "ok", NULL, NULL, B_WIDTH_AS_USUAL,
-		B_WARNING_ALERT))->Go();
+	(new BAlert("", store.WarningText(), "ok", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+		->Go();
 }
 
 // Copies the rows, in list order, into the settings message and into
 // *rows, all while the records cannot go away: with the main window locked
 // (its Remove runs in its own thread), or, once the window has closed, from
 // the rows it left (held for this save).
-void pelkApp::collectServers(BMessage* settings, std::vector<pelkPasswords::Row>* rows)
+void
+pelkApp::collectServers(BMessage* settings, std::vector<pelkPasswords::Row>* rows)
 {
 	// A messenger's lock fails safely once the window has closed.
 	if (mainMessenger.LockTarget()) {
@@ -128,7 +129,8 @@ void pelkApp::releaseKeptServers()
 	keptServers.MakeEmpty();
 }
 
-void pelkApp::copyServer(pelkMailServer* server, BMessage* settings,
+void
+pelkApp::copyServer(pelkMailServer* server, BMessage* settings,
 	std::vector<pelkPasswords::Row>* rows)
 {
 	server->locker.Lock();
@@ -137,7 +139,8 @@ void pelkApp::copyServer(pelkMailServer* server, BMessage* settings,
 	server->locker.Unlock();
 }
 
-bool pelkApp::writeServers(BMessage* settings, const std::vector<pelkPasswords::Row>& rows)
+bool
+pelkApp::writeServers(BMessage* settings, const std::vector<pelkPasswords::Row>& rows)
 {
 	setPasswordItems(settings, pelkPasswords::store(rows));
 	return pelkSettingsFile::write(*settings);
@@ -145,7 +148,8 @@ bool pelkApp::writeServers(BMessage* settings, const std::vector<pelkPasswords::
 
 // The record writes its "password" item empty; the keyring's answer says
 // which of them keep the file's password.
-void pelkApp::setPasswordItems(BMessage* settings, const std::vector<BString>& items)
+void
+pelkApp::setPasswordItems(BMessage* settings, const std::vector<BString>& items)
 {
 	for (size_t i = 0; i < items.size(); i++) {
 		if (items[i].Length() > 0)
@@ -154,7 +158,8 @@ void pelkApp::setPasswordItems(BMessage* settings, const std::vector<BString>& i
 }
 
 // The keyring may be slow: nothing is locked while it is asked.
-void pelkApp::saveServers()
+void
+pelkApp::saveServers()
 {
 	BMessage settings('SvSr');
 	std::vector<pelkPasswords::Row> rows;

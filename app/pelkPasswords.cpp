@@ -7,7 +7,8 @@ BKeyStore::Entries pelkPasswords::held;
 std::set<std::string> pelkPasswords::fromFile;
 bool pelkPasswords::loaded = false;
 
-BKeyStore& pelkPasswords::keyStore()
+BKeyStore&
+pelkPasswords::keyStore()
 {
 	// Made once and never destroyed: check threads may still run while the
 	// process exits.
@@ -15,7 +16,8 @@ BKeyStore& pelkPasswords::keyStore()
 	return *store;
 }
 
-void pelkPasswords::load()
+void
+pelkPasswords::load()
 {
 	loaded = true;
 	BKeyStore::Entries found;
@@ -23,7 +25,8 @@ void pelkPasswords::load()
 		held = found;
 }
 
-void pelkPasswords::settle(pelkMailServer* server)
+void
+pelkPasswords::settle(pelkMailServer* server)
 {
 	if (server->password.Length() > 0) {
 		fromFile.insert(server->password.String());
@@ -36,7 +39,8 @@ void pelkPasswords::settle(pelkMailServer* server)
 		server->password.SetTo(entry->second.c_str(), (int32)entry->second.size());
 }
 
-std::vector<BString> pelkPasswords::store(const std::vector<Row>& rows)
+std::vector<BString>
+pelkPasswords::store(const std::vector<Row>& rows)
 {
 	BKeyStore::Entries entries = wanted(rows);
 	storeChanged(entries);
@@ -49,7 +53,8 @@ std::vector<BString> pelkPasswords::store(const std::vector<Row>& rows)
 
 // One entry per login. Mailboxes of the same login share it: an empty
 // password must not wipe the one another of them keeps.
-BKeyStore::Entries pelkPasswords::wanted(const std::vector<Row>& rows)
+BKeyStore::Entries
+pelkPasswords::wanted(const std::vector<Row>& rows)
 {
 	BKeyStore::Entries entries;
 	for (const Row& row : rows) {
@@ -60,7 +65,8 @@ BKeyStore::Entries pelkPasswords::wanted(const std::vector<Row>& rows)
 	return entries;
 }
 
-void pelkPasswords::storeChanged(const BKeyStore::Entries& entries)
+void
+pelkPasswords::storeChanged(const BKeyStore::Entries& entries)
 {
 	for (const auto& [login, password] : entries) {
 		auto entry = held.find(login);
@@ -77,7 +83,8 @@ void pelkPasswords::storeChanged(const BKeyStore::Entries& entries)
 	}
 }
 
-void pelkPasswords::removeLeft(const BKeyStore::Entries& entries)
+void
+pelkPasswords::removeLeft(const BKeyStore::Entries& entries)
 {
 	std::vector<Login> gone;
 	for (const auto& [login, password] : held) {
@@ -92,7 +99,8 @@ void pelkPasswords::removeLeft(const BKeyStore::Entries& entries)
 	}
 }
 
-BString pelkPasswords::itemFor(const Row& row)
+BString
+pelkPasswords::itemFor(const Row& row)
 {
 	auto entry = held.find({row.host.String(), row.user.String()});
 	if (entry != held.end() && entry->second == row.password.String())

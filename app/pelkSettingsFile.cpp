@@ -10,7 +10,8 @@
 
 bool pelkSettingsFile::savesRefused = false;
 
-BPath pelkSettingsFile::path()
+BPath
+pelkSettingsFile::path()
 {
 	BPath path;
 	find_directory(B_USER_SETTINGS_DIRECTORY, &path, true);
@@ -18,7 +19,8 @@ BPath pelkSettingsFile::path()
 	return path;
 }
 
-bool pelkSettingsFile::read(BMessage* settings)
+bool
+pelkSettingsFile::read(BMessage* settings)
 {
 	BFile file(path().Path(), B_READ_ONLY);
 	status_t status = file.InitCheck();
@@ -33,14 +35,15 @@ bool pelkSettingsFile::read(BMessage* settings)
 }
 
 // The damaged file keeps its bytes under a new name in its own folder.
-void pelkSettingsFile::setAside()
+void
+pelkSettingsFile::setAside()
 {
 	BString name = damagedName();
 	BEntry entry(path().Path());
 	if (entry.Rename(name.String()) != B_OK) {
 		savesRefused = true;
 		tellLoadError("File load error: the file could not be set aside; nothing is saved "
-			"this run");
+					  "this run");
 		return;
 	}
 	BString text("File load error: kept as ");
@@ -49,7 +52,8 @@ void pelkSettingsFile::setAside()
 
 // Pelk.conf.damaged-YYYYMMDD-HHMMSS in local time, with -2, -3, ... after
 // it when a file of that name is there already.
-BString pelkSettingsFile::damagedName()
+BString
+pelkSettingsFile::damagedName()
 {
 	time_t now = time(NULL);
 	struct tm local;
@@ -68,14 +72,16 @@ BString pelkSettingsFile::damagedName()
 	return name;
 }
 
-void pelkSettingsFile::tellLoadError(const char* text)
+void
+pelkSettingsFile::tellLoadError(const char* text)
 {
 	(new BAlert("", text, "ok", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
 }
 
 // A link, or a chain of them, is followed to its final target, which is
 // written where it is; a link that leads nowhere is not replaced.
-bool pelkSettingsFile::write(const BMessage& settings)
+bool
+pelkSettingsFile::write(const BMessage& settings)
 {
 	if (savesRefused)
 		return false;
@@ -93,7 +99,8 @@ bool pelkSettingsFile::write(const BMessage& settings)
 // only once it is complete on disk, so a failed save never costs the list
 // that was saved before. The file is the user's alone: it holds command
 // lines that the program runs.
-bool pelkSettingsFile::writeInPlace(const BPath& target, const BMessage& settings)
+bool
+pelkSettingsFile::writeInPlace(const BPath& target, const BMessage& settings)
 {
 	BString temporary(target.Path());
 	temporary << ".new";

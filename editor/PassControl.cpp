@@ -45,7 +45,8 @@ const char* PassControl::actualText() const
 
 // The text view shows one "*" per character, so its offsets count the
 // characters of the real text.
-void PassControl::replaceSelection(const BString& text, bool takeCharBefore)
+void
+PassControl::replaceSelection(const BString& text, bool takeCharBefore)
 {
 	int32 start, end;
 	TextView()->GetSelection(&start, &end);
@@ -58,7 +59,8 @@ void PassControl::replaceSelection(const BString& text, bool takeCharBefore)
 
 // Where the character at that position begins in the real text; the
 // length past its last character.
-int32 PassControl::byteOffsetOf(int32 character) const
+int32
+PassControl::byteOffsetOf(int32 character) const
 {
 	int32 offset = 0;
 	for (int32 seen = 0; offset < actualString.Length(); offset++) {

@@ -14,7 +14,8 @@ PassControl* passControlOf(BHandler* target)
 }
 
 // The character the key produced: every "byte" entry, in order.
-BString typedText(BMessage* message)
+BString
+typedText(BMessage* message)
 {
 	BString text;
 	int8 byte;

@@ -190,7 +190,8 @@ void pelkWindow::editListDone(BMessage* message)
 // A change of the list is saved at once, so a crash or a power loss keeps
 // it too. The application saves, in its own thread: the keyring may be
 // slow.
-void pelkWindow::saveNow()
+void
+pelkWindow::saveNow()
 {
 	be_app->PostMessage('SvSr');
 }

@@ -564,7 +564,8 @@ bool BWindow::ReadDisplayEvents()
 // The window goes on serving its messages, unseen, so the application's
 // quit can still read it and save; the loss is not the user's wish, so the
 // process ends with status 1. Only the first window to meet it asks.
-static void DisplayLost()
+static void
+DisplayLost()
 {
 	static std::atomic<bool> asked{false};
 	if (asked.exchange(true))

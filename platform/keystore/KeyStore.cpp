@@ -70,7 +70,8 @@ std::string TakeMessage(GError* error)
 	return message;
 }
 
-std::string AttributeOf(GHashTable* attributes, const char* name)
+std::string
+AttributeOf(GHashTable* attributes, const char* name)
 {
 	const char* value = static_cast<const char*>(g_hash_table_lookup(attributes, name));
 	return value != NULL ? value : "";
@@ -78,7 +79,8 @@ std::string AttributeOf(GHashTable* attributes, const char* name)
 
 // Every item of the schema with its secret, in one search; the items of a
 // locked collection are left out (no unlock prompt).
-bool SearchAll(const SecretSchema* schema, GCancellable* cancellable, BKeyStore::Entries* all,
+bool
+SearchAll(const SecretSchema* schema, GCancellable* cancellable, BKeyStore::Entries* all,
 	std::string* failure)
 {
 	GError* error = NULL;
@@ -104,8 +106,8 @@ bool SearchAll(const SecretSchema* schema, GCancellable* cancellable, BKeyStore:
 		GHashTable* attributes = secret_item_get_attributes(secretItem);
 		gsize length = 0;
 		const gchar* text = secret_value_get(value, &length);
-		(*all)[{AttributeOf(attributes, "host"), AttributeOf(attributes, "user")}]
-			= std::string(text, length);
+		(*all)[{AttributeOf(attributes, "host"), AttributeOf(attributes, "user")}] =
+			std::string(text, length);
 		g_hash_table_unref(attributes);
 		secret_value_unref(value);
 	}
@@ -162,9 +164,7 @@ void BKeyStore::Request::Perform()
 				secret_password_clear_sync(&schema, cancellable, &error, "host", host.c_str(),
 					"user", user.c_str(), NULL);
 				break;
-			case kLoadAll:
-				usable = SearchAll(&schema, cancellable, &all, &why);
-				break;
+			case kLoadAll: usable = SearchAll(&schema, cancellable, &all, &why); break;
 		}
 		if (error != NULL) {
 			usable = false;
@@ -223,7 +223,8 @@ status_t BKeyStore::RemovePassword(const char* host, const char* user)
 	return Serve(kClear, host, user, NULL, NULL);
 }
 
-status_t BKeyStore::GetAllPasswords(Entries* entries)
+status_t
+BKeyStore::GetAllPasswords(Entries* entries)
 {
 	if (entries == NULL)
 		return B_BAD_VALUE;
@@ -246,8 +247,9 @@ bool BKeyStore::ShouldWarnUser()
 }
 
 // The keyring while it can be used, memory once it cannot.
-status_t BKeyStore::Serve(Operation operation, const char* host, const char* user,
-	const char* password, std::string* found, Entries* all)
+status_t
+BKeyStore::Serve(Operation operation, const char* host, const char* user, const char* password,
+	std::string* found, Entries* all)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	if (fState != kMemory) {
@@ -261,8 +263,9 @@ status_t BKeyStore::Serve(Operation operation, const char* host, const char* use
 // Runs OPERATION in the keyring, waiting at most kTimeout: B_OK, or
 // B_ENTRY_NOT_FOUND for a lookup that found nothing. On any failure the store
 // falls back to memory and the result is B_ERROR.
-status_t BKeyStore::Ask(Operation operation, const char* host, const char* user,
-	const char* password, std::string* found, Entries* all)
+status_t
+BKeyStore::Ask(Operation operation, const char* host, const char* user, const char* password,
+	std::string* found, Entries* all)
 {
 	BString label;
 	if (operation == kStore)
@@ -299,7 +302,8 @@ status_t BKeyStore::Ask(Operation operation, const char* host, const char* user,
 	return operation != kLookup || request->exists ? B_OK : B_ENTRY_NOT_FOUND;
 }
 
-status_t BKeyStore::ServeFromMemory(Operation operation, const char* host, const char* user,
+status_t
+BKeyStore::ServeFromMemory(Operation operation, const char* host, const char* user,
 	const char* password, std::string* found, Entries* all)
 {
 	if (operation == kLoadAll) {

@@ -69,10 +69,10 @@ private:
 	enum Operation { kProbe, kLookup, kStore, kClear, kLoadAll };
 	struct Request;
 
-	status_t Serve(Operation operation, const char* host, const char* user,
-		const char* password, std::string* found, Entries* all = NULL);
-	status_t Ask(Operation operation, const char* host, const char* user,
-		const char* password, std::string* found, Entries* all);
+	status_t Serve(Operation operation, const char* host, const char* user, const char* password,
+		std::string* found, Entries* all = NULL);
+	status_t Ask(Operation operation, const char* host, const char* user, const char* password,
+		std::string* found, Entries* all);
 	status_t ServeFromMemory(Operation operation, const char* host, const char* user,
 		const char* password, std::string* found, Entries* all);
 	void FallBack(const std::string& reason);

@@ -122,7 +122,8 @@ public:
 		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 		posix_spawn_file_actions_addopen(&actions, 1, trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		std::string errors = trace.string() + ".stderr";
-		posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+			0600);
 		int error = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
 		posix_spawn_file_actions_destroy(&actions);
 		detail::check(error, "cannot start Pelk");
@@ -673,8 +674,9 @@ public:
 	{
 		int fds[2];
 		detail::check(pipe(fds) == 0 ? 0 : errno, "no pipe for Xvfb");
-		fPid = spawnCommand({"sh", "-c", "exec Xvfb -displayfd " + std::to_string(fds[1])
-			+ " -screen 0 800x600x24 -nolisten tcp 2>/dev/null"});
+		fPid = spawnCommand({"sh", "-c",
+			"exec Xvfb -displayfd " + std::to_string(fds[1])
+				+ " -screen 0 800x600x24 -nolisten tcp 2>/dev/null"});
 		close(fds[1]);
 		char number[16] = {};
 		ssize_t got = read(fds[0], number, sizeof(number) - 1);

@@ -383,7 +383,7 @@ struct PasswordEdit {
 };
 
 class EditorPasswordEdits : public ServerWindowTest,
-	public testing::WithParamInterface<PasswordEdit> {};
+							public testing::WithParamInterface<PasswordEdit> {};
 
 TEST_P(EditorPasswordEdits, OkStoresThePasswordAsEdited)
 {
@@ -408,26 +408,30 @@ TEST_P(EditorPasswordEdits, OkStoresThePasswordAsEdited)
 			(int32)strlen(view->passControl->Text()));
 	}
 	Click(ButtonLabelled("Ok"));
-	ReportsAfterClosing();
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	ASSERT_EQ(ServerIn(got[0]), record);
 	EXPECT_EQ(settingsOf(record).password, c.want);
+	record->Release();  // the editor's use, handed over with the report
 	record->Release();
 }
 
 const char kBackspace[] = "\x08";
 
-INSTANTIATE_TEST_SUITE_P(Table, EditorPasswordEdits, testing::Values(
-	PasswordEdit{"SelectAllThenType", -1, -1, "", {{"a", B_COMMAND_KEY}, {"x", 0}}, "x"},
-	PasswordEdit{"TypeInTheMiddle", 3, 3, "", {{"Z", 0}}, "secZret"},
-	PasswordEdit{"TypeOverASelection", 2, 5, "", {{"Q", 0}}, "seQt"},
-	PasswordEdit{"BackspaceInTheMiddle", 3, 3, "", {{kBackspace, 0}}, "seret"},
-	PasswordEdit{"BackspaceAtTheStart", 0, 0, "", {{kBackspace, 0}}, "secret"},
-	PasswordEdit{"BackspaceOverASelection", 1, 4, "", {{kBackspace, 0}}, "set"},
-	PasswordEdit{"PasteOverTheStart", 0, 3, "XY", {{"v", B_COMMAND_KEY}}, "XYret"},
-	PasswordEdit{"PasteOverTheEnd", 3, 6, "XY", {{"v", B_COMMAND_KEY}}, "secXY"},
-	PasswordEdit{"CutInTheMiddle", 1, 5, "", {{"x", B_COMMAND_KEY}}, "st"},
-	PasswordEdit{"ACharacterOfSeveralBytes", 3, 3, "", {{"\xe2\x82\xac", 0}},
-		"sec\xe2\x82\xacret"},
-	PasswordEdit{"DeleteDoesNothing", 2, 2, "", {{"\x7f", 0}}, "secret"}),
+INSTANTIATE_TEST_SUITE_P(Table, EditorPasswordEdits,
+	testing::Values(
+		PasswordEdit{"SelectAllThenType", -1, -1, "", {{"a", B_COMMAND_KEY}, {"x", 0}}, "x"},
+		PasswordEdit{"TypeInTheMiddle", 3, 3, "", {{"Z", 0}}, "secZret"},
+		PasswordEdit{"TypeOverASelection", 2, 5, "", {{"Q", 0}}, "seQt"},
+		PasswordEdit{"BackspaceInTheMiddle", 3, 3, "", {{kBackspace, 0}}, "seret"},
+		PasswordEdit{"BackspaceAtTheStart", 0, 0, "", {{kBackspace, 0}}, "secret"},
+		PasswordEdit{"BackspaceOverASelection", 1, 4, "", {{kBackspace, 0}}, "set"},
+		PasswordEdit{"PasteOverTheStart", 0, 3, "XY", {{"v", B_COMMAND_KEY}}, "XYret"},
+		PasswordEdit{"PasteOverTheEnd", 3, 6, "XY", {{"v", B_COMMAND_KEY}}, "secXY"},
+		PasswordEdit{"CutInTheMiddle", 1, 5, "", {{"x", B_COMMAND_KEY}}, "st"},
+		PasswordEdit{"ACharacterOfSeveralBytes", 3, 3, "", {{"\xe2\x82\xac", 0}},
+			"sec\xe2\x82\xacret"},
+		PasswordEdit{"DeleteDoesNothing", 2, 2, "", {{"\x7f", 0}}, "secret"}),
 	[](const testing::TestParamInfo<PasswordEdit>& info) { return info.param.name; });
 
 TEST_F(ServerWindowTest, EditModeOnARecordNeverSetShowsEmptyFields)

@@ -79,7 +79,8 @@ struct DamagedCase {
 
 // Tests run as root, who reads everything: an unreadable file is tried with
 // the program running as "nobody".
-void becomeNobody(const AppEnvironment& env)
+void
+becomeNobody(const AppEnvironment& env)
 {
 	const uid_t nobody = 65534;
 	for (const auto& entry : std::filesystem::recursive_directory_iterator(env.root()))
@@ -88,7 +89,8 @@ void becomeNobody(const AppEnvironment& env)
 	ASSERT_EQ(seteuid(nobody), 0) << strerror(errno);
 }
 
-std::string randomBytes(size_t count)
+std::string
+randomBytes(size_t count)
 {
 	std::mt19937 random(1234);
 	std::string bytes(count, '\0');
@@ -99,7 +101,8 @@ std::string randomBytes(size_t count)
 
 // Whether NAME has the form Pelk.conf.damaged-YYYYMMDD-HHMMSS, with -N
 // after it or not.
-bool isKeptName(const std::string& name)
+bool
+isKeptName(const std::string& name)
 {
 	const std::string prefix = "Pelk.conf.damaged-";
 	const std::string form = "dddddddd-dddddd";
@@ -115,17 +118,19 @@ bool isKeptName(const std::string& name)
 }
 
 // The name in "File load error: kept as NAME".
-std::string keptName(const std::string& alertText)
+std::string
+keptName(const std::string& alertText)
 {
 	const std::string lead = "File load error: kept as ";
-	std::string name = alertText.compare(0, lead.size(), lead) == 0
-		? alertText.substr(lead.size()) : "";
+	std::string name =
+		alertText.compare(0, lead.size(), lead) == 0 ? alertText.substr(lead.size()) : "";
 	EXPECT_TRUE(isKeptName(name)) << alertText;
 	return name;
 }
 
 // Adds a mailbox as the editor's Ok does.
-void addMailbox(AppRunner& app, const char* host)
+void
+addMailbox(AppRunner& app, const char* host)
 {
 	pelkMailServer* server = new pelkMailServer();
 	server->hostName = host;
@@ -143,8 +148,8 @@ TEST_P(SettingsFileDamaged, IsKeptAsideAndTheNewListSaved)
 	GetParam().prepare(env);
 	// The original, read by root before the program runs as nobody.
 	const bool isFolder = std::filesystem::is_directory(env.settingsFile());
-	const std::string original = readFile(isFolder ? env.settingsFile() / "keep.txt"
-		: env.settingsFile());
+	const std::string original =
+		readFile(isFolder ? env.settingsFile() / "keep.txt" : env.settingsFile());
 	if (GetParam().asNobody)
 		becomeNobody(env);
 	struct BackToRoot {
@@ -187,22 +192,28 @@ TEST_P(SettingsFileDamaged, IsKeptAsideAndTheNewListSaved)
 
 const std::string kWhole = flattened(settingsMessage({kStored}, 1));
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsFileDamaged, testing::Values(
-	// Formerly: bytes that are no message gave an empty list without alert.
-	DamagedCase{"RandomBytesGiveAnEmptyListWithoutAlert",
-		[](const AppEnvironment& env) { writeFile(env.settingsFile(), randomBytes(5000)); }},
-	DamagedCase{"UnreadableFileIsReported", [](const AppEnvironment& env) {
-			writeSettings(env.settingsFile(), {kStored}, 1);
-			chmod(env.settingsFile().c_str(), 0);
-		}, true},
-	DamagedCase{"Truncated", [](const AppEnvironment& env) {
-			writeFile(env.settingsFile(), kWhole.substr(0, kWhole.size() - 7));
-		}, false, 1},
-	DamagedCase{"Empty", [](const AppEnvironment& env) { writeFile(env.settingsFile(), ""); }},
-	DamagedCase{"FolderInTheFilesPlace", [](const AppEnvironment& env) {
-			std::filesystem::create_directory(env.settingsFile());
-			writeFile(env.settingsFile() / "keep.txt", "mine");
-		}}),
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileDamaged,
+	testing::Values(
+		// Formerly: bytes that are no message gave an empty list without alert.
+		DamagedCase{"RandomBytesGiveAnEmptyListWithoutAlert",
+			[](const AppEnvironment& env) { writeFile(env.settingsFile(), randomBytes(5000)); }},
+		DamagedCase{"UnreadableFileIsReported",
+			[](const AppEnvironment& env) {
+				writeSettings(env.settingsFile(), {kStored}, 1);
+				chmod(env.settingsFile().c_str(), 0);
+			},
+			true},
+		DamagedCase{"Truncated",
+			[](const AppEnvironment& env) {
+				writeFile(env.settingsFile(), kWhole.substr(0, kWhole.size() - 7));
+			},
+			false, 1},
+		DamagedCase{"Empty", [](const AppEnvironment& env) { writeFile(env.settingsFile(), ""); }},
+		DamagedCase{"FolderInTheFilesPlace",
+			[](const AppEnvironment& env) {
+				std::filesystem::create_directory(env.settingsFile());
+				writeFile(env.settingsFile() / "keep.txt", "mine");
+			}}),
 	[](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 // A kept file of that name is there already: the next number is added.
@@ -287,7 +298,11 @@ TEST_P(SettingsFileLinks, SaveWritesTheTarget)
 	struct Unmount {
 		std::filesystem::path path;
 		bool mounted = false;
-		~Unmount() { if (mounted) umount2(path.c_str(), MNT_DETACH); }
+		~Unmount()
+		{
+			if (mounted)
+				umount2(path.c_str(), MNT_DETACH);
+		}
 	} unmount{dotfiles};
 	if (c.readOnlyTargetFolder) {
 		if (mount("tmpfs", dotfiles.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
@@ -336,12 +351,12 @@ TEST_P(SettingsFileLinks, SaveWritesTheTarget)
 	expectFolderHolds(dotfiles, {"Pelk.conf"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsFileLinks, testing::Values(
-	LinkCase{"ToAFileInAnotherFolder", {{"Pelk.conf", "TARGET"}}, true, false},
-	LinkCase{"AChainOfTwo", {{"Pelk.conf", "middle.conf"}, {"middle.conf", "TARGET"}}, true,
-		false},
-	LinkCase{"Dangling", {{"Pelk.conf", "TARGET"}}, false, false},
-	LinkCase{"ReadOnlyTargetFolder", {{"Pelk.conf", "TARGET"}}, true, true}),
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileLinks,
+	testing::Values(LinkCase{"ToAFileInAnotherFolder", {{"Pelk.conf", "TARGET"}}, true, false},
+		LinkCase{"AChainOfTwo", {{"Pelk.conf", "middle.conf"}, {"middle.conf", "TARGET"}}, true,
+			false},
+		LinkCase{"Dangling", {{"Pelk.conf", "TARGET"}}, false, false},
+		LinkCase{"ReadOnlyTargetFolder", {{"Pelk.conf", "TARGET"}}, true, true}),
 	[](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 // A disk that fills up during the save: "File Error", and the file saved

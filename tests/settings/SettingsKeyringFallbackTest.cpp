@@ -74,8 +74,10 @@ TEST(SettingsKeyringFallback, UserIsToldOnceAndNoPasswordIsWrittenInTheClear)
 	BMessage added('AddD');
 	added.AddPointer("server", typed);
 	window->PostMessage(&added);
-	answerAlertsUntil([&] { return std::filesystem::exists(env.settingsFile()) &&
-		readFile(env.settingsFile()).find("carol") != std::string::npos; });
+	answerAlertsUntil([&] {
+		return std::filesystem::exists(env.settingsFile())
+			&& readFile(env.settingsFile()).find("carol") != std::string::npos;
+	});
 	// The passwords still serve this run.
 	std::vector<Mailbox> rows = app.mailboxes();
 	ASSERT_EQ(rows.size(), 3u);

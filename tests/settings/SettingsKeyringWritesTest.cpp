@@ -18,18 +18,17 @@ const char* kSchema = "application.x-vnd.QRV-Pelk";
 // Counts the Secret Service calls made on the session bus while it lives.
 class BusCalls {
 public:
-	BusCalls()
-		:
-		fLog("pelk-bus-calls")
+	BusCalls() : fLog("pelk-bus-calls")
 	{
-		fPid = spawnCommand({"sh", "-c", "exec dbus-monitor --session "
+		fPid = spawnCommand({"sh", "-c",
+			"exec dbus-monitor --session "
 			"\"type='method_call',interface='org.freedesktop.Secret.Service'\" "
 			"\"type='method_call',interface='org.freedesktop.Secret.Collection'\" "
 			"\"type='method_call',interface='org.freedesktop.Secret.Item'\" >"
-			+ (fLog / "calls").string()});
+				+ (fLog / "calls").string()});
 		// The monitor is in place once its own match shows.
-		EXPECT_TRUE(waitFor([this] { return readFile(fLog / "calls").find("NameAcquired")
-			!= std::string::npos; }));
+		EXPECT_TRUE(waitFor(
+			[this] { return readFile(fLog / "calls").find("NameAcquired") != std::string::npos; }));
 	}
 	~BusCalls()
 	{
@@ -53,20 +52,24 @@ private:
 	pid_t fPid;
 };
 
-std::string keyringPassword(const std::string& host, const std::string& user)
+std::string
+keyringPassword(const std::string& host, const std::string& user)
 {
 	return runCommand({"secret-tool", "lookup", "xdg:schema", kSchema, "host", host, "user", user})
 		.output;
 }
 
-void storeInKeyring(const std::string& host, const std::string& user, const std::string& password)
+void
+storeInKeyring(const std::string& host, const std::string& user, const std::string& password)
 {
 	runChecked({"secret-tool", "store", "--label=Pelk test", "xdg:schema", kSchema, "host", host,
-		"user", user}, password);
+				   "user", user},
+		password);
 }
 
 // Saves now and waits until the file was written anew.
-void saveAndWait(AppRunner& app, const AppEnvironment& env)
+void
+saveAndWait(AppRunner& app, const AppEnvironment& env)
 {
 	std::filesystem::remove(env.settingsFile());
 	app.post('SvSr');
@@ -79,8 +82,10 @@ TEST(SettingsKeyringWrites, AnUnchangedSaveStoresNothing)
 {
 	Watchdog watchdog(60s);
 	AppEnvironment env;
-	writeSettings(env.settingsFile(), {{"pop.example.com", "alice", "pw-alice", 5, "", ""},
-		{"pop.example.com", "bob", "pw-bob", 5, "", ""}}, 2);
+	writeSettings(env.settingsFile(),
+		{{"pop.example.com", "alice", "pw-alice", 5, "", ""},
+			{"pop.example.com", "bob", "pw-bob", 5, "", ""}},
+		2);
 	BusCalls calls;
 	AppRunner app;
 	ASSERT_NE(app.mainWindow(), nullptr);

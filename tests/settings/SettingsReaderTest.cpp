@@ -20,7 +20,8 @@ const std::vector<Mailbox> kStored = {
 };
 
 // Presses the alerts that show until done, as the user would; counts them.
-int pressAlertsUntil(const std::atomic<bool>& done)
+int
+pressAlertsUntil(const std::atomic<bool>& done)
 {
 	int pressed = 0;
 	while (!done) {
@@ -31,7 +32,8 @@ int pressAlertsUntil(const std::atomic<bool>& done)
 		alert->Key("\n");
 		waitFor([alert] {
 			return HeadlessBackend::Get()->WaitForWindow(
-				[alert](HeadlessWindow* w) { return w == alert; }, 0) == nullptr;
+					   [alert](HeadlessWindow* w) { return w == alert; }, 0)
+				== nullptr;
 		});
 		pressed++;
 	}

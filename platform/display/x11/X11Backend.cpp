@@ -33,7 +33,8 @@ static int LostConnection(Display*)
 
 // This connection only answers screen queries from what it learnt when it
 // was opened; losing it must not end the process (Xlib's default).
-static void IgnoreLostConnection(Display*, void*)
+static void
+IgnoreLostConnection(Display*, void*)
 {
 }
 

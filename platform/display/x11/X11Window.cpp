@@ -248,7 +248,8 @@ int X11Window::EventDescriptor() const
 
 // Called by Xlib, in whichever call met the loss; it returns into Xlib,
 // which marks the connection dead.
-void X11Window::ConnectionLost(Display*, void* window)
+void
+X11Window::ConnectionLost(Display*, void* window)
 {
 	static_cast<X11Window*>(window)->fLost = true;
 }
