@@ -44,6 +44,6 @@ for column in 1 2 3; do
   name=$(sed -n "${column}p" <<<$'first save\nsecond save, unchanged\nload')
   k=$(median "$column" <<<"$keyring")
   m=$(median "$column" <<<"$memory")
-  printf '%-28s %12s %12s %8s\n' "$name" "$k" "$m" "$(awk -v k="$k" -v m="$m" 'BEGIN { printf "%.1f", m > 0 ? k / m : 0 }')"
+  printf '%-28s %12s %12s %8s\n' "$name" "$k" "$m" "$(awk -v k="$k" -v m="$m" 'BEGIN { printf "%.1f", (m > 0 ? k / m : 0) }')"
 done
-echo "rows loaded: $(median 4 <<<"$keyring") (keyring), $(median 4 <<<"$memory") (no keyring)"
+echo "passwords loaded: $(median 4 <<<"$keyring") (keyring), $(median 4 <<<"$memory") (no keyring)"

@@ -2,7 +2,7 @@
 // users user0..., a password each), as the program does: the first save
 // (every password new to the keyring), then the same save again with
 // nothing changed, then a load of the list, as the main view builds it.
-// Prints one line: "first-save-ms second-save-ms load-ms rows-loaded".
+// Prints one line: "first-save-ms second-save-ms load-ms passwords-loaded".
 // Run inside tests/fixtures/with-keyring.sh (a real keyring) or with one of
 // its failure modes (no keyring: passwords stay in memory); XDG_CONFIG_HOME
 // names an empty folder.
@@ -70,7 +70,11 @@ main(int argc, char** argv)
 	bigtime_t start = system_time();
 	pelkTopView* view = new pelkTopView(BRect(0, 0, 200, 380), "mainView");
 	double load = (system_time() - start) / 1000.0;
-	int32 loaded = view->serverList->CountItems();
+	int32 loaded = 0;
+	for (int32 i = 0; i < view->serverList->CountItems(); i++) {
+		pelkMailServer* server = static_cast<pelkMailServer*>(view->serverList->ItemAt(i));
+		loaded += server->password.Length() > 0;
+	}
 	std::fprintf(stderr, "%.1f %.1f %.1f %d\n", first, second, load, (int)loaded);
 	// The rows are left to the process's end, as the records' threads
 	// would be.

@@ -260,7 +260,7 @@ BKeyStore::Serve(Operation operation, const char* host, const char* user, const 
 	return ServeFromMemory(operation, host, user, password, found, all);
 }
 
-// Runs OPERATION in the keyring, waiting at most kTimeout: B_OK, or
+// Runs OPERATION in the keyring, waiting at most its limit: B_OK, or
 // B_ENTRY_NOT_FOUND for a lookup that found nothing. On any failure the store
 // falls back to memory and the result is B_ERROR.
 status_t
@@ -281,7 +281,8 @@ BKeyStore::Ask(Operation operation, const char* host, const char* user, const ch
 	}
 
 	std::unique_lock<std::mutex> lock(request->lock);
-	if (!request->finished.wait_for(lock, std::chrono::microseconds(kTimeout),
+	bigtime_t limit = operation == kLoadAll ? kLoadAllTimeout : kTimeout;
+	if (!request->finished.wait_for(lock, std::chrono::microseconds(limit),
 			[&] { return request->done; })) {
 		g_cancellable_cancel(request->cancellable);
 		worker.detach();

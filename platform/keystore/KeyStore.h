@@ -6,7 +6,8 @@
 // attribute "xdg:schema"), and the attributes "host" and "user". They go into
 // the default collection, labelled "Pelk password for user@host".
 //
-// Every call waits at most kTimeout for the keyring. When the keyring cannot
+// Every call waits at most kTimeout (GetAllPasswords kLoadAllTimeout) for
+// the keyring. When the keyring cannot
 // be used (no session bus, no Secret Service, no default collection, a locked
 // collection, an error, or no answer in time), the store falls back to memory
 // for the rest of the run: passwords set from then on can be read back until
@@ -63,6 +64,9 @@ public:
 	const char* WarningText() const { return fWarning.String(); }
 
 	static constexpr bigtime_t kTimeout = 3000000;  // microseconds
+	// GetAllPasswords reads every entry with its secret: with a thousand
+	// entries that takes gnome-keyring seconds.
+	static constexpr bigtime_t kLoadAllTimeout = 25000000;
 
 private:
 	enum State { kUnknown, kKeyring, kMemory };
