@@ -63,6 +63,8 @@ public:
 	int32 sock;  // socket of the check in progress, -1 outside one
 	int32 interval;  // ticks (minutes) between checks
 	BString soundPath;  // alert sound file; may be empty
+	BString security;  // "tls", "starttls" or "none"
+	BString certificate;  // pinned leaf certificate: SHA-256 in hex, or empty
 	int32 newCount;
 	int32 totalCount;
 	int32 tickCounter;
