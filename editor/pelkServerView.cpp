@@ -85,7 +85,7 @@ void pelkServerView::buildServerBox()
 
 void pelkServerView::buildSecurityField(BBox* box)
 {
-	BPopUpMenu* menu = new BPopUpMenu("");
+	BPopUpMenu* menu = new BPopUpMenu("Security");
 	for (const auto& entry : kSecurities)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('Secu')));
 	menu->ItemAt(0)->SetMarked(true);
