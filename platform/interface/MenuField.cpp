@@ -9,12 +9,11 @@
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
 	uint32 resizingMode, uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags),
-	fMenu(menu),
-	fLabel(label),
-	fDivider(label != NULL && *label ? StringWidth(label) + 4 : 0),
-	fNavigable((flags & B_NAVIGABLE) != 0)
+	: BView(frame, name, resizingMode, flags),
+	  fMenu(menu),
+	  fLabel(label),
+	  fDivider(label != NULL && *label ? StringWidth(label) + 4 : 0),
+	  fNavigable((flags & B_NAVIGABLE) != 0)
 {
 	fMenu->_SetHome(this);
 }
@@ -52,13 +51,13 @@ void
 BMenuField::Draw(BRect)
 {
 	rgb_color panel = ViewColor();
-	rgb_color text = fEnabled ? ui_color(B_CONTROL_TEXT_COLOR)
-		: tint_color(panel, B_DISABLED_LABEL_TINT);
+	rgb_color text =
+		fEnabled ? ui_color(B_CONTROL_TEXT_COLOR) : tint_color(panel, B_DISABLED_LABEL_TINT);
 	font_height height;
 	GetFontHeight(&height);
 	BRect bounds = Bounds();
-	float baseline = std::floor((bounds.Height() + 1 - (height.ascent + height.descent)) / 2
-		+ height.ascent);
+	float baseline =
+		std::floor((bounds.Height() + 1 - (height.ascent + height.descent)) / 2 + height.ascent);
 	SetHighColor(text);
 	if (!fLabel.IsEmpty())
 		DrawString(fLabel.String(), BPoint(0, baseline));
@@ -75,7 +74,8 @@ BMenuField::Draw(BRect)
 	BeginLineArray(4);
 	AddLine(field.LeftBottom(), field.LeftTop(), ui_color(B_SHINE_COLOR));
 	AddLine(field.LeftTop(), field.RightTop(), ui_color(B_SHINE_COLOR));
-	AddLine(field.RightTop() + BPoint(0, 1), field.RightBottom(), tint_color(panel, B_DARKEN_2_TINT));
+	AddLine(field.RightTop() + BPoint(0, 1), field.RightBottom(),
+		tint_color(panel, B_DARKEN_2_TINT));
 	AddLine(field.RightBottom(), field.LeftBottom() + BPoint(1, 0),
 		tint_color(panel, B_DARKEN_2_TINT));
 	EndLineArray();
@@ -83,7 +83,8 @@ BMenuField::Draw(BRect)
 	float arrowX = field.right - 10;
 	float arrowY = std::floor((field.top + field.bottom) / 2) - 1;
 	SetHighColor(text);
-	FillTriangle(BPoint(arrowX, arrowY), BPoint(arrowX + 6, arrowY), BPoint(arrowX + 3, arrowY + 3));
+	FillTriangle(BPoint(arrowX, arrowY), BPoint(arrowX + 6, arrowY),
+		BPoint(arrowX + 3, arrowY + 3));
 
 	float textX = field.left + 5;
 	SetLowColor(face);
@@ -111,9 +112,7 @@ BMenuField::KeyDown(const char* bytes, int32 numBytes)
 			case B_SPACE:
 			case B_ENTER:
 			case B_UP_ARROW:
-			case B_DOWN_ARROW:
-				OpenMenu();
-				return;
+			case B_DOWN_ARROW: OpenMenu(); return;
 		}
 	}
 	BView::KeyDown(bytes, numBytes);

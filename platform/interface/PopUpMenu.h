@@ -16,8 +16,8 @@ public:
 	// Escape). With deliversMessage the chosen item is also invoked. Blocks
 	// the caller (async is not supported and behaves as false); a window
 	// that calls it keeps its drawing up to date meanwhile.
-	BMenuItem* Go(BPoint screenWhere, bool deliversMessage = false,
-		bool openAnyway = false, bool async = false);
+	BMenuItem* Go(BPoint screenWhere, bool deliversMessage = false, bool openAnyway = false,
+		bool async = false);
 };
 
 #endif

@@ -20,18 +20,20 @@
 #include <cmath>
 
 using namespace std::chrono_literals;
+using pelk::test::darkPixels;
 using pelk::test::RecordingWindow;
 using pelk::test::Watchdog;
-using pelk::test::darkPixels;
 
 namespace {
 
 const bigtime_t kWait = 10000000;
 const uint32 kChosen = 'Secu';
 
-BPoint Centre(BRect rect)
+BPoint
+Centre(BRect rect)
 {
-	return BPoint(std::floor((rect.left + rect.right) / 2), std::floor((rect.top + rect.bottom) / 2));
+	return BPoint(std::floor((rect.left + rect.right) / 2),
+		std::floor((rect.top + rect.bottom) / 2));
 }
 
 // A window with a button, the field "Security" (TLS marked) and a button.
@@ -101,8 +103,12 @@ protected:
 	}
 
 	// Ink in the field's text, right of the divider and left of the arrow.
-	int TextInk() { return darkPixels(layer, BRect(kFieldFrame.left + 52, kFieldFrame.top + 2,
-		kFieldFrame.right - 14, kFieldFrame.bottom - 2)); }
+	int TextInk()
+	{
+		return darkPixels(layer,
+			BRect(kFieldFrame.left + 52, kFieldFrame.top + 2, kFieldFrame.right - 14,
+				kFieldFrame.bottom - 2));
+	}
 
 	// The single message the window received, with its "index" and "source".
 	void ExpectChosen(int32 index)
@@ -255,14 +261,16 @@ TEST(PopUpMenuMarks, RadioModeAndLabelFromMarked)
 	struct Case {
 		bool radioMode, labelFromMarked;
 		const char* superLabel;  // after marking "Two", then "One"
-		int32 marked;  // items marked at the end
+		int32 marked;            // items marked at the end
 	};
+	// clang-format off
 	const Case cases[] = {
 		{true, true, "One", 1},
 		{true, false, "Pick", 1},
 		{false, false, "Pick", 2},
 		{false, true, "One", 1},  // a label from the marked item needs radio mode
 	};
+	// clang-format on
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::to_string(c.radioMode) + std::to_string(c.labelFromMarked));
 		BPopUpMenu* menu = new BPopUpMenu("Pick", c.radioMode, c.labelFromMarked);
