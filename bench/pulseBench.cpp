@@ -47,6 +47,7 @@ main(int argc, char** argv)
 	for (int i = 0; i < count; i++) {
 		auto server = std::make_unique<pelkMailServer>();
 		server->hostName = argv[1];
+		server->security = "none";
 		server->userName = ("user" + std::to_string(i % users)).c_str();
 		server->password = "pw";
 		server->interval = 1;
