@@ -182,14 +182,16 @@ TEST_F(MailTls, CertificateCausesAndTrustByFingerprint)
 		return Join({ kBefore, { "Securing Connection", std::string("**ERROR ") + cause + "**" },
 			{ "Closing Socket" } });
 	};
-	// Each cause, answered with Escape and with Enter: both are "Cancel".
+	// Each cause, answered with Escape, with Enter and by quitting: each
+	// is "Cancel".
 	struct Case {
 		const char* certificate;
 		const char* cause;
-		const char* key;
+		const char* key;  // none: the alert is asked to quit
 	};
 	for (const Case& test : { Case { "expired", "CERTIFICATE EXPIRED", "\x1b" },
-			 Case { "other", "CERTIFICATE IS FOR ANOTHER HOST", "\n" } }) {
+			 Case { "other", "CERTIFICATE IS FOR ANOTHER HOST", "\n" },
+			 Case { "self", "CERTIFICATE NOT TRUSTED", nullptr } }) {
 		SCOPED_TRACE(test.certificate);
 		fTls->use(test.certificate);
 		std::string fingerprint = fTls->fingerprint(test.certificate);
@@ -200,7 +202,10 @@ TEST_F(MailTls, CertificateCausesAndTrustByFingerprint)
 				<< content.text;
 			EXPECT_NE(content.text.find(fingerprint.substr(0, 4) + " " + fingerprint.substr(4, 4)),
 				std::string::npos) << content.text;
-			static_cast<HeadlessWindow*>(alert->Layer())->Key(test.key);
+			if (test.key != nullptr)
+				static_cast<HeadlessWindow*>(alert->Layer())->Key(test.key);
+			else
+				alert->PostMessage(B_QUIT_REQUESTED);
 		});
 		EXPECT_EQ(run.statuses, Join({ refused(test.cause), { "Waiting..." } }));
 		EXPECT_STREQ(server->certificate.String(), "");
@@ -210,8 +215,9 @@ TEST_F(MailTls, CertificateCausesAndTrustByFingerprint)
 		EXPECT_EQ(run.statuses, Join({ refused(test.cause), { "Waiting..." } }));
 	}
 
-	// Trust: pinned, saved at once, checked again at once.
-	fTls->use("self");
+	// Trust: pinned, saved at once, checked again at once. The "self" one
+	// was refused above: a new run of the program asks again.
+	server = Mailbox(fSecure.address(), "tls");
 	pelk::test::CheckRun run
 		= Tick(server.get(), [](BAlert* alert) { Click(alert, "Trust"); });
 	EXPECT_EQ(run.statuses,
