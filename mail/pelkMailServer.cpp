@@ -99,6 +99,9 @@ pelkMailServer::Init()
 	checkThread = -1;
 	checking = false;
 	secured = false;
+	// What every mailbox was before secure connections; a new one and one
+	// read from the settings say otherwise.
+	security = "none";
 	useCount = 1;
 }
 

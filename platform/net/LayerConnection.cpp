@@ -26,9 +26,9 @@ namespace {
 
 // Plain atomics: nothing here may need a destructor at exit, when check
 // threads may still run.
-std::atomic<bigtime_t> sConnectLimit { 20000000 };
-std::atomic<bigtime_t> sReplyLimit { 60000000 };
-std::atomic<bigtime_t> sWholeLimit { 600000000 };
+std::atomic<bigtime_t> sConnectLimit{20000000};
+std::atomic<bigtime_t> sReplyLimit{60000000};
+std::atomic<bigtime_t> sWholeLimit{600000000};
 
 const int kKeepIdle = 60;
 const int kKeepInterval = 10;
@@ -46,13 +46,10 @@ ProblemOf(int verifyError)
 {
 	switch (verifyError) {
 		case X509_V_ERR_CERT_HAS_EXPIRED:
-		case X509_V_ERR_CERT_NOT_YET_VALID:
-			return kExpired;
+		case X509_V_ERR_CERT_NOT_YET_VALID: return kExpired;
 		case X509_V_ERR_HOSTNAME_MISMATCH:
-		case X509_V_ERR_IP_ADDRESS_MISMATCH:
-			return kOtherHost;
-		default:
-			return kUntrusted;
+		case X509_V_ERR_IP_ADDRESS_MISMATCH: return kOtherHost;
+		default: return kUntrusted;
 	}
 }
 
@@ -85,7 +82,8 @@ Context()
 		SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
 		SSL_CTX_set_default_verify_paths(context);
 		SSL_CTX_set_verify(context, SSL_VERIFY_PEER, NoteProblem);
-		SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+		SSL_CTX_set_mode(context,
+			SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 		// A server that just closes ends the stream like one that says so.
 		SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
 		sContext = context;
@@ -131,7 +129,7 @@ SetKeepalive(int socket)
 LayerConnection::Limits
 LayerConnection::DefaultLimits()
 {
-	return { sConnectLimit.load(), sReplyLimit.load(), sWholeLimit.load() };
+	return {sConnectLimit.load(), sReplyLimit.load(), sWholeLimit.load()};
 }
 
 void
@@ -323,17 +321,14 @@ status_t
 LayerConnection::WaitForTLS(int result, const char* failure)
 {
 	switch (SSL_get_error(fTLS, result)) {
-		case SSL_ERROR_WANT_READ:
-			return WaitFor(POLLIN, fLimits.reply);
-		case SSL_ERROR_WANT_WRITE:
-			return WaitFor(POLLOUT, fLimits.reply);
+		case SSL_ERROR_WANT_READ: return WaitFor(POLLIN, fLimits.reply);
+		case SSL_ERROR_WANT_WRITE: return WaitFor(POLLOUT, fLimits.reply);
 		case SSL_ERROR_SYSCALL:
 			// Once secured, a system error says more than the TLS layer.
 			if (errno != 0 && SSL_is_init_finished(fTLS))
 				return FailWithErrno(errno);
 			return Fail(failure);
-		default:
-			return Fail(failure);
+		default: return Fail(failure);
 	}
 }
 
@@ -466,7 +461,7 @@ LayerConnection::WaitFor(short events, bigtime_t limit)
 	for (;;) {
 		if (now >= end)
 			return Fail("TIMED OUT", B_TIMED_OUT);
-		pollfd wait = { fSocket, events, 0 };
+		pollfd wait = {fSocket, events, 0};
 		int timeout = (int)((end - now + 999) / 1000);
 		int ready = poll(&wait, 1, timeout);
 		if (ready > 0)

@@ -57,8 +57,8 @@ class LayerConnection {
 public:
 	struct Limits {
 		bigtime_t connect;  // per address tried
-		bigtime_t reply;  // silence while waiting to read or to write
-		bigtime_t whole;  // from the start of Connect() on
+		bigtime_t reply;    // silence while waiting to read or to write
+		bigtime_t whole;    // from the start of Connect() on
 	};
 
 	static Limits DefaultLimits();

@@ -33,9 +33,9 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-const Texts kBefore = { "Checking Mail", "Opening Socket", "Connecting to Server" };
-const Texts kSecured = { "Securing Connection", "USER", "PASS", "Getting Message Count" };
-const Texts kAfter = { "Closing Socket", "Waiting..." };
+const Texts kBefore = {"Checking Mail", "Opening Socket", "Connecting to Server"};
+const Texts kSecured = {"Securing Connection", "USER", "PASS", "Getting Message Count"};
+const Texts kAfter = {"Closing Socket", "Waiting..."};
 
 Texts
 Join(std::initializer_list<Texts> parts)
@@ -57,7 +57,7 @@ public:
 		else
 			BApplication::MessageReceived(message);
 	}
-	std::atomic<int> saves { 0 };
+	std::atomic<int> saves{0};
 };
 
 class MailTls : public testing::Test {
@@ -97,8 +97,8 @@ protected:
 
 	// One tick; ANSWER deals with the alert that must come (none: no alert
 	// may come).
-	static pelk::test::CheckRun Tick(
-		pelkMailServer* server, std::function<void(BAlert*)> answer = nullptr)
+	static pelk::test::CheckRun Tick(pelkMailServer* server,
+		std::function<void(BAlert*)> answer = nullptr)
 	{
 		server->locker.Lock();
 		std::string host = server->hostName.String();
@@ -132,7 +132,7 @@ protected:
 		static_cast<HeadlessWindow*>(alert->Layer())->Click(where);
 	}
 
-	pelk::test::Watchdog fWatchdog { 120s };
+	pelk::test::Watchdog fWatchdog{120s};
 	pelk::test::DovecotServer fSecure;
 	pelk::test::DovecotServer fPlain;
 	std::unique_ptr<pelk::test::DovecotTls> fTls;
@@ -152,18 +152,15 @@ TEST_F(MailTls, EachModeWhereItWorksAndWhereItFails)
 		int32 total;
 	};
 	const std::vector<Case> cases = {
-		{ "tls", secure, Join({ kBefore, kSecured, kAfter }), 3 },
-		{ "tls", secure + ":995", Join({ kBefore, kSecured, kAfter }), 3 },
-		{ "starttls", secure, Join({ kBefore, kSecured, kAfter }), 3 },
-		{ "starttls", secure + ":110", Join({ kBefore, kSecured, kAfter }), 3 },
-		{ "none", secure, Join({ kBefore, { "USER", refusal }, kAfter }), 0 },
-		{ "starttls", plain, Join({ kBefore, { "**ERROR SERVER OFFERS NO STARTTLS**" }, kAfter }),
-			0 },
-		{ "tls", plain + ":110",
-			Join({ kBefore, { "Securing Connection", "**ERROR TLS HANDSHAKE FAILED**" }, kAfter }),
-			0 },
-		{ "none", plain, Join({ kBefore, { "USER", "PASS", "Getting Message Count" }, kAfter }),
-			2 },
+		{"tls", secure, Join({kBefore, kSecured, kAfter}), 3},
+		{"tls", secure + ":995", Join({kBefore, kSecured, kAfter}), 3},
+		{"starttls", secure, Join({kBefore, kSecured, kAfter}), 3},
+		{"starttls", secure + ":110", Join({kBefore, kSecured, kAfter}), 3},
+		{"none", secure, Join({kBefore, {"USER", refusal}, kAfter}), 0},
+		{"starttls", plain, Join({kBefore, {"**ERROR SERVER OFFERS NO STARTTLS**"}, kAfter}), 0},
+		{"tls", plain + ":110",
+			Join({kBefore, {"Securing Connection", "**ERROR TLS HANDSHAKE FAILED**"}, kAfter}), 0},
+		{"none", plain, Join({kBefore, {"USER", "PASS", "Getting Message Count"}, kAfter}), 2},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(std::string(test.security) + " " + test.host);
@@ -179,8 +176,8 @@ TEST_F(MailTls, CertificateCausesAndTrustByFingerprint)
 {
 	auto server = Mailbox(fSecure.address(), "tls");
 	auto refused = [](const char* cause) {
-		return Join({ kBefore, { "Securing Connection", std::string("**ERROR ") + cause + "**" },
-			{ "Closing Socket" } });
+		return Join({kBefore, {"Securing Connection", std::string("**ERROR ") + cause + "**"},
+			{"Closing Socket"}});
 	};
 	// Each cause, answered with Escape, with Enter and by quitting: each
 	// is "Cancel".
@@ -189,58 +186,58 @@ TEST_F(MailTls, CertificateCausesAndTrustByFingerprint)
 		const char* cause;
 		const char* key;  // none: the alert is asked to quit
 	};
-	for (const Case& test : { Case { "expired", "CERTIFICATE EXPIRED", "\x1b" },
-			 Case { "other", "CERTIFICATE IS FOR ANOTHER HOST", "\n" },
-			 Case { "self", "CERTIFICATE NOT TRUSTED", nullptr } }) {
+	for (const Case& test : {Case{"expired", "CERTIFICATE EXPIRED", "\x1b"},
+			 Case{"other", "CERTIFICATE IS FOR ANOTHER HOST", "\n"},
+			 Case{"self", "CERTIFICATE NOT TRUSTED", nullptr}}) {
 		SCOPED_TRACE(test.certificate);
 		fTls->use(test.certificate);
 		std::string fingerprint = fTls->fingerprint(test.certificate);
 		pelk::test::CheckRun run = Tick(server.get(), [&](BAlert* alert) {
 			pelk::test::AlertContent content = AppRunner::contentOf(alert);
-			EXPECT_EQ(content.buttons, (Texts { "Trust", "Cancel" }));
+			EXPECT_EQ(content.buttons, (Texts{"Trust", "Cancel"}));
 			EXPECT_NE(content.text.find(fSecure.address() + ": " + test.cause), std::string::npos)
 				<< content.text;
 			EXPECT_NE(content.text.find(fingerprint.substr(0, 4) + " " + fingerprint.substr(4, 4)),
-				std::string::npos) << content.text;
+				std::string::npos)
+				<< content.text;
 			if (test.key != nullptr)
 				static_cast<HeadlessWindow*>(alert->Layer())->Key(test.key);
 			else
 				alert->PostMessage(B_QUIT_REQUESTED);
 		});
-		EXPECT_EQ(run.statuses, Join({ refused(test.cause), { "Waiting..." } }));
+		EXPECT_EQ(run.statuses, Join({refused(test.cause), {"Waiting..."}}));
 		EXPECT_STREQ(server->certificate.String(), "");
 		EXPECT_EQ(server->totalCount, 0);
 		// Asked once: the next check fails without asking.
 		run = Tick(server.get());
-		EXPECT_EQ(run.statuses, Join({ refused(test.cause), { "Waiting..." } }));
+		EXPECT_EQ(run.statuses, Join({refused(test.cause), {"Waiting..."}}));
 	}
 
 	// Trust: pinned, saved at once, checked again at once. The "self" one
 	// was refused above: a new run of the program asks again.
 	server = Mailbox(fSecure.address(), "tls");
-	pelk::test::CheckRun run
-		= Tick(server.get(), [](BAlert* alert) { Click(alert, "Trust"); });
+	pelk::test::CheckRun run = Tick(server.get(), [](BAlert* alert) { Click(alert, "Trust"); });
 	EXPECT_EQ(run.statuses,
-		Join({ refused("CERTIFICATE NOT TRUSTED"), { "Opening Socket", "Connecting to Server" },
-			kSecured, kAfter }));
+		Join({refused("CERTIFICATE NOT TRUSTED"), {"Opening Socket", "Connecting to Server"},
+			kSecured, kAfter}));
 	EXPECT_EQ(server->certificate.String(), fTls->fingerprint("self"));
 	EXPECT_TRUE(pelk::test::waitFor([this] { return fApp->saves == 1; }));
 	EXPECT_EQ(server->totalCount, 3);
 	run = Tick(server.get());
-	EXPECT_EQ(run.statuses, Join({ kBefore, kSecured, kAfter }));
+	EXPECT_EQ(run.statuses, Join({kBefore, kSecured, kAfter}));
 
 	// Another self-signed certificate is refused again, and asked about once.
 	fTls->use("renewed");
 	run = Tick(server.get(), [](BAlert* alert) { Click(alert, "Cancel"); });
-	EXPECT_EQ(run.statuses, Join({ refused("CERTIFICATE NOT TRUSTED"), { "Waiting..." } }));
+	EXPECT_EQ(run.statuses, Join({refused("CERTIFICATE NOT TRUSTED"), {"Waiting..."}}));
 	EXPECT_EQ(server->certificate.String(), fTls->fingerprint("self"));
 	run = Tick(server.get());
-	EXPECT_EQ(run.statuses, Join({ refused("CERTIFICATE NOT TRUSTED"), { "Waiting..." } }));
+	EXPECT_EQ(run.statuses, Join({refused("CERTIFICATE NOT TRUSTED"), {"Waiting..."}}));
 
 	// A certificate that verifies is taken whatever the pin.
 	fTls->use("server");
 	run = Tick(server.get());
-	EXPECT_EQ(run.statuses, Join({ kBefore, kSecured, kAfter }));
+	EXPECT_EQ(run.statuses, Join({kBefore, kSecured, kAfter}));
 	EXPECT_EQ(fApp->saves, 1);
 }
 

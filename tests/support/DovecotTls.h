@@ -63,8 +63,8 @@ public:
 	// SHA-256 of the certificate's DER bytes, 64 lower-case hex digits.
 	std::string fingerprint(const std::string& certificate) const
 	{
-		std::string text = runChecked({"openssl", "x509", "-in", Certificates() + "/" + certificate + ".pem",
-			"-noout", "-fingerprint", "-sha256"});
+		std::string text = runChecked({"openssl", "x509", "-in",
+			Certificates() + "/" + certificate + ".pem", "-noout", "-fingerprint", "-sha256"});
 		std::string hex;
 		for (char c : text.substr(text.find('=') + 1))
 			if (std::isxdigit((unsigned char)c))
