@@ -80,8 +80,13 @@ private:
 	static int32 thread_func(void* data);
 	void checkMail();
 	bool startCheckIfDue();
+	bool runCheck();
 	void openSocket();
 	void connectToServer(const char* host);
+	bool secureConnection();
+	bool readCapabilities(BString* names);
+	bool startTLSIfAsked(const BString& capabilities);
+	bool askToTrust();
 	// False when the exchange failed; the record then stays as it was.
 	bool getMessages();
 	int32 compareLists(const identifierList& list);
@@ -102,6 +107,10 @@ private:
 	BMessenger mainWindowOfCheck();
 
 	bool checking;  // a check of this record runs
+	bool secured;  // the check's mailbox is "tls" or "starttls"
+	BString refusedCertificate;  // fingerprint of the last check's refused one
+	BString refusedCause;
+	BString trustAsked;  // the fingerprint the user was last asked to trust
 	BMessenger mainWindow;  // where the check's status and cells go
 	std::atomic<int32> useCount;
 	pop3LineReader reader;  // lines of the connection of the check in progress

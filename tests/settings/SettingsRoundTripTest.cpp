@@ -221,13 +221,13 @@ TEST(SettingsSave, SvSrWritesAtOnceAndTheProgramGoesOn)
 		return readSettings(env.settingsFile(), &saved) == B_OK
 			&& saved.FindInt32("pelk:length") == 1;
 	}));
-	// A new mailbox is a TLS one.
-	expectSaved(env.settingsFile(), {{"pop.example.net", "frank", "", 7, "", "true"}}, "tls");
+	// A record made in code is "none" ("TLS" comes from the editor's form).
+	expectSaved(env.settingsFile(), {{"pop.example.net", "frank", "", 7, "", "true"}});
 
 	EXPECT_FALSE(app.finished());
 	EXPECT_TRUE(app.mainLayer()->Sync());
 	app.quit();
-	expectSaved(env.settingsFile(), {{"pop.example.net", "frank", "", 7, "", "true"}}, "tls");
+	expectSaved(env.settingsFile(), {{"pop.example.net", "frank", "", 7, "", "true"}});
 }
 
 // The close box quits too, and the save still sees the list.
