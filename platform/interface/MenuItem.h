@@ -1,8 +1,8 @@
 // BMenuItem: one entry of a menu: a label and a message, or a submenu.
 // Invoking sends a copy of the message with "index" (the item's place in its
 // menu), "when" and "source" (the item) to the target; without a target set,
-// to the window of the menu bar the item belongs to. An item with a shortcut
-// shows it at its right ("Ctrl+Q"); Ctrl and the key invoke it.
+// to the window of the menu bar (or menu field) the item belongs to. An item
+// with a shortcut shows it at its right ("Ctrl+Q"); Ctrl and the key invoke it.
 #ifndef _MENU_ITEM_H
 #define _MENU_ITEM_H
 
@@ -45,7 +45,8 @@ public:
 	void _SetFrame(BRect frame) { fFrame = frame; }
 	void _SetHighlighted(bool highlighted);
 	bool _IsHighlighted() const { return fHighlighted; }
-	// The window of the menu bar at the top of this item's menus.
+	// The window of the menu bar or menu field at the top of this item's
+	// menus.
 	BWindow* _HomeWindow() const;
 
 private:
