@@ -81,6 +81,9 @@ public:
 	virtual void SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight) = 0;
 	virtual BPoint ScreenOrigin() const = 0;
 	virtual void Activate() = 0;
+	// Brings the window to the front for a new start of the program, with
+	// that start's launcher id (DESKTOP_STARTUP_ID, or NULL).
+	virtual void ActivateForStartup(const char* startupId);
 
 	// Copies that part of the backing store (window coordinates) to the screen.
 	virtual void Present(BRect area) = 0;

@@ -712,6 +712,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			fTop->WindowActivatedTree(fActive);
 			return;
 		}
+		case B_SILENT_RELAUNCH:
+			if (handler == this) {
+				fLayer->ActivateForStartup(message->FindString("startup_id"));
+				return;
+			}
+			break;
 		case kWake:
 			return;
 		case kSyncReached:

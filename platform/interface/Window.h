@@ -12,6 +12,8 @@
 // Every other window answers Ctrl+Q (the application is asked to quit),
 // Ctrl+W (the window is asked to close, as by its close box) and F10 (the
 // key menu bar's first menu opens), unless a menu item has the shortcut.
+// The application's main window answers B_SILENT_RELAUNCH (another start of
+// the program) by coming to the front as that start's window.
 #ifndef _WINDOW_H
 #define _WINDOW_H
 
