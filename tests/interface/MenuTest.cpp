@@ -182,6 +182,10 @@ TEST_P(KeyboardMenuChoice, F10OpensTheFirstMenuAndTheArrowsMove)
 	if (!GetParam().chosen.empty())
 		expected.push_back(GetParam().chosen);
 	EXPECT_EQ(log.Entries(), expected);
+	// The menu's window goes in its own thread, after the choice is reported.
+	bigtime_t deadline = system_time() + kWait;
+	while (HeadlessBackend::Get()->WaitForPopup(0) != nullptr && system_time() < deadline)
+		snooze(1000);
 	EXPECT_EQ(HeadlessBackend::Get()->WaitForPopup(0), nullptr) << "a menu stayed open";
 }
 
@@ -236,6 +240,8 @@ TEST_F(KeyboardMenus, TheShortcutShowsAtTheItemsRight)
 	popup->SaveImage("menu-shortcut.png");
 	popup->Key("\x1b");
 	ASSERT_TRUE(layer->Sync());
+	while (HeadlessBackend::Get()->WaitForPopup(0) != nullptr)
+		snooze(1000);
 }
 
 class PopUpFixture : public testing::Test {

@@ -451,6 +451,33 @@ TEST_F(MainWindowTest, CtrlQSavesAndEnds)
 	EXPECT_EQ(SavedHosts(env.settingsFile()), (std::vector<std::string>{kFirst.host, kSecond.host}));
 }
 
+// What a second start without files sends: the main window, not the
+// editor opened after it, comes to the front.
+TEST_F(MainWindowTest, ARelaunchActivatesTheMainWindow)
+{
+	Start({kFirst});
+	pelkServerWindow* editor = openEditor(window, 'AdSv', "Add Server");
+	ASSERT_NE(editor, nullptr);
+	auto active = [](BWindow* which) {
+		BAutolock lock(which);
+		return which->IsActive();
+	};
+	DisplayEvent away;
+	away.type = DisplayEvent::kDeactivated;  // the user went to another window
+	for (BWindow* each : {(BWindow*)window, (BWindow*)editor}) {
+		layerOf(each)->Inject(away);
+		sync(each);
+		ASSERT_FALSE(active(each));
+	}
+	BMessage relaunch(B_SILENT_RELAUNCH);
+	relaunch.AddString("startup_id", "launcher-1-host-pelk-0_TIME42");
+	be_app->PostMessage(&relaunch);
+	EXPECT_TRUE(waitFor([&] { return active(window); }));
+	sync(editor);
+	EXPECT_FALSE(active(editor));
+	EXPECT_FALSE(app->finished());
+}
+
 TEST_F(MainWindowTest, TheCloseBoxSavesTheListAsItStood)
 {
 	Start({kFirst, kSecond});
