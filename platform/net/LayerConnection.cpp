@@ -254,6 +254,9 @@ LayerConnection::StartTLS()
 	fFingerprint = "";
 	if (fSocket < 0)
 		return Fail("CONNECTION CLOSED BY SERVER");
+	// Bytes that came in the clear before TLS are never read as if secured.
+	fBuffer.clear();
+	fBufferStart = 0;
 	SSL_CTX* context = Context();
 	fTLS = context != NULL ? SSL_new(context) : NULL;
 	if (fTLS == NULL)
