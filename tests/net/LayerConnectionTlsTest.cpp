@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -102,6 +104,26 @@ TEST_F(ConnectionTls, RefusedCertificatesAndPins)
 		EXPECT_TRUE(connection.CertificateRefused());
 		EXPECT_FALSE(connection.IsOpen()) << "nothing more passes after a refusal";
 	}
+}
+
+// Writing into a TLS connection the server has dropped is an error, never
+// the SIGPIPE that would end the program.
+TEST_F(ConnectionTls, AServerGoneIsAnErrorNotASignal)
+{
+	LayerConnection connection;
+	ASSERT_EQ(Secure(connection), B_OK) << connection.ErrorText();
+	fDovecot.stop();
+	// Its login process, which holds the connection, ends a moment later.
+	status_t result = B_OK;
+	std::string lines(4000, 'x');
+	auto end = std::chrono::steady_clock::now() + 10s;
+	while (result == B_OK && std::chrono::steady_clock::now() < end) {
+		result = connection.Write(lines.data(), lines.size());
+		std::this_thread::sleep_for(5ms);
+	}
+	EXPECT_NE(result, B_OK);
+	connection.Close();
+	EXPECT_FALSE(connection.IsOpen());
 }
 
 TEST_F(ConnectionTls, APlainServerFailsTheHandshake)
