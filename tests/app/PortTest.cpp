@@ -506,6 +506,40 @@ TEST_F(Port, IdleConnectionsNeitherStarveASenderNorKeepThePortBusy)
 	}
 }
 
+// A connection that does not deliver its message in time is closed, so
+// that it holds no descriptor for ever.
+TEST_F(Port, ConnectionsThatStallAreClosed)
+{
+	Probe probe;
+	ASSERT_EQ(probe.Line(), "ready");
+	std::string frame = AppSocket::Frame(BMessage('Slow'));
+	const struct {
+		const char* name;
+		std::string bytes;
+	} cases[] = {
+		{"says nothing", ""},
+		{"stops in the middle of its message", frame.substr(0, frame.size() / 2)},
+	};
+	Descriptors stalled;
+	for (const auto& c : cases) {
+		int fd = connectTo(Socket());
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), (ssize_t)c.bytes.size());
+		stalled.fds.push_back(fd);
+	}
+	for (size_t i = 0; i < stalled.fds.size(); i++) {
+		SCOPED_TRACE(cases[i].name);
+		// Far beyond the port's time: only a connection kept open runs into it.
+		struct timeval limit = {15, 0};
+		setsockopt(stalled.fds[i], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+		char answer[4];
+		EXPECT_EQ(recv(stalled.fds[i], answer, sizeof answer, 0), 0) << strerror(errno);
+	}
+	quit(probe);
+	for (const std::string& line : probe.Lines())
+		EXPECT_NE(line, "message Slow remote");
+}
+
 // Out of descriptors with no connection of its own to give back, the port
 // stops accepting for a moment instead of spinning, and serves again as
 // soon as descriptors are free.
