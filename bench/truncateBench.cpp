@@ -85,8 +85,8 @@ public:
 	void Finalize() override
 	{
 		ConsoleReporter::Finalize();
-		std::printf("\n%-11s %10s %10s %14s %8s\n", "name", "characters", "cut ms",
-			"measure ms", "ratio");
+		std::printf("\n%-11s %10s %10s %14s %8s\n", "name", "characters", "cut ms", "measure ms",
+			"ratio");
 		bool goalMet = true;
 		for (const auto& [arguments, times] : fTimes) {
 			size_t slash = arguments.find('/');

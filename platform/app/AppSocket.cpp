@@ -93,9 +93,10 @@ AppSocket::PathFor(const char* signature, std::string* path, bool create)
 	std::string socket = folder + "/" + name;
 	if (socket.size() >= sizeof(sockaddr_un::sun_path)) {
 		if (create) {
-			fprintf(stderr, "The socket %s is too long for a socket's address (%zu bytes, at "
-				"most %zu): single launch is off for this run\n", socket.c_str(), socket.size(),
-				sizeof(sockaddr_un::sun_path) - 1);
+			fprintf(stderr,
+				"The socket %s is too long for a socket's address (%zu bytes, at "
+				"most %zu): single launch is off for this run\n",
+				socket.c_str(), socket.size(), sizeof(sockaddr_un::sun_path) - 1);
 		}
 		return B_NAME_TOO_LONG;
 	}
@@ -151,8 +152,9 @@ AppSocket::Connect(const char* signature, int* result, bigtime_t deadline)
 		int error = errno;
 		close(fd);
 		if (error == EAGAIN || error == EINTR) {
-			fprintf(stderr, "%s took no connection within %d seconds: it may be stopped or "
-				"hanging\n", signature, (int)(kSendTime / 1000000));
+			fprintf(stderr,
+				"%s took no connection within %d seconds: it may be stopped or hanging\n",
+				signature, (int)(kSendTime / 1000000));
 			return B_TIMED_OUT;
 		}
 		return error == ENOENT || error == ECONNREFUSED ? B_BAD_TEAM_ID : status_for_errno(error);
@@ -212,8 +214,8 @@ AppSocket::Send(const char* signature, const BMessage& message)
 			close(fd);
 			if (!late)
 				return B_BAD_PORT_ID;
-			fprintf(stderr, "%s took no message within %d seconds: it may be stopped or "
-				"hanging\n", signature, (int)(kSendTime / 1000000));
+			fprintf(stderr, "%s took no message within %d seconds: it may be stopped or hanging\n",
+				signature, (int)(kSendTime / 1000000));
 			return B_TIMED_OUT;
 		}
 		sent += n;
@@ -233,8 +235,10 @@ AppSocket::Send(const char* signature, const BMessage& message)
 	}
 	close(fd);
 	if (late) {
-		fprintf(stderr, "%s gave no answer within %d seconds: it may be stopped or hanging, "
-			"and may still act on the message later\n", signature, (int)(kSendTime / 1000000));
+		fprintf(stderr,
+			"%s gave no answer within %d seconds: it may be stopped or hanging, "
+			"and may still act on the message later\n",
+			signature, (int)(kSendTime / 1000000));
 		return B_TIMED_OUT;
 	}
 	if (got < sizeof answer)

@@ -150,7 +150,8 @@ int32 BAlert::Go()
 
 // Nobody could ever press a button: waiting would stop the caller (the
 // application's thread at start-up) for good.
-int32 BAlert::AnswerWithoutDisplay()
+int32
+BAlert::AnswerWithoutDisplay()
 {
 	int32 answer = fButtonCount - 1;
 	std::string buttons;
@@ -158,8 +159,7 @@ int32 BAlert::AnswerWithoutDisplay()
 		buttons += (buttons.empty() ? "\"" : ", \"") + label + "\"";
 	std::string title = Title()[0] != '\0' ? std::string(" \"") + Title() + "\"" : "";
 	fprintf(stderr, "Alert%s (no display to show it on):\n%s\nButtons: %s; answered \"%s\"\n",
-		title.c_str(), fText.c_str(), buttons.c_str(),
-		answer >= 0 ? fLabels[answer].c_str() : "");
+		title.c_str(), fText.c_str(), buttons.c_str(), answer >= 0 ? fLabels[answer].c_str() : "");
 	Lock();
 	Quit();
 	return answer;

@@ -164,18 +164,21 @@ static std::vector<int32> CharacterStarts(const std::string& text)
 // The largest n in [0, limit] for which fits(n) holds, or -1 when none
 // does; fits must hold up to some n and fail beyond it. Doubling from 0
 // before halving keeps the strings measured as short as the answer.
-static int32 LargestFitting(int32 limit, const std::function<bool(int32)>& fits)
+static int32
+LargestFitting(int32 limit, const std::function<bool(int32)>& fits)
 {
 	if (!fits(0))
 		return -1;
 	int32 low = 0;
 	int32 high = limit + 1;
-	for (int32 n = std::min(limit, 1); low < limit; n = n > limit / 2 ? limit : n * 2) {
+	int32 n = std::min(limit, 1);
+	while (low < limit) {
 		if (!fits(n)) {
 			high = n;
 			break;
 		}
 		low = n;
+		n = n > limit / 2 ? limit : n * 2;
 	}
 	while (high - low > 1) {
 		int32 middle = low + (high - low) / 2;

@@ -399,7 +399,8 @@ std::set<rlim_t>
 descriptorsOf(pid_t pid)
 {
 	std::set<rlim_t> used;
-	for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+	for (const auto& entry :
+		std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
 		used.insert(std::stoul(entry.path().filename().string()));
 	return used;
 }
@@ -425,9 +426,7 @@ lowestFreeDescriptor(pid_t pid)
 // the scope.
 class ScopedVariable {
 public:
-	ScopedVariable(const char* name, const char* value)
-		:
-		fName(name)
+	ScopedVariable(const char* name, const char* value) : fName(name)
 	{
 		const char* old = getenv(name);
 		fHad = old != nullptr;
@@ -652,8 +651,10 @@ TEST_F(Port, SocketPathTooLongTurnsSingleLaunchOff)
 	ScopedVariable variable("XDG_RUNTIME_DIR", runtime.c_str());
 	std::string socket = runtime + "/pelk/application_x-vnd.pelk-test-probe";
 	Probe first;
-	EXPECT_EQ(first.Line(), "The socket " + socket + " is too long for a socket's address ("
-		+ std::to_string(socket.size()) + " bytes, at most 107): single launch is off for this run");
+	EXPECT_EQ(first.Line(),
+		"The socket " + socket + " is too long for a socket's address ("
+			+ std::to_string(socket.size())
+			+ " bytes, at most 107): single launch is off for this run");
 	EXPECT_EQ(first.WaitFor("ready"), "ready");
 	Probe second;  // runs as well
 	EXPECT_EQ(second.WaitFor("ready"), "ready");
