@@ -378,6 +378,36 @@ struct Descriptors {
 	}
 };
 
+// The state letter of a thread's stat file ('T' when stopped).
+char
+stateOf(const std::filesystem::path& stat)
+{
+	std::ifstream file(stat);
+	std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	size_t end = all.rfind(')');
+	return end != std::string::npos && end + 2 < all.size() ? all[end + 2] : '?';
+}
+
+// Stops a process and waits until every thread of it has stopped, so that
+// none is still accepting.
+void
+stop(pid_t pid)
+{
+	ASSERT_EQ(kill(pid, SIGSTOP), 0);
+	std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+	auto allStopped = [&] {
+		for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+			if (stateOf(task.path() / "stat") != 'T')
+				return false;
+		}
+		return true;
+	};
+	for (int tries = 0; !allStopped(); tries++) {
+		ASSERT_LT(tries, 500) << "the process did not stop";
+		std::this_thread::sleep_for(10ms);
+	}
+}
+
 // The processor time a process has used so far, user and system.
 double
 cpuSeconds(pid_t pid)
@@ -579,7 +609,7 @@ TEST_F(Port, SenderToAStoppedInstanceGivesUp)
 		SCOPED_TRACE(c.name);
 		Probe probe;
 		ASSERT_EQ(probe.Line(), "ready");
-		ASSERT_EQ(kill(probe.Pid(), SIGSTOP), 0);
+		ASSERT_NO_FATAL_FAILURE(stop(probe.Pid()));
 		Descriptors waiting;
 		if (c.fillBacklog) {
 			for (int fd; waiting.fds.size() < 1000 && (fd = connectTo(Socket(), false)) >= 0;)
