@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,9 @@ BENCHMARK(MeasureWhole)->ArgsProduct(kArguments)->Unit(benchmark::kMillisecond);
 // Google Benchmark's own table, then one of cut against peer.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+	// Colours only on a terminal.
+	RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		ConsoleReporter::ReportRuns(runs);
@@ -87,20 +91,24 @@ public:
 		ConsoleReporter::Finalize();
 		std::printf("\n%-11s %10s %10s %14s %8s\n", "name", "characters", "cut ms", "measure ms",
 			"ratio");
-		bool goalMet = true;
+		bool measured = false, goalMet = true;
 		for (const auto& [arguments, times] : fTimes) {
 			size_t slash = arguments.find('/');
 			long characters = std::stol(arguments.substr(0, slash));
 			const char* kind = kKinds[std::stoi(arguments.substr(slash + 1))];
+			if (times.count("Cut") == 0 || times.count("MeasureWhole") == 0)
+				continue;  // left out by --benchmark_filter
 			double cut = times.at("Cut");
 			double whole = times.at("MeasureWhole");
 			std::printf("%-11s %10ld %10.4f %14.4f %8.2f\n", kind, characters, cut, whole,
 				cut / whole);
-			if (characters == 100000 && cut > kGoalMs)
-				goalMet = false;
+			if (characters == 100000) {
+				measured = true;
+				goalMet = goalMet && cut <= kGoalMs;
+			}
 		}
 		std::printf("goal: a 100,000-character name cut in at most %.0f ms: %s\n", kGoalMs,
-			goalMet ? "met" : "MISSED");
+			!measured ? "not measured" : goalMet ? "met" : "MISSED");
 	}
 
 private:
