@@ -108,7 +108,9 @@ public:
 			}
 		}
 		std::printf("goal: a 100,000-character name cut in at most %.0f ms: %s\n", kGoalMs,
-			!measured ? "not measured" : goalMet ? "met" : "MISSED");
+			!measured     ? "not measured"
+				: goalMet ? "met"
+						  : "MISSED");
 	}
 
 private:
