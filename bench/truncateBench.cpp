@@ -107,10 +107,9 @@ public:
 				goalMet = goalMet && cut <= kGoalMs;
 			}
 		}
+		const char* verdict = goalMet ? "met" : "MISSED";
 		std::printf("goal: a 100,000-character name cut in at most %.0f ms: %s\n", kGoalMs,
-			!measured     ? "not measured"
-				: goalMet ? "met"
-						  : "MISSED");
+			measured ? verdict : "not measured");
 	}
 
 private:
