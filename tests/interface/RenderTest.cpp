@@ -233,7 +233,8 @@ TEST(Fonts, TruncateStringShortensWithDots)
 }
 
 // A name of `characters` characters made of `pattern`'s characters in turn.
-std::string NameOf(const std::string& pattern, size_t characters)
+std::string
+NameOf(const std::string& pattern, size_t characters)
 {
 	std::string name;
 	for (size_t i = 0, at = 0; i < characters; i++) {
@@ -248,7 +249,8 @@ std::string NameOf(const std::string& pattern, size_t characters)
 
 // The slow way: every length from none up, each measured, for as long as
 // the bare prefix still fits.
-std::string ReferenceCut(const std::string& text, float width)
+std::string
+ReferenceCut(const std::string& text, float width)
 {
 	if (be_plain_font->StringWidth(text.c_str()) <= width)
 		return text;
