@@ -1,6 +1,7 @@
 // A real Dovecot POP3 server for a test, on a loopback address of its own,
-// driven through tests/fixtures/dovecot.sh. User "test" with password
-// "secret" exists from the start.
+// driven through tests/fixtures/dovecot.sh; IMAP on kImapPort of the same
+// address where Dovecot's IMAP server is installed. User "test" with
+// password "secret" exists from the start.
 //
 //   TEST(Check, CountsNewMail) {
 //       PELK_REQUIRE_DOVECOT();
@@ -43,14 +44,26 @@
 			GTEST_SKIP() << "Dovecot is not installed (apt-get install dovecot-core dovecot-pop3d)"; \
 	} while (false)
 
+// Skips the test when Dovecot's IMAP server is not installed.
+#define PELK_REQUIRE_DOVECOT_IMAP() \
+	do { \
+		if (!pelk::test::DovecotServer::installed() || !pelk::test::DovecotServer::imapInstalled()) \
+			GTEST_SKIP() << "Dovecot's IMAP server is not installed (apt-get install dovecot-imapd)"; \
+	} while (false)
+
 namespace pelk::test {
 
 class DovecotServer {
 public:
+	static const int kImapPort = 143;
+
 	static bool installed()
 	{
 		return access("/usr/sbin/dovecot", X_OK) == 0 && access("/usr/lib/dovecot/pop3", X_OK) == 0;
 	}
+
+	// With it, the server serves IMAP on kImapPort of the same address too.
+	static bool imapInstalled() { return access("/usr/lib/dovecot/imap", X_OK) == 0; }
 
 	DovecotServer() : fDir("pelk-dovecot") {}
 	~DovecotServer() { stop(); }
@@ -85,7 +98,7 @@ public:
 		waitCommand(fPid);
 		fPid = -1;
 		// Its login processes hold the listening socket a moment longer.
-		for (int tries = 0; Listening() && tries < 500; tries++)
+		for (int tries = 0; (Listening(fPort) || Listening(kImapPort)) && tries < 500; tries++)
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 
@@ -159,7 +172,7 @@ private:
 		// The server dies with this thread even when the test crashes.
 		fPid = spawnCommand({"setpriv", "--pdeathsig", "KILL", "--", fixturePath("dovecot.sh"), "serve", dir(),
 			address(), std::to_string(fPort)});
-		for (int tries = 0; !Listening(); tries++) {
+		for (int tries = 0; !Listening(fPort) || (imapInstalled() && !Listening(kImapPort)); tries++) {
 			int status = 0;
 			if (waitpid(fPid, &status, WNOHANG) == fPid) {
 				fPid = -1;
@@ -175,12 +188,12 @@ private:
 	}
 
 	// Whether ADDRESS:PORT is in the LISTEN state (what `ss -ltn` shows).
-	bool Listening() const
+	bool Listening(int port) const
 	{
 		in_addr ip{};
 		inet_pton(AF_INET, address().c_str(), &ip);
 		char wanted[32];
-		std::snprintf(wanted, sizeof wanted, "%08X:%04X", ip.s_addr, fPort);
+		std::snprintf(wanted, sizeof wanted, "%08X:%04X", ip.s_addr, port);
 		std::ifstream table("/proc/net/tcp");
 		std::string line;
 		std::getline(table, line);
