@@ -1,6 +1,7 @@
 #include "pelkMailServer.h"
 
 #include "classSound.h"
+#include "imapCheck.h"
 #include "pop3Reply.h"
 
 #include <Application.h>
@@ -19,6 +20,11 @@
 namespace {
 
 const uint16 kPop3Port = 110;
+const uint16 kImapPort = 143;
+// A connection the server drops in IDLE is replaced at once, unless it
+// dropped it within this time (a server that ends every IDLE): then the
+// pulse checks as without IDLE.
+const bigtime_t kShortestIdle = 10000000;
 
 void
 Trace(const char* line)
@@ -86,6 +92,10 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 		soundPath = text;
 	if (settings->FindString("command", index, &text) == B_OK)
 		commandLine = text;
+	// Files from before IMAP have no "protocol": their mailboxes are POP3.
+	int32 code;
+	if (settings->FindInt32("protocol", index, &code) == B_OK && code == 'IMAP')
+		protocol = 'IMAP';
 	updateColumns();
 }
 
@@ -100,7 +110,13 @@ pelkMailServer::Init()
 	idList = new BList(20);
 	connected = false;
 	checkThread = -1;
+	replyLimit = imapCheck::kReplyLimit;
 	checking = false;
+	idling = false;
+	idleDue = false;
+	hangingUp = false;
+	receiveError = 0;
+	receiveLimit = -1;
 	useCount = 1;
 }
 
@@ -133,6 +149,7 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddInt32("frequency", interval);
 	settings->AddString("audio_file", soundPath);
 	settings->AddString("command", commandLine);
+	settings->AddInt32("protocol", protocol);
 	locker.Unlock();
 }
 
@@ -200,20 +217,27 @@ pelkMailServer::checkMail()
 	Trace("checkMail()");
 	if (!startCheckIfDue())
 		return;
-	sendStatus("Checking Mail");
-	int32 socket = openSocket();
-	locker.Lock();
-	sock = socket;
-	BString host(hostName);
-	locker.Unlock();
+	bool again;
+	do {
+		sendStatus("Checking Mail");
+		int32 socket = openSocket();
+		locker.Lock();
+		sock = socket;
+		BString host(hostName);
+		bool imap = protocol == 'IMAP';
+		locker.Unlock();
 
-	connectToServer(socket, host.String());
-	locker.Lock();
-	bool isConnected = connected;
-	locker.Unlock();
-	if (isConnected && getMessages())
-		refreshRow();
-	closeSocket(socket);
+		connectToServer(socket, host.String());
+		locker.Lock();
+		bool isConnected = connected;
+		locker.Unlock();
+		again = false;
+		if (isConnected && imap)
+			again = checkImap();
+		else if (isConnected && getMessages())
+			refreshRow();
+		closeSocket(socket);
+	} while (again);
 
 	locker.Lock();
 	tickCounter = 0;
@@ -231,8 +255,12 @@ pelkMailServer::startCheckIfDue()
 	locker.Lock();
 	tickCounter++;
 	bool due = tickCounter >= interval && !checking;
-	if (due)
+	if (due) {
 		checking = true;
+		hangingUp = false;
+	}
+	if (tickCounter >= interval && idling)
+		idleDue = true;
 	locker.Unlock();
 	return due;
 }
@@ -270,7 +298,7 @@ pelkMailServer::connectToServer(int32 socket, const char* host)
 	sockaddr_in address;
 	std::memset(&address, 0, sizeof address);
 	address.sin_family = AF_INET;
-	address.sin_port = htons(kPop3Port);
+	address.sin_port = htons(port());
 	std::memcpy(&address.sin_addr, entry->h_addr_list[0], sizeof address.sin_addr);
 
 	bool success = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) >= 0;
@@ -482,4 +510,166 @@ pelkMailServer::mainWindowOfCheck()
 	BMessenger window = mainWindow;
 	locker.Unlock();
 	return window;
+}
+
+uint16
+pelkMailServer::port()
+{
+	locker.Lock();
+	bool imap = protocol == 'IMAP';
+	locker.Unlock();
+	return imap ? kImapPort : kPop3Port;
+}
+
+void
+pelkMailServer::hangUp()
+{
+	locker.Lock();
+	hangingUp = true;
+	// Wakes the thread waiting in IDLE; it closes the socket itself.
+	if (idling && sock >= 0)
+		shutdown(sock, SHUT_RDWR);
+	locker.Unlock();
+}
+
+bool
+pelkMailServer::checkImap()
+{
+	locker.Lock();
+	std::string user(userName.String(), userName.Length());
+	std::string secret(password.String(), password.Length());
+	bigtime_t limit = replyLimit;
+	locker.Unlock();
+	receiveLimit = -1;
+
+	imapCheck session(this, limit);
+	if (!session.open(user, secret, false) || !session.count())
+		return false;
+	storeImap(session);
+	refreshRow();
+	return watchImap(&session);
+}
+
+// Waits in IDLE and counts at each change and each due tick, until the
+// connection is lost or hung up.
+bool
+pelkMailServer::watchImap(imapCheck* session)
+{
+	if (!session->offersIdle()) {
+		session->logout();
+		return false;
+	}
+	for (;;) {
+		bigtime_t start = system_time();
+		setIdling(true);
+		imapCheck::IdleEnd end = session->idle();
+		setIdling(false);
+		if (end == imapCheck::kRefused)
+			session->logout();
+		if (end == imapCheck::kRefused || end == imapCheck::kStopped)
+			return false;
+		bool lost = end == imapCheck::kDropped;
+		if (lost || !session->endIdle()) {
+			locker.Lock();
+			bool again = !hangingUp && (!lost || system_time() - start >= kShortestIdle);
+			locker.Unlock();
+			return again;
+		}
+		if (!session->count())
+			return false;
+		storeImap(*session);
+		refreshRow();
+	}
+}
+
+// Entering IDLE ends a check as far as the ticks and the status line go.
+void
+pelkMailServer::setIdling(bool waiting)
+{
+	locker.Lock();
+	idling = waiting;
+	if (waiting)
+		tickCounter = 0;
+	locker.Unlock();
+	if (waiting)
+		sendStatus("Waiting...");
+}
+
+// The identifiers are "UIDVALIDITY.UID": a new UIDVALIDITY makes every
+// message new.
+void
+pelkMailServer::storeImap(const imapCheck& session)
+{
+	BList* list = new BList(20);
+	BString validity;
+	validity << session.uidValidity() << ".";
+	for (uint32 uid : session.uids()) {
+		BString* id = new BString(validity);
+		*id << uid;
+		list->AddItem(id);
+	}
+	storeResult((int32)session.total(), list);
+}
+
+bool
+pelkMailServer::sendBytes(const char* bytes, size_t length)
+{
+	while (length > 0) {
+		ssize_t sent = send(sock, bytes, length, MSG_NOSIGNAL);
+		if (sent < 0 && errno == EINTR)
+			continue;
+		if (sent <= 0) {
+			receiveError = sent < 0 ? errno : EPIPE;
+			return false;
+		}
+		bytes += sent;
+		length -= sent;
+	}
+	return true;
+}
+
+ssize_t
+pelkMailServer::receiveBytes(char* buffer, size_t size, bigtime_t limit)
+{
+	if (limit != receiveLimit) {
+		timeval time = {(time_t)(limit / 1000000), (suseconds_t)(limit % 1000000)};
+		setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &time, sizeof time);
+		receiveLimit = limit;
+	}
+	for (;;) {
+		ssize_t received = recv(sock, buffer, size, 0);
+		if (received >= 0)
+			return received;
+		if (errno == EINTR)
+			continue;
+		if (errno == EAGAIN || errno == EWOULDBLOCK)
+			return kTimedOut;
+		receiveError = errno;
+		return kFailed;
+	}
+}
+
+// TLS comes with the connection's security setting; no IMAP check asks for
+// it before that.
+bool
+pelkMailServer::startTls()
+{
+	fail("TLS HANDSHAKE FAILED");
+	return false;
+}
+
+const char*
+pelkMailServer::failure()
+{
+	return strerror(receiveError);
+}
+
+imapLink::WaitEnd
+pelkMailServer::idleWaitEnd()
+{
+	locker.Lock();
+	WaitEnd end = hangingUp ? kWaitStopped : idleDue ? kWaitDue : kWaitOn;
+	idleDue = false;
+	locker.Unlock();
+	return end;
 }

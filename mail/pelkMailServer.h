@@ -1,9 +1,16 @@
-// pelkMailServer: one watched POP3 mailbox. It is at once the holder of the
-// mailbox's six settings, a row of the server list (cells: host name, new
-// count, total count) and the object that polls the mailbox: every tick
-// (Go) starts a short "check_mail_thread" that counts the tick and, when the
-// interval is reached, runs one POP3 check (USER, PASS, STAT, UIDL) and
-// refreshes the row.
+// pelkMailServer: one watched POP3 or IMAP mailbox. It is at once the
+// holder of the mailbox's settings, a row of the server list (cells: host
+// name, new count, total count) and the object that polls the mailbox:
+// every tick (Go) starts a short "check_mail_thread" that counts the tick
+// and, when the interval is reached, runs one check (POP3: USER, PASS,
+// STAT, UIDL; IMAP: an imapCheck) and refreshes the row.
+//
+// IDLE: when the IMAP server offers it, the check thread keeps its
+// connection after the check and waits in IDLE; a change in the mailbox
+// counts again on the same connection at once. The ticks go on meanwhile:
+// a due tick has the waiting thread prove the connection alive and count
+// (no second connection), and a lost connection is replaced by a new check.
+// hangUp() ends such a connection at once.
 //
 // Locking: `locker` guards every field below except the cells. Hold it
 // while reading or writing the settings (the editor, the settings writer);
@@ -22,6 +29,7 @@
 #ifndef PELK_MAIL_SERVER_H
 #define PELK_MAIL_SERVER_H
 
+#include "imapLink.h"
 #include "pop3LineReader.h"
 
 #include <CLVEasyItem.h>
@@ -35,7 +43,9 @@
 
 class BMessage;
 
-class pelkMailServer : public CLVEasyItem {
+class imapCheck;
+
+class pelkMailServer : public CLVEasyItem, private imapLink {
 public:
 	pelkMailServer();
 	// The entry at position index of the settings message's arrays.
@@ -52,6 +62,9 @@ public:
 
 	// One tick: starts a check thread on the record.
 	void Go();
+	// Ends the connection a check keeps for IDLE, at once (the mailbox is
+	// removed or edited, or the program quits).
+	void hangUp();
 
 	// The settings are hostName, userName, password, commandLine, interval
 	// and soundPath; the rest is run-time state of the checks, never saved.
@@ -59,7 +72,7 @@ public:
 	BString userName;
 	BString password;
 	BString commandLine;  // run through the shell when the row is invoked
-	int32 protocol;  // always 'POP3': port 110
+	int32 protocol;  // 'POP3' (port 110) or 'IMAP' (port 143)
 	int32 sock;  // socket of the check in progress, -1 outside one
 	int32 interval;  // ticks (minutes) between checks
 	BString soundPath;  // alert sound file; may be empty
@@ -69,6 +82,7 @@ public:
 	BList* idList;  // unique identifiers (BString*) of the latest check, owned
 	bool connected;
 	thread_id checkThread;
+	bigtime_t replyLimit;  // how long a check waits for each IMAP reply
 	BLocker locker;
 
 private:
@@ -87,7 +101,19 @@ private:
 	bool readReply(const char* command, BString* line);
 	bool readIdentifiers(int32 count, BList* list);
 	void storeResult(int32 count, BList* list);
-	void sendStatus(const char* text);
+	void sendStatus(const char* text) override;
+	uint16 port();
+	// True when the connection kept for IDLE was lost and the check should
+	// run again on a new one.
+	bool checkImap();
+	bool watchImap(imapCheck* session);
+	void storeImap(const imapCheck& session);
+	bool sendBytes(const char* bytes, size_t length) override;
+	ssize_t receiveBytes(char* buffer, size_t size, bigtime_t limit) override;
+	bool startTls() override;
+	const char* failure() override;
+	WaitEnd idleWaitEnd() override;
+	void setIdling(bool waiting);
 	void fail(const char* cause);
 	void refreshRow();
 	void Init();
@@ -95,6 +121,11 @@ private:
 	BMessenger mainWindowOfCheck();
 
 	bool checking;  // a check of this record runs
+	bool idling;  // its thread waits in IDLE
+	bool idleDue;  // a tick made a check due while it waits
+	bool hangingUp;  // hangUp() since the check began
+	int receiveError;  // errno of the failed send or receive
+	bigtime_t receiveLimit;  // the socket's receive time limit now
 	BMessenger mainWindow;  // where the check's status and cells go
 	std::atomic<int32> useCount;
 	pop3LineReader reader;  // lines of the connection of the check in progress

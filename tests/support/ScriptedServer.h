@@ -45,8 +45,9 @@ public:
 	static Step send(std::string bytes) { return {Step::Send, std::move(bytes)}; }
 	// Sends LINE followed by CRLF.
 	static Step reply(const std::string& line) { return {Step::Send, line + "\r\n"}; }
-	// Sends the tag of the latest line received that has a space (a command,
-	// not IMAP's "DONE"), a space, TEXT and CRLF.
+	// Sends the tag of the latest command received (a line that has a space,
+	// not IMAP's "DONE" nor the rest of a command after a literal), a space,
+	// TEXT and CRLF.
 	static Step tagged(const std::string& text) { return {Step::Tagged, text}; }
 	// Reads one line from the client and records it (see received()).
 	static Step receive() { return {Step::Receive, {}}; }
@@ -144,6 +145,7 @@ private:
 	{
 		std::string input;
 		fTag.clear();
+		fInLiteral = false;
 		for (const Step& step : fScript) {
 			switch (step.kind) {
 				case Step::Send:
@@ -201,8 +203,10 @@ private:
 		input.erase(0, end + 1);
 		if (!line.empty() && line.back() == '\r')
 			line.pop_back();
-		if (line.find(' ') != std::string::npos)
+		// A line after a literal's announcement goes on the same command.
+		if (line.find(' ') != std::string::npos && !fInLiteral)
 			fTag = line.substr(0, line.find(' '));
+		fInLiteral = !line.empty() && line.back() == '}';
 		std::lock_guard<std::mutex> lock(fMutex);
 		fReceived.push_back(line);
 		return true;
@@ -224,6 +228,7 @@ private:
 	mutable std::mutex fMutex;
 	std::vector<std::string> fReceived;
 	std::string fTag;  // of the connection being served
+	bool fInLiteral = false;
 	bool fSplit = false;
 	std::mt19937 fRandom;
 	std::atomic<int> fConnections{0};
