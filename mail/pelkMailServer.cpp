@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
-#include <unordered_set>
 
 namespace {
 
@@ -31,14 +29,6 @@ Trace(const char* line)
 {
 	std::printf("%s\n", line);
 	std::fflush(stdout);
-}
-
-void
-DeleteIdentifiers(BList* list)
-{
-	for (int32 i = 0; i < list->CountItems(); i++)
-		delete static_cast<BString*>(list->ItemAt(i));
-	delete list;
 }
 
 // Keeps an alert alive until its sound has ended, then destroys it.
@@ -107,7 +97,6 @@ pelkMailServer::Init()
 	newCount = 0;
 	totalCount = 0;
 	tickCounter = 0;
-	idList = new BList(20);
 	connected = false;
 	checkThread = -1;
 	replyLimit = imapCheck::kReplyLimit;
@@ -122,7 +111,6 @@ pelkMailServer::Init()
 
 pelkMailServer::~pelkMailServer()
 {
-	DeleteIdentifiers(idList);
 }
 
 void
@@ -333,12 +321,10 @@ pelkMailServer::getMessages()
 	sendStatus("Getting Message Count");
 
 	int32 count = pop3Reply::messageCount(line);
-	BList* list = new BList(20);
-	if (count > 0 && (!readReply("uidl", &line) || !readIdentifiers(count, list))) {
-		DeleteIdentifiers(list);
+	identifierList list;
+	if (count > 0 && (!readReply("uidl", &line) || !readIdentifiers(count, &list)))
 		return false;
-	}
-	storeResult(count, list);
+	storeResult(count, &list);
 	return true;
 }
 
@@ -361,56 +347,39 @@ pelkMailServer::readReply(const char* command, BString* line)
 }
 
 bool
-pelkMailServer::readIdentifiers(int32 count, BList* list)
+pelkMailServer::readIdentifiers(int32 count, identifierList* list)
 {
 	BString line;
 	for (int32 i = 0; i < count; i++) {
 		line.SetTo("");
 		if (!sock_readline(&line))
 			return false;
-		list->AddItem(new BString(pop3Reply::identifier(line)));
+		list->append(pop3Reply::identifier(line));
 	}
 	return true;
 }
 
 void
-pelkMailServer::storeResult(int32 count, BList* list)
+pelkMailServer::storeResult(int32 count, identifierList* list)
 {
 	locker.Lock();
 	// Nothing to compare before the first check that found messages, and
 	// nothing to count after one that found none.
-	int32 found = totalCount == 0 || count == 0 ? count : compareLists(list);
+	int32 found = totalCount == 0 || count == 0 ? count : compareLists(*list);
 	newCount = found;
 	totalCount = count;
-	DeleteIdentifiers(idList);
-	idList = list;
+	idList.swap(*list);
 	locker.Unlock();
 }
 
 int32
-pelkMailServer::compareLists(BList* list)
+pelkMailServer::compareLists(const identifierList& list)
 {
 	locker.Lock();
 	BString trace("++ Old List's Lenghth is ");
-	trace << idList->CountItems();
+	trace << idList.count();
 	Trace(trace.String());
-
-	int32 result = 0;
-	if (idList->IsEmpty()) {
-		result = list->CountItems();
-	} else {
-		std::unordered_set<std::string_view> old;
-		old.reserve(idList->CountItems());
-		for (int32 i = 0; i < idList->CountItems(); i++) {
-			const BString* id = static_cast<const BString*>(idList->ItemAt(i));
-			old.emplace(id->String(), id->Length());
-		}
-		for (int32 i = 0; i < list->CountItems(); i++) {
-			const BString* id = static_cast<const BString*>(list->ItemAt(i));
-			if (old.find(std::string_view(id->String(), id->Length())) == old.end())
-				result++;
-		}
-	}
+	int32 result = list.countMissingFrom(idList);
 	locker.Unlock();
 	return result;
 }
@@ -600,15 +569,13 @@ pelkMailServer::setIdling(bool waiting)
 void
 pelkMailServer::storeImap(const imapCheck& session)
 {
-	BList* list = new BList(20);
-	BString validity;
-	validity << session.uidValidity() << ".";
+	identifierList list;
+	char id[24];
 	for (uint32 uid : session.uids()) {
-		BString* id = new BString(validity);
-		*id << uid;
-		list->AddItem(id);
+		int length = snprintf(id, sizeof id, "%u.%u", (unsigned)session.uidValidity(), (unsigned)uid);
+		list.append(id, length);
 	}
-	storeResult((int32)session.total(), list);
+	storeResult((int32)session.total(), &list);
 }
 
 bool

@@ -29,11 +29,11 @@
 #ifndef PELK_MAIL_SERVER_H
 #define PELK_MAIL_SERVER_H
 
+#include "identifierList.h"
 #include "imapLink.h"
 #include "pop3LineReader.h"
 
 #include <CLVEasyItem.h>
-#include <List.h>
 #include <Locker.h>
 #include <Messenger.h>
 #include <String.h>
@@ -79,7 +79,7 @@ public:
 	int32 newCount;
 	int32 totalCount;
 	int32 tickCounter;
-	BList* idList;  // unique identifiers (BString*) of the latest check, owned
+	identifierList idList;  // unique identifiers of the latest check
 	bool connected;
 	thread_id checkThread;
 	bigtime_t replyLimit;  // how long a check waits for each IMAP reply
@@ -93,14 +93,14 @@ private:
 	void connectToServer(int32 socket, const char* host);
 	// False when the exchange failed; the record then stays as it was.
 	bool getMessages();
-	int32 compareLists(BList* list);
+	int32 compareLists(const identifierList& list);
 	void closeSocket(int32 socket);
 	void sock_writeline(BString* line);
 	// False when the connection ended or failed before a line came.
 	bool sock_readline(BString* line);
 	bool readReply(const char* command, BString* line);
-	bool readIdentifiers(int32 count, BList* list);
-	void storeResult(int32 count, BList* list);
+	bool readIdentifiers(int32 count, identifierList* list);
+	void storeResult(int32 count, identifierList* list);
 	void sendStatus(const char* text) override;
 	uint16 port();
 	// True when the connection kept for IDLE was lost and the check should

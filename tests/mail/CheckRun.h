@@ -76,8 +76,11 @@ Identifiers(pelkMailServer* server)
 {
 	std::vector<std::string> ids;
 	server->locker.Lock();
-	for (int32 i = 0; i < server->idList->CountItems(); i++)
-		ids.push_back(static_cast<BString*>(server->idList->ItemAt(i))->String());
+	for (int32 i = 0; i < server->idList.count(); i++) {
+		int32 length;
+		const char* bytes = server->idList.itemAt(i, &length);
+		ids.emplace_back(bytes, length);
+	}
 	server->locker.Unlock();
 	return ids;
 }
@@ -86,11 +89,9 @@ inline void
 SetIdentifiers(pelkMailServer* server, const std::vector<std::string>& ids)
 {
 	server->locker.Lock();
-	for (int32 i = 0; i < server->idList->CountItems(); i++)
-		delete static_cast<BString*>(server->idList->ItemAt(i));
-	server->idList->MakeEmpty();
+	server->idList.clear();
 	for (const std::string& id : ids)
-		server->idList->AddItem(new BString(id.c_str()));
+		server->idList.append(id.data(), (int32)id.size());
 	server->locker.Unlock();
 }
 

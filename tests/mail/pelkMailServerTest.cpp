@@ -46,7 +46,7 @@ TEST(MailServerRecord, TakesItsEntryFromTheSettings)
 	EXPECT_EQ(server.newCount, 0);
 	EXPECT_EQ(server.totalCount, 0);
 	EXPECT_EQ(server.tickCounter, 0);
-	EXPECT_TRUE(server.idList->IsEmpty());
+	EXPECT_TRUE(server.idList.isEmpty());
 	EXPECT_FALSE(server.connected);
 	EXPECT_EQ(
 		pelk::test::Cells(&server), (std::vector<std::string> { "pop2.example.org", "0", "0" }));
