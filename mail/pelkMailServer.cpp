@@ -502,6 +502,15 @@ pelkMailServer::hangUp()
 }
 
 bool
+pelkMailServer::waitsInIdle()
+{
+	locker.Lock();
+	bool waiting = idling;
+	locker.Unlock();
+	return waiting;
+}
+
+bool
 pelkMailServer::checkImap()
 {
 	locker.Lock();

@@ -65,6 +65,8 @@ public:
 	// Ends the connection a check keeps for IDLE, at once (the mailbox is
 	// removed or edited, or the program quits).
 	void hangUp();
+	// Whether the check thread waits in IDLE now.
+	bool waitsInIdle();
 
 	// The settings are hostName, userName, password, commandLine, interval
 	// and soundPath; the rest is run-time state of the checks, never saved.

@@ -27,7 +27,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -147,6 +149,40 @@ public:
 		return ids;
 	}
 
+	// What an IMAP check of USER should find: "UIDVALIDITY.UID" per message.
+	std::vector<std::string> imapIds(const std::string& user = "test", const std::string& password = "secret") const
+	{
+		LineClient client(address(), kImapPort);
+		client.readLine();
+		std::vector<std::string> lines = ImapCommand(client, "a1 LOGIN " + user + " " + password);
+		lines = ImapCommand(client, "a2 EXAMINE INBOX");
+		std::string validity;
+		for (const std::string& line : lines)
+			if (line.rfind("* OK [UIDVALIDITY ", 0) == 0)
+				validity = line.substr(18, line.find(']') - 18);
+		std::vector<std::string> ids;
+		for (const std::string& line : ImapCommand(client, "a3 UID SEARCH ALL")) {
+			if (line.rfind("* SEARCH", 0) != 0)
+				continue;
+			std::istringstream uids(line.substr(8));
+			for (std::string uid; uids >> uid;)
+				ids.push_back(validity + "." + uid);
+		}
+		ImapCommand(client, "a4 LOGOUT");
+		return ids;
+	}
+
+	// The file names in USER's maildir new/ and cur/ (flags included).
+	std::vector<std::string> maildirFiles(const std::string& user) const
+	{
+		std::vector<std::string> names;
+		for (const char* folder : {"new", "cur"})
+			for (const auto& entry : std::filesystem::directory_iterator(fDir / "mail" / user / folder))
+				names.push_back(std::string(folder) + "/" + entry.path().filename().string());
+		std::sort(names.begin(), names.end());
+		return names;
+	}
+
 	std::string log() const
 	{
 		std::ifstream file(fDir / "dovecot.log");
@@ -220,6 +256,22 @@ private:
 		for (std::string line; std::getline(stream, line);)
 			lines.push_back(line);
 		return lines;
+	}
+
+	// Sends an IMAP command and reads up to its tagged reply, which must be OK.
+	static std::vector<std::string> ImapCommand(LineClient& client, const std::string& command)
+	{
+		client.send(command);
+		std::string tag = command.substr(0, command.find(' ') + 1);
+		std::vector<std::string> lines;
+		for (;;) {
+			lines.push_back(client.readLine());
+			if (lines.back().rfind(tag, 0) != 0)
+				continue;
+			if (lines.back().rfind(tag + "OK", 0) != 0)
+				throw std::runtime_error("IMAP " + command + " answered: " + lines.back());
+			return lines;
+		}
 	}
 
 	static void Expect(const std::string& reply, const std::string& step)
