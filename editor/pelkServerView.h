@@ -1,11 +1,12 @@
 // pelkServerView: the form of the server editor: server, user name,
-// password, protocol (shown only), check interval, alert sound and command.
+// password, protocol (POP3 or IMAP), check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
 #define PELK_SERVER_VIEW_H
 
 #include <View.h>
 
 class BBox;
+class BRadioButton;
 class BSlider;
 class BTextControl;
 class PassControl;
@@ -19,6 +20,8 @@ public:
 	BTextControl* hostControl;
 	BTextControl* userControl;
 	PassControl* passControl;
+	BRadioButton* pop3Button;
+	BRadioButton* imapButton;
 	BSlider* freqSlider;
 	BTextControl* soundControl;
 	BTextControl* commandControl;

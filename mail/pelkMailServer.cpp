@@ -161,6 +161,14 @@ pelkMailServer::updateColumns()
 }
 
 void
+pelkMailServer::startAfresh()
+{
+	newCount = 0;
+	totalCount = 0;
+	idList.clear();
+}
+
+void
 pelkMailServer::runCommand()
 {
 	locker.Lock();

@@ -56,6 +56,9 @@ public:
 	// Plays the alert when the new count is above 0 and sets the cells.
 	void updateColumns();
 	void runCommand();
+	// Counts 0 and no identifiers, as a mailbox never checked; with the
+	// record locked.
+	void startAfresh();
 
 	void Retain();
 	void Release();

@@ -31,8 +31,12 @@ size_t keyringItems()
 	return count + (items.rfind("[", 0) == 0 ? 1 : 0);
 }
 
-void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows)
+// The saved file holds the rows, every "password" item empty; "protocol"
+// holds each row's code, 'POP3' where protocols does not say otherwise.
+void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
+	std::vector<int32> protocols = {})
 {
+	protocols.resize(rows.size(), 'POP3');
 	BMessage saved;
 	ASSERT_EQ(readSettings(file, &saved), B_OK);
 	EXPECT_EQ(saved.what, (uint32)'SvSr');
@@ -42,14 +46,15 @@ void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& 
 		return;
 	}
 	EXPECT_EQ(fieldNames(saved), (std::vector<std::string>{"pelk:length", "hostname", "username",
-		"password", "frequency", "audio_file", "command"}));
+		"password", "frequency", "audio_file", "command", "protocol"}));
 	for (const char* field : {"hostname", "username", "password", "frequency", "audio_file",
-			"command"}) {
+			"command", "protocol"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
 		EXPECT_EQ(count, (int32)rows.size()) << field;
-		EXPECT_EQ(type, strcmp(field, "frequency") == 0 ? B_INT32_TYPE : B_STRING_TYPE) << field;
+		bool number = strcmp(field, "frequency") == 0 || strcmp(field, "protocol") == 0;
+		EXPECT_EQ(type, number ? B_INT32_TYPE : B_STRING_TYPE) << field;
 	}
 	for (size_t i = 0; i < rows.size(); i++) {
 		SCOPED_TRACE("row " + std::to_string(i));
@@ -59,6 +64,7 @@ void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& 
 		EXPECT_EQ(saved.FindInt32("frequency", i), rows[i].interval);
 		EXPECT_STREQ(saved.FindString("audio_file", i), rows[i].sound.c_str());
 		EXPECT_STREQ(saved.FindString("command", i), rows[i].command.c_str());
+		EXPECT_EQ(saved.FindInt32("protocol", i), protocols[i]);
 	}
 }
 
@@ -132,6 +138,42 @@ TEST_P(SettingsRoundTrip, ComesBackInOrderAndSavesWithoutPasswords)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsRoundTrip, testing::ValuesIn(kRoundTrips),
 	[](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+// "protocol" is optional: a file without it (every file written before
+// IMAP) reads as POP3, and so do an unknown code and a missing item.
+TEST(SettingsProtocol, ReadWhereGivenPop3OtherwiseAndAlwaysSaved)
+{
+	Watchdog watchdog(60s);
+	const std::vector<Mailbox> rows = {kPlain, kShell, kUtf8, kEmpty};
+	struct Case {
+		const char* name;
+		std::vector<int32> stored;  // none: no "protocol" array at all
+		std::vector<int32> read;
+	};
+	const Case cases[] = {
+		{"no array", {}, {'POP3', 'POP3', 'POP3', 'POP3'}},
+		{"given, unknown, missing", {'IMAP', 'POP3', 'XXXX'}, {'IMAP', 'POP3', 'POP3', 'POP3'}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		AppEnvironment env;
+		BMessage settings = settingsMessage(rows, rows.size());
+		for (int32 code : c.stored)
+			settings.AddInt32("protocol", code);
+		writeFile(env.settingsFile(), flattened(settings));
+
+		AppRunner app;
+		ASSERT_NE(app.mainWindow(), nullptr);
+		std::vector<int32> read;
+		app.withList([&](ColumnListView* list) {
+			for (int32 i = 0; i < list->CountItems(); i++)
+				read.push_back(static_cast<pelkMailServer*>(list->ItemAt(i))->protocol);
+		});
+		EXPECT_EQ(read, c.read);
+		app.quit();
+		expectSaved(env.settingsFile(), rows, c.read);
+	}
+}
 
 // A password that the file held is read from the keyring at the next start.
 TEST(SettingsPasswords, MovedToTheKeyringAndReadBackFromIt)
