@@ -216,7 +216,8 @@ imapCheck::Send(const std::string& bytes)
 std::string
 imapCheck::NextTag()
 {
-	return "a" + std::to_string(fNextTag++);
+	std::string tag = "a";
+	return tag.append(std::to_string(fNextTag++));
 }
 
 imapCheck::Got

@@ -34,7 +34,9 @@ AddArgument(std::vector<std::string>* pieces, const std::string& text, bool lite
 		piece += Quoted(text);
 		return;
 	}
-	piece += "{" + std::to_string(text.size()) + (literalPlus ? "+}\r\n" : "}\r\n");
+	piece += '{';
+	piece += std::to_string(text.size());
+	piece += literalPlus ? "+}\r\n" : "}\r\n";
 	if (literalPlus)
 		piece += text;
 	else

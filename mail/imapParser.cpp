@@ -57,6 +57,25 @@ public:
 		return std::string(start, fAt - start);
 	}
 
+	// Reads the next word as a number without copying it (a SEARCH line
+	// holds thousands); false when it is not one.
+	bool nextNumber(uint32* value)
+	{
+		skipSpaces();
+		uint64 result = 0;
+		size_t digits = 0;
+		bool number = true;
+		for (; fAt < fEnd && *fAt != ' '; fAt++) {
+			number = number && IsDigit(*fAt) && ++digits <= kMaxDigits;
+			if (number)
+				result = result * 10 + (*fAt - '0');
+		}
+		if (!number || digits == 0 || result > 0xffffffffu)
+			return false;
+		*value = (uint32)result;
+		return true;
+	}
+
 	// Skips a parenthesised group, nested groups included.
 	void skipGroup()
 	{
@@ -135,7 +154,7 @@ ParseSearch(Words& words, imapResponse* response)
 			continue;
 		}
 		uint32 number;
-		if (ParseNumber(words.next(), &number))
+		if (words.nextNumber(&number))
 			response->numbers.push_back(number);
 	}
 }

@@ -11,6 +11,7 @@
 #include <socket.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -588,9 +589,11 @@ pelkMailServer::storeImap(const imapCheck& session)
 {
 	identifierList list;
 	char id[24];
+	char* afterValidity = std::to_chars(id, id + sizeof id, session.uidValidity()).ptr;
+	*afterValidity++ = '.';
 	for (uint32 uid : session.uids()) {
-		int length = snprintf(id, sizeof id, "%u.%u", (unsigned)session.uidValidity(), (unsigned)uid);
-		list.append(id, length);
+		char* end = std::to_chars(afterValidity, id + sizeof id, uid).ptr;
+		list.append(id, (int32)(end - id));
 	}
 	storeResult((int32)session.total(), &list);
 }
