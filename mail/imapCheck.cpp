@@ -64,8 +64,7 @@ imapCheck::Greeting()
 	imapResponse response;
 	if (!Receive(&response, true))
 		return false;
-	if (response.kind != imapResponse::kUntagged
-		|| !(response.is("OK") || response.is("PREAUTH")))
+	if (response.kind != imapResponse::kUntagged || !(response.is("OK") || response.is("PREAUTH")))
 		return Fail(ReplyText(response));
 	fPreauth = response.is("PREAUTH");
 	fCapabilities = response.capabilities;
@@ -172,12 +171,12 @@ imapCheck::idle()
 		return kChanged;
 	for (;;) {
 		switch (fLink->idleWaitEnd()) {
-			case imapLink::kWaitDue:
-				return kDue;
-			case imapLink::kWaitStopped:
-				return kStopped;
-			case imapLink::kWaitOn:
-				break;
+		case imapLink::kWaitDue:
+			return kDue;
+		case imapLink::kWaitStopped:
+			return kStopped;
+		case imapLink::kWaitOn:
+			break;
 		}
 		Got got = Next(&response, kIdleSlice);
 		if (got == kLost)
@@ -226,13 +225,13 @@ imapCheck::Next(imapResponse* response, bigtime_t limit)
 	char buffer[16384];
 	for (;;) {
 		switch (fParser.next(response)) {
-			case imapParser::kResponse:
-				return kGot;
-			case imapParser::kTooLarge:
-				fCause = "LISTING TOO LARGE";
-				return kLost;
-			case imapParser::kNeedMore:
-				break;
+		case imapParser::kResponse:
+			return kGot;
+		case imapParser::kTooLarge:
+			fCause = "LISTING TOO LARGE";
+			return kLost;
+		case imapParser::kNeedMore:
+			break;
 		}
 		ssize_t received = fLink->receiveBytes(buffer, sizeof buffer, limit);
 		if (received > 0) {
@@ -326,8 +325,7 @@ imapCheck::Untagged(const imapResponse& response)
 bool
 imapCheck::Has(const char* capability) const
 {
-	return std::find(fCapabilities.begin(), fCapabilities.end(), capability)
-		!= fCapabilities.end();
+	return std::find(fCapabilities.begin(), fCapabilities.end(), capability) != fCapabilities.end();
 }
 
 bool

@@ -19,8 +19,8 @@ std::string
 Describe(const imapResponse& response)
 {
 	std::string text = std::to_string(response.kind) + "|" + response.tag + "|"
-		+ std::to_string(response.hasNumber) + std::to_string(response.number) + "|"
-		+ response.name + "|" + response.code + "|" + response.codeText + "|" + response.text;
+		+ std::to_string(response.hasNumber) + std::to_string(response.number) + "|" + response.name
+		+ "|" + response.code + "|" + response.codeText + "|" + response.text;
 	for (const std::string& capability : response.capabilities)
 		text += "|c" + capability;
 	for (uint32 number : response.numbers)

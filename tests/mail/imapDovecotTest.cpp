@@ -62,7 +62,7 @@ protected:
 		EXPECT_EQ(server->totalCount, totalCount);
 		EXPECT_EQ(pelk::test::Identifiers(server), fDovecot.imapIds());
 		EXPECT_EQ(pelk::test::Cells(server),
-			(Texts{ fDovecot.address(), std::to_string(newCount), std::to_string(totalCount) }));
+			(Texts { fDovecot.address(), std::to_string(newCount), std::to_string(totalCount) }));
 	}
 
 	pelk::test::DovecotServer fDovecot;
@@ -98,8 +98,9 @@ TEST_F(ImapDovecot, WrongPasswordIsAnErrorAndKeepsTheCounts)
 	server->password = "wrong";
 	pelk::test::CheckRun run = pelk::test::RunTick(server.get());
 	EXPECT_EQ(run.statuses,
-		(Texts{ "Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
-			"**ERROR [AUTHENTICATIONFAILED] Authentication failed.**", "Closing Socket", "Waiting..." }));
+		(Texts { "Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+			"**ERROR [AUTHENTICATIONFAILED] Authentication failed.**", "Closing Socket",
+			"Waiting..." }));
 	ExpectCounts(server.get(), 3, 3);
 	for (const std::string& line : run.lines)
 		EXPECT_EQ(line.find("wrong"), std::string::npos) << line;
@@ -132,11 +133,12 @@ TEST_F(ImapDovecot, MailDeliveredDuringIdleShowsWithoutAPulse)
 	server->interval = 1000;  // no tick is due: only IDLE can tell
 	server->tickCounter = 999;
 
-	pelk::test::CheckRun run
-		= pelk::test::RunTickToIdle(server.get(), [&] { fDovecot.addMessages("test", 1); }, 3);
+	pelk::test::CheckRun run = pelk::test::RunTickToIdle(
+		server.get(), [&] { fDovecot.addMessages("test", 1); }, 3);
 	EXPECT_EQ(run.statuses,
-		(Texts{ "Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN", "Getting Message Count",
-			"Waiting...", "Getting Message Count", "Waiting...", "Closing Socket", "Waiting..." }));
+		(Texts { "Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+			"Getting Message Count", "Waiting...", "Getting Message Count", "Waiting...",
+			"Closing Socket", "Waiting..." }));
 	ExpectCounts(server.get(), 1, 3);
 	while (count_running_threads() > 0)
 		snooze(5000);

@@ -1,6 +1,6 @@
 // The IMAP response parser and the command builder, on byte strings.
-#include "imapCommand.h"
 #include "imapParser.h"
+#include "imapCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 std::string
 Describe(const imapResponse& response)
 {
-	static const char* kinds[] = {"tagged", "untagged", "continuation"};
+	static const char* kinds[] = { "tagged", "untagged", "continuation" };
 	std::string text = kinds[response.kind];
 	if (!response.tag.empty())
 		text += " tag=" + response.tag;
@@ -58,7 +58,8 @@ ParserCases()
 			"* 3 EXISTS\r\n* 0 RECENT\r\n* OK [UIDVALIDITY 1766400000] UIDs valid\r\n"
 			"a3 ok [READ-ONLY] Examine completed.\r\n",
 			{ "untagged number=3 name=EXISTS", "untagged number=0 name=RECENT",
-				"untagged name=OK code=UIDVALIDITY(1766400000) text=[UIDVALIDITY 1766400000] UIDs valid",
+				"untagged name=OK code=UIDVALIDITY(1766400000) text=[UIDVALIDITY 1766400000] UIDs "
+				"valid",
 				"tagged tag=a3 name=OK code=READ-ONLY() text=[READ-ONLY] Examine completed." } },
 		{ "search numbers, a group skipped, junk ignored",
 			"* SEARCH 1 2 4294967295 4294967296 x7 (MODSEQ 917) 9\r\n",
@@ -79,10 +80,11 @@ ParserCases()
 			{ "continuation name= text=idling", "continuation name=" } },
 		{ "a lone LF ends a line too", "* 2 EXPUNGE\n* BYE\n",
 			{ "untagged number=2 name=EXPUNGE", "untagged name=BYE" } },
-		{ "braces that are not a literal's announcement",
-			"* OK {x}\r\n* OK {}\r\n* OK }\r\n",
-			{ "untagged name=OK text={x}", "untagged name=OK text={}", "untagged name=OK text=}" } },
-		{ "an unfinished line is no response", "* 3 EXISTS\r\n* 4 EXI", { "untagged number=3 name=EXISTS" } },
+		{ "braces that are not a literal's announcement", "* OK {x}\r\n* OK {}\r\n* OK }\r\n",
+			{ "untagged name=OK text={x}", "untagged name=OK text={}",
+				"untagged name=OK text=}" } },
+		{ "an unfinished line is no response", "* 3 EXISTS\r\n* 4 EXI",
+			{ "untagged number=3 name=EXISTS" } },
 		{ "an empty line", "\r\n", { "tagged name=" } },
 	};
 	return cases;
@@ -105,7 +107,7 @@ ParseAll(const std::string& bytes, size_t piece)
 TEST(ImapParser, ParsesEachCaseWholeAndInEveryPieceSize)
 {
 	for (const ParserCase& c : ParserCases()) {
-		for (size_t piece : {c.bytes.size(), size_t(1), size_t(2), size_t(3), size_t(7)})
+		for (size_t piece : { c.bytes.size(), size_t(1), size_t(2), size_t(3), size_t(7) })
 			EXPECT_EQ(ParseAll(c.bytes, piece), c.responses) << c.name << ", pieces of " << piece;
 	}
 }
@@ -146,7 +148,8 @@ TEST(ImapParser, ResponsePastTheBoundIsTooLargeAndLetGo)
 	parser.append("\r\na1 OK\r\n", 9);
 	EXPECT_EQ(parser.next(&response), imapParser::kTooLarge);
 
-	for (const char* announcement : {"* 1 FETCH (BODY[] {67108865}\r\n", "* X {99999999999}\r\n"}) {
+	for (const char* announcement :
+		{ "* 1 FETCH (BODY[] {67108865}\r\n", "* X {99999999999}\r\n" }) {
 		imapParser literal;
 		literal.append(announcement, strlen(announcement));
 		EXPECT_EQ(literal.next(&response), imapParser::kTooLarge) << announcement;
