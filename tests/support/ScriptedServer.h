@@ -101,6 +101,8 @@ public:
 	}
 
 	int connections() const { return fConnections; }
+	// The connections whose script has ended or whose client has gone.
+	int finished() const { return fFinished; }
 
 private:
 	void Listen()
@@ -138,6 +140,7 @@ private:
 			fConnections++;
 			Play(client);
 			::close(client);
+			fFinished++;
 		}
 	}
 
@@ -232,6 +235,7 @@ private:
 	bool fSplit = false;
 	std::mt19937 fRandom;
 	std::atomic<int> fConnections{0};
+	std::atomic<int> fFinished{0};
 };
 
 }  // namespace pelk::test
