@@ -68,7 +68,7 @@ class IdleClient {
 public:
 	IdleClient(const char* host)
 	{
-		sockaddr_in peer {};
+		sockaddr_in peer{};
 		peer.sin_family = AF_INET;
 		peer.sin_port = htons(143);
 		inet_pton(AF_INET, host, &peer.sin_addr);
@@ -149,8 +149,8 @@ Latency(const char* host, const std::string& maildir, int rounds)
 
 	std::vector<double> server_ms, pelk_ms, share_ms;
 	for (int round = 0; round < rounds; round++) {
-		std::string name
-			= std::to_string(1800000000 + round) + ".bench" + std::to_string(getpid()) + ",S=20";
+		std::string name =
+			std::to_string(1800000000 + round) + ".bench" + std::to_string(getpid()) + ",S=20";
 		std::string temporary = maildir + "/tmp/" + name;
 		{
 			std::ofstream file(temporary);
@@ -233,8 +233,8 @@ int
 main(int argc, char** argv)
 {
 	if (argc != 5 || (strcmp(argv[1], "latency") != 0 && strcmp(argv[1], "many") != 0)) {
-		std::fprintf(
-			stderr, "usage: %s latency HOST MAILDIR ROUNDS | many HOST USERS COUNT\n", argv[0]);
+		std::fprintf(stderr, "usage: %s latency HOST MAILDIR ROUNDS | many HOST USERS COUNT\n",
+			argv[0]);
 		return 2;
 	}
 	if (std::freopen("/dev/null", "w", stdout) == NULL)

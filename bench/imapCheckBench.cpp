@@ -59,7 +59,7 @@ main(int argc, char** argv)
 	for (int run = 0; run < std::atoi(argv[4]); run++)
 		times.push_back(TimedTick(&server));
 	std::sort(times.begin(), times.end());
-	std::fprintf(
-		stderr, "%.2f %d %d\n", times[times.size() / 2], server.newCount, server.totalCount);
+	std::fprintf(stderr, "%.2f %d %d\n", times[times.size() / 2], server.newCount,
+		server.totalCount);
 	return server.totalCount > 0 ? 0 : 1;
 }

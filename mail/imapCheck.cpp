@@ -7,7 +7,7 @@
 namespace {
 
 // How long a wait in IDLE listens before it asks whether it should end.
-const bigtime_t kIdleSlice = 1000000;
+const bigtime_t kIdleSlice = 250000;
 
 uint32
 ParseUidValidity(const std::string& text)
@@ -171,12 +171,9 @@ imapCheck::idle()
 		return kChanged;
 	for (;;) {
 		switch (fLink->idleWaitEnd()) {
-		case imapLink::kWaitDue:
-			return kDue;
-		case imapLink::kWaitStopped:
-			return kStopped;
-		case imapLink::kWaitOn:
-			break;
+			case imapLink::kWaitDue: return kDue;
+			case imapLink::kWaitStopped: return kStopped;
+			case imapLink::kWaitOn: break;
 		}
 		Got got = Next(&response, kIdleSlice);
 		if (got == kLost)
@@ -225,13 +222,9 @@ imapCheck::Next(imapResponse* response, bigtime_t limit)
 	char buffer[16384];
 	for (;;) {
 		switch (fParser.next(response)) {
-		case imapParser::kResponse:
-			return kGot;
-		case imapParser::kTooLarge:
-			fCause = "LISTING TOO LARGE";
-			return kLost;
-		case imapParser::kNeedMore:
-			break;
+			case imapParser::kResponse: return kGot;
+			case imapParser::kTooLarge: fCause = "LISTING TOO LARGE"; return kLost;
+			case imapParser::kNeedMore: break;
 		}
 		ssize_t received = fLink->receiveBytes(buffer, sizeof buffer, limit);
 		if (received > 0) {

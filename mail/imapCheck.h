@@ -73,9 +73,9 @@ private:
 	uint32 fNextTag;
 	std::string fIdleTag;
 	std::string fPassword;  // kept out of every status text
-	std::string fBye;  // the text of the server's BYE, if one came
-	std::string fCause;  // why Next got no response
-	bool fPreauth;  // the greeting logged the session in
+	std::string fBye;       // the text of the server's BYE, if one came
+	std::string fCause;     // why Next got no response
+	bool fPreauth;          // the greeting logged the session in
 	std::vector<std::string> fCapabilities;
 	uint32 fExists;
 	uint32 fUidValidity;

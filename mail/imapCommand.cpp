@@ -46,10 +46,10 @@ AddArgument(std::vector<std::string>* pieces, const std::string& text, bool lite
 }  // namespace
 
 std::vector<std::string>
-imapCommand::login(
-	const std::string& tag, const std::string& user, const std::string& password, bool literalPlus)
+imapCommand::login(const std::string& tag, const std::string& user, const std::string& password,
+	bool literalPlus)
 {
-	std::vector<std::string> pieces = { tag + " LOGIN" };
+	std::vector<std::string> pieces = {tag + " LOGIN"};
 	AddArgument(&pieces, user, literalPlus);
 	AddArgument(&pieces, password, literalPlus);
 	pieces.back() += "\r\n";

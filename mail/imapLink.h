@@ -14,7 +14,7 @@ public:
 	enum { kFailed = -1, kTimedOut = -2 };
 	enum WaitEnd { kWaitOn, kWaitDue, kWaitStopped };
 
-	virtual ~imapLink() { }
+	virtual ~imapLink() {}
 
 	// False when the connection failed.
 	virtual bool sendBytes(const char* bytes, size_t length) = 0;

@@ -43,11 +43,7 @@ Upper(std::string text)
 // Reads the responses' words one after another: a word ends at a space.
 class Words {
 public:
-	Words(const char* bytes, size_t length)
-		: fEnd(bytes + length),
-		  fAt(bytes)
-	{
-	}
+	Words(const char* bytes, size_t length) : fEnd(bytes + length), fAt(bytes) {}
 
 	bool atEnd() const { return fAt >= fEnd; }
 	char peek() const { return atEnd() ? '\0' : *fAt; }

@@ -39,9 +39,9 @@ private:
 	Result TooLarge();
 
 	std::string fBytes;
-	size_t fStart;  // first byte of the response being framed
+	size_t fStart;    // first byte of the response being framed
 	size_t fSegment;  // first byte after the last literal of that response
-	size_t fScan;  // where the search for its line end goes on
+	size_t fScan;     // where the search for its line end goes on
 	bool fTooLarge;
 };
 

@@ -23,14 +23,14 @@ public:
 
 	Kind kind;
 	std::string tag;  // the tag of a tagged reply
-	bool hasNumber;  // "* 3 EXISTS": number 3, name "EXISTS"
+	bool hasNumber;   // "* 3 EXISTS": number 3, name "EXISTS"
 	uint32 number;
-	std::string name;  // the response's keyword, in capitals
-	std::string code;  // the response code's keyword ("[UIDVALIDITY 7]"), in capitals
+	std::string name;      // the response's keyword, in capitals
+	std::string code;      // the response code's keyword ("[UIDVALIDITY 7]"), in capitals
 	std::string codeText;  // what follows the code's keyword up to the "]"
-	std::string text;  // a status response's text after its keyword, code included
+	std::string text;      // a status response's text after its keyword, code included
 	std::vector<std::string> capabilities;  // CAPABILITY, as a response or a code, in capitals
-	std::vector<uint32> numbers;  // the numbers of a SEARCH response
+	std::vector<uint32> numbers;            // the numbers of a SEARCH response
 };
 
 #endif

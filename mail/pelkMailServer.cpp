@@ -8,7 +8,7 @@
 #include <Message.h>
 #include <OS.h>
 #include <Window.h>
-#include <socket.h>
+#include <LayerServerAddress.h>
 
 #include <cerrno>
 #include <charconv>
@@ -24,6 +24,10 @@ const uint16 kImapPort = 143;
 // dropped it within this time (a server that ends every IDLE): then the
 // pulse checks as without IDLE.
 const bigtime_t kShortestIdle = 10000000;
+// Beyond these a listing ends the check: a server's listing decides how
+// much memory it takes.
+const int32 kMaxListingLines = 1000000;
+const size_t kMaxListingBytes = 64 * 1024 * 1024;
 
 void
 Trace(const char* line)
@@ -94,18 +98,15 @@ void
 pelkMailServer::Init()
 {
 	protocol = 'POP3';
-	sock = -1;
 	newCount = 0;
 	totalCount = 0;
 	tickCounter = 0;
 	connected = false;
 	checkThread = -1;
-	replyLimit = imapCheck::kReplyLimit;
 	checking = false;
 	idling = false;
 	idleDue = false;
 	hangingUp = false;
-	receiveError = 0;
 	receiveLimit = -1;
 	useCount = 1;
 }
@@ -217,14 +218,13 @@ pelkMailServer::checkMail()
 	bool again;
 	do {
 		sendStatus("Checking Mail");
-		int32 socket = openSocket();
+		openSocket();
 		locker.Lock();
-		sock = socket;
 		BString host(hostName);
 		bool imap = protocol == 'IMAP';
 		locker.Unlock();
 
-		connectToServer(socket, host.String());
+		connectToServer(host.String());
 		locker.Lock();
 		bool isConnected = connected;
 		locker.Unlock();
@@ -233,7 +233,7 @@ pelkMailServer::checkMail()
 			again = checkImap();
 		else if (isConnected && getMessages())
 			refreshRow();
-		closeSocket(socket);
+		closeSocket();
 	} while (again);
 
 	locker.Lock();
@@ -262,49 +262,34 @@ pelkMailServer::startCheckIfDue()
 	return due;
 }
 
-int32
+// The connection of this check takes the time limits in force now.
+void
 pelkMailServer::openSocket()
 {
 	sendStatus("Opening Socket");
 	Trace("openSocket()");
-	int32 socket = ::socket(AF_INET, SOCK_STREAM, 0);
-	if (socket < 0)
-		sendStatus("**ERROR CREATING SOCKET**");
-	return socket;
+	connection.SetLimits(LayerConnection::DefaultLimits());
 }
 
 void
-pelkMailServer::connectToServer(int32 socket, const char* host)
+pelkMailServer::connectToServer(const char* host)
 {
 	sendStatus("Connecting to Server");
 	BString trace("connectToServer for ");
 	trace << host;
 	Trace(trace.String());
 
-	struct hostent* entry = gethostbyname(host);
-	if (entry == NULL || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == NULL) {
-		herror(NULL);
-		if (socket >= 0)
-			closesocket(socket);
-		locker.Lock();
-		sock = -1;
-		locker.Unlock();
-		sendStatus("**ERROR RESOLVING HOST**");
+	LayerServerAddress address = LayerServerAddress::parse(host, defaultPort());
+	if (!address.isValid()) {
+		fail("BAD SERVER ADDRESS");
 		return;
 	}
-	sockaddr_in address;
-	std::memset(&address, 0, sizeof address);
-	address.sin_family = AF_INET;
-	address.sin_port = htons(port());
-	std::memcpy(&address.sin_addr, entry->h_addr_list[0], sizeof address.sin_addr);
-
-	bool success = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) >= 0;
-	int error = errno;
+	bool success = connection.Connect(address.host.String(), address.port) == B_OK;
 	locker.Lock();
 	connected = success;
 	locker.Unlock();
 	if (!success)
-		fail(strerror(error));
+		fail(connection.ErrorText());
 }
 
 bool
@@ -329,11 +314,13 @@ pelkMailServer::getMessages()
 		return false;
 	sendStatus("Getting Message Count");
 
-	int32 count = pop3Reply::messageCount(line);
+	// The listing, not STAT, says what the mailbox holds; STAT only says
+	// whether to ask for it.
 	identifierList list;
-	if (count > 0 && (!readReply("uidl", &line) || !readIdentifiers(count, &list)))
+	if (pop3Reply::messageCount(line) > 0
+		&& (!readReply("uidl", &line) || !readIdentifiers(&list)))
 		return false;
-	storeResult(count, &list);
+	storeResult(&list);
 	return true;
 }
 
@@ -351,25 +338,40 @@ pelkMailServer::readReply(const char* command, BString* line)
 		return false;
 	if (pop3Reply::isPositive(*line))
 		return true;
-	fail(pop3Reply::text(*line).String());
+	fail(withoutPassword(pop3Reply::text(*line)).String());
 	return false;
 }
 
+// Reads the identifier lines up to the listing's closing "." line.
 bool
-pelkMailServer::readIdentifiers(int32 count, identifierList* list)
+pelkMailServer::readIdentifiers(identifierList* list)
 {
 	BString line;
-	for (int32 i = 0; i < count; i++) {
+	size_t bytes = 0;
+	for (;;) {
 		line.SetTo("");
-		if (!sock_readline(&line))
+		if (!readLine(&line, false))
 			return false;
+		if (pop3Reply::isListingEnd(line))
+			return true;
+		bytes += line.Length() + 1;  // and its CR
+		if (list->count() == kMaxListingLines || bytes > kMaxListingBytes) {
+			fail("LISTING TOO LARGE");
+			return false;
+		}
 		list->append(pop3Reply::identifier(line));
 	}
-	return true;
 }
 
 void
-pelkMailServer::storeResult(int32 count, identifierList* list)
+pelkMailServer::storeResult(identifierList* list)
+{
+	storeResult(list, list->count());
+}
+
+// count: the message count, the listing's or (IMAP) the server's EXISTS.
+void
+pelkMailServer::storeResult(identifierList* list, int32 count)
 {
 	locker.Lock();
 	// Nothing to compare before the first check that found messages, and
@@ -394,47 +396,62 @@ pelkMailServer::compareLists(const identifierList& list)
 }
 
 void
-pelkMailServer::closeSocket(int32 socket)
+pelkMailServer::closeSocket()
 {
 	sendStatus("Closing Socket");
 	Trace("closeSocket() ");
 	locker.Lock();
 	connected = false;
-	bool open = sock >= 0;
-	sock = -1;
 	locker.Unlock();
-	if (open)
-		closesocket(socket);
+	connection.Close();
 }
 
 void
 pelkMailServer::sock_writeline(BString* line)
 {
-	// One send for the line and its CR LF: the same bytes, one segment.
+	// One write for the line and its CR LF: the same bytes, one segment. A
+	// failed write shows at the read of its reply.
 	BString data(*line);
 	data << "\r\n";
-	send(sock, data.String(), data.Length(), MSG_NOSIGNAL);
+	connection.Write(data.String(), data.Length());
 }
 
 bool
 pelkMailServer::sock_readline(BString* line)
 {
+	return readLine(line, true);
+}
+
+// A line cut off by the end of the connection counts as a line only where
+// acceptCut says so.
+bool
+pelkMailServer::readLine(BString* line, bool acceptCut)
+{
 	char buffer[16384];
 	while (!reader.nextLine(line)) {
-		ssize_t received = recv(sock, buffer, sizeof buffer, 0);
+		ssize_t received = connection.Read(buffer, sizeof buffer);
 		if (received > 0) {
 			reader.append(buffer, (int32)received);
 			continue;
 		}
-		if (received < 0 && errno == EINTR)
-			continue;
-		int error = errno;
-		if (reader.lastLine(line))
+		if (received == 0 && acceptCut && reader.lastLine(line))
 			return true;
-		fail(received == 0 ? "CONNECTION CLOSED BY SERVER" : strerror(error));
+		fail(received == 0 ? "CONNECTION CLOSED BY SERVER" : connection.ErrorText());
 		return false;
 	}
 	return true;
+}
+
+// A server may repeat the password in a reply; it is never shown.
+BString
+pelkMailServer::withoutPassword(const BString& text)
+{
+	BString shown(text);
+	locker.Lock();
+	if (!password.IsEmpty())
+		shown.ReplaceAll(password.String(), "***");
+	locker.Unlock();
+	return shown;
 }
 
 void
@@ -491,7 +508,7 @@ pelkMailServer::mainWindowOfCheck()
 }
 
 uint16
-pelkMailServer::port()
+pelkMailServer::defaultPort()
 {
 	locker.Lock();
 	bool imap = protocol == 'IMAP';
@@ -504,9 +521,6 @@ pelkMailServer::hangUp()
 {
 	locker.Lock();
 	hangingUp = true;
-	// Wakes the thread waiting in IDLE; it closes the socket itself.
-	if (idling && sock >= 0)
-		shutdown(sock, SHUT_RDWR);
 	locker.Unlock();
 }
 
@@ -525,11 +539,10 @@ pelkMailServer::checkImap()
 	locker.Lock();
 	std::string user(userName.String(), userName.Length());
 	std::string secret(password.String(), password.Length());
-	bigtime_t limit = replyLimit;
 	locker.Unlock();
 	receiveLimit = -1;
 
-	imapCheck session(this, limit);
+	imapCheck session(this, LayerConnection::DefaultLimits().reply);
 	if (!session.open(user, secret, false) || !session.count())
 		return false;
 	storeImap(session);
@@ -570,6 +583,7 @@ pelkMailServer::watchImap(imapCheck* session)
 }
 
 // Entering IDLE ends a check as far as the ticks and the status line go.
+// Each round in IDLE has the connection's whole time limit again.
 void
 pelkMailServer::setIdling(bool waiting)
 {
@@ -578,8 +592,10 @@ pelkMailServer::setIdling(bool waiting)
 	if (waiting)
 		tickCounter = 0;
 	locker.Unlock();
-	if (waiting)
+	if (waiting) {
+		connection.RenewDeadline();
 		sendStatus("Waiting...");
+	}
 }
 
 // The identifiers are "UIDVALIDITY.UID": a new UIDVALIDITY makes every
@@ -595,45 +611,30 @@ pelkMailServer::storeImap(const imapCheck& session)
 		char* end = std::to_chars(afterValidity, id + sizeof id, uid).ptr;
 		list.append(id, (int32)(end - id));
 	}
-	storeResult((int32)session.total(), &list);
+	storeResult(&list, (int32)session.total());
 }
 
 bool
 pelkMailServer::sendBytes(const char* bytes, size_t length)
 {
-	while (length > 0) {
-		ssize_t sent = send(sock, bytes, length, MSG_NOSIGNAL);
-		if (sent < 0 && errno == EINTR)
-			continue;
-		if (sent <= 0) {
-			receiveError = sent < 0 ? errno : EPIPE;
-			return false;
-		}
-		bytes += sent;
-		length -= sent;
-	}
-	return true;
+	return connection.Write(bytes, length) == B_OK;
 }
 
+// The IMAP check's waits take their limit from the call: the reply limit,
+// or a slice of the wait in IDLE.
 ssize_t
 pelkMailServer::receiveBytes(char* buffer, size_t size, bigtime_t limit)
 {
 	if (limit != receiveLimit) {
-		timeval time = {(time_t)(limit / 1000000), (suseconds_t)(limit % 1000000)};
-		setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &time, sizeof time);
+		LayerConnection::Limits limits = LayerConnection::DefaultLimits();
+		limits.reply = limit;
+		connection.SetLimits(limits);
 		receiveLimit = limit;
 	}
-	for (;;) {
-		ssize_t received = recv(sock, buffer, size, 0);
-		if (received >= 0)
-			return received;
-		if (errno == EINTR)
-			continue;
-		if (errno == EAGAIN || errno == EWOULDBLOCK)
-			return kTimedOut;
-		receiveError = errno;
-		return kFailed;
-	}
+	ssize_t received = connection.Read(buffer, size);
+	if (received >= 0)
+		return received;
+	return strcmp(connection.ErrorText(), "TIMED OUT") == 0 ? kTimedOut : kFailed;
 }
 
 // TLS comes with the connection's security setting; no IMAP check asks for
@@ -648,12 +649,15 @@ pelkMailServer::startTls()
 const char*
 pelkMailServer::failure()
 {
-	return strerror(receiveError);
+	return connection.ErrorText();
 }
 
+// Each slice of the wait has the whole time limit again: the wait in IDLE
+// has none.
 imapLink::WaitEnd
 pelkMailServer::idleWaitEnd()
 {
+	connection.RenewDeadline();
 	locker.Lock();
 	WaitEnd end = hangingUp ? kWaitStopped : idleDue ? kWaitDue : kWaitOn;
 	idleDue = false;

@@ -10,7 +10,7 @@
 // counts again on the same connection at once. The ticks go on meanwhile:
 // a due tick has the waiting thread prove the connection alive and count
 // (no second connection), and a lost connection is replaced by a new check.
-// hangUp() ends such a connection at once.
+// hangUp() ends such a connection.
 //
 // Locking: `locker` guards every field below except the cells. Hold it
 // while reading or writing the settings (the editor, the settings writer);
@@ -34,6 +34,7 @@
 #include "pop3LineReader.h"
 
 #include <CLVEasyItem.h>
+#include <LayerConnection.h>
 #include <Locker.h>
 #include <Messenger.h>
 #include <String.h>
@@ -65,8 +66,9 @@ public:
 
 	// One tick: starts a check thread on the record.
 	void Go();
-	// Ends the connection a check keeps for IDLE, at once (the mailbox is
-	// removed or edited, or the program quits).
+	// Ends the connection a check keeps for IDLE (the mailbox is removed or
+	// edited, or the program quits): its thread closes it within a slice of
+	// its wait, and at once if it is between two waits.
 	void hangUp();
 	// Whether the check thread waits in IDLE now.
 	bool waitsInIdle();
@@ -77,8 +79,7 @@ public:
 	BString userName;
 	BString password;
 	BString commandLine;  // run through the shell when the row is invoked
-	int32 protocol;  // 'POP3' (port 110) or 'IMAP' (port 143)
-	int32 sock;  // socket of the check in progress, -1 outside one
+	int32 protocol;  // 'POP3' (port 110) or 'IMAP' (143), unless the host name gives one
 	int32 interval;  // ticks (minutes) between checks
 	BString soundPath;  // alert sound file; may be empty
 	int32 newCount;
@@ -86,39 +87,43 @@ public:
 	int32 tickCounter;
 	identifierList idList;  // unique identifiers of the latest check
 	bool connected;
+	// The check thread's own, unlocked: open only during a check.
+	LayerConnection connection;
 	thread_id checkThread;
-	bigtime_t replyLimit;  // how long a check waits for each IMAP reply
 	BLocker locker;
 
 private:
 	static int32 thread_func(void* data);
 	void checkMail();
 	bool startCheckIfDue();
-	int32 openSocket();
-	void connectToServer(int32 socket, const char* host);
+	void openSocket();
+	void connectToServer(const char* host);
 	// False when the exchange failed; the record then stays as it was.
 	bool getMessages();
 	int32 compareLists(const identifierList& list);
-	void closeSocket(int32 socket);
+	void closeSocket();
 	void sock_writeline(BString* line);
 	// False when the connection ended or failed before a line came.
 	bool sock_readline(BString* line);
+	bool readLine(BString* line, bool acceptCut);
 	bool readReply(const char* command, BString* line);
-	bool readIdentifiers(int32 count, identifierList* list);
-	void storeResult(int32 count, identifierList* list);
+	bool readIdentifiers(identifierList* list);
+	void storeResult(identifierList* list);
+	void storeResult(identifierList* list, int32 count);
+	BString withoutPassword(const BString& text);
 	void sendStatus(const char* text) override;
-	uint16 port();
+	uint16 defaultPort();
 	// True when the connection kept for IDLE was lost and the check should
 	// run again on a new one.
 	bool checkImap();
 	bool watchImap(imapCheck* session);
 	void storeImap(const imapCheck& session);
+	void setIdling(bool waiting);
 	bool sendBytes(const char* bytes, size_t length) override;
 	ssize_t receiveBytes(char* buffer, size_t size, bigtime_t limit) override;
 	bool startTls() override;
 	const char* failure() override;
 	WaitEnd idleWaitEnd() override;
-	void setIdling(bool waiting);
 	void fail(const char* cause);
 	void refreshRow();
 	void Init();
@@ -129,8 +134,7 @@ private:
 	bool idling;  // its thread waits in IDLE
 	bool idleDue;  // a tick made a check due while it waits
 	bool hangingUp;  // hangUp() since the check began
-	int receiveError;  // errno of the failed send or receive
-	bigtime_t receiveLimit;  // the socket's receive time limit now
+	bigtime_t receiveLimit;  // the reply limit the connection has now
 	BMessenger mainWindow;  // where the check's status and cells go
 	std::atomic<int32> useCount;
 	pop3LineReader reader;  // lines of the connection of the check in progress

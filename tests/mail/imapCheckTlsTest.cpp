@@ -16,8 +16,7 @@ namespace {
 // greeting comes first, before any command.
 class ScriptedLink : public imapLink {
 public:
-	explicit ScriptedLink(std::vector<std::string> replies)
-		: fReplies(std::move(replies))
+	explicit ScriptedLink(std::vector<std::string> replies) : fReplies(std::move(replies))
 	{
 		Next();
 	}
@@ -85,22 +84,22 @@ TEST(ImapStartTls, NeverDowngraded)
 	const std::vector<TlsCase> cases = {
 		// The CAPABILITY slipped in before TLS would forbid LOGIN if it
 		// were read; the server's own answer after TLS has none.
-		{ "STARTTLS, then the capabilities again, then LOGIN",
-			{ "* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready\r\n",
+		{"STARTTLS, then the capabilities again, then LOGIN",
+			{"* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready\r\n",
 				"a1 OK Begin TLS negotiation now.\r\n* CAPABILITY IMAP4rev1 LOGINDISABLED\r\n", "",
-				"a2 OK done\r\n", "a3 OK Logged in\r\n", kExamine },
+				"a2 OK done\r\n", "a3 OK Logged in\r\n", kExamine},
 			true,
-			{ "a1 STARTTLS", "<TLS>", "a2 CAPABILITY", "a3 LOGIN \"test\" \"secret\"",
-				"a4 EXAMINE INBOX" },
-			{ "LOGIN" } },
-		{ "no STARTTLS offered", { "* OK [CAPABILITY IMAP4rev1] ready\r\n" }, false, {},
-			{ "**ERROR SERVER OFFERS NO STARTTLS**" } },
-		{ "STARTTLS refused",
-			{ "* OK [CAPABILITY IMAP4rev1 STARTTLS] ready\r\n", "a1 NO [UNAVAILABLE] not now\r\n" },
-			false, { "a1 STARTTLS" }, { "**ERROR SERVER OFFERS NO STARTTLS**" } },
-		{ "PREAUTH greeting: no TLS can follow",
-			{ "* PREAUTH [CAPABILITY IMAP4rev1 STARTTLS] logged in\r\n" }, false, {},
-			{ "**ERROR SERVER OFFERS NO STARTTLS**" } },
+			{"a1 STARTTLS", "<TLS>", "a2 CAPABILITY", "a3 LOGIN \"test\" \"secret\"",
+				"a4 EXAMINE INBOX"},
+			{"LOGIN"}},
+		{"no STARTTLS offered", {"* OK [CAPABILITY IMAP4rev1] ready\r\n"}, false, {},
+			{"**ERROR SERVER OFFERS NO STARTTLS**"}},
+		{"STARTTLS refused",
+			{"* OK [CAPABILITY IMAP4rev1 STARTTLS] ready\r\n", "a1 NO [UNAVAILABLE] not now\r\n"},
+			false, {"a1 STARTTLS"}, {"**ERROR SERVER OFFERS NO STARTTLS**"}},
+		{"PREAUTH greeting: no TLS can follow",
+			{"* PREAUTH [CAPABILITY IMAP4rev1 STARTTLS] logged in\r\n"}, false, {},
+			{"**ERROR SERVER OFFERS NO STARTTLS**"}},
 	};
 	for (const TlsCase& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -119,18 +118,18 @@ TEST(ImapStartTls, NeverDowngraded)
 // PREAUTH greeting needs no LOGIN.
 TEST(ImapStartTls, NotAskedNotSent)
 {
-	ScriptedLink plain({ "* OK [CAPABILITY IMAP4rev1 STARTTLS] ready\r\n", "a1 OK Logged in\r\n",
-		"* 1 EXISTS\r\na2 OK done\r\n" });
+	ScriptedLink plain({"* OK [CAPABILITY IMAP4rev1 STARTTLS] ready\r\n", "a1 OK Logged in\r\n",
+		"* 1 EXISTS\r\na2 OK done\r\n"});
 	imapCheck session(&plain);
 	EXPECT_TRUE(session.open("test", "secret", false));
 	EXPECT_EQ(plain.sent,
-		(std::vector<std::string> { "a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX" }));
+		(std::vector<std::string>{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX"}));
 
 	ScriptedLink preauth(
-		{ "* PREAUTH [CAPABILITY IMAP4rev1] hello\r\n", "* 2 EXISTS\r\na1 OK done\r\n" });
+		{"* PREAUTH [CAPABILITY IMAP4rev1] hello\r\n", "* 2 EXISTS\r\na1 OK done\r\n"});
 	imapCheck logged(&preauth);
 	EXPECT_TRUE(logged.open("test", "secret", false));
-	EXPECT_EQ(preauth.sent, (std::vector<std::string> { "a1 EXAMINE INBOX" }));
+	EXPECT_EQ(preauth.sent, (std::vector<std::string>{"a1 EXAMINE INBOX"}));
 	EXPECT_EQ(logged.total(), 2u);
 }
 

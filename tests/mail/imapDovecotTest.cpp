@@ -33,8 +33,8 @@ Sink()
 }
 
 // Dovecot offers IDLE: a check ends waiting in IDLE, until it is hung up.
-const Texts kIdleCheck = { "Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
-	"Getting Message Count", "Waiting...", "Closing Socket", "Waiting..." };
+const Texts kIdleCheck = {"Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+	"Getting Message Count", "Waiting...", "Closing Socket", "Waiting..."};
 
 class ImapDovecot : public testing::Test {
 protected:
@@ -62,7 +62,7 @@ protected:
 		EXPECT_EQ(server->totalCount, totalCount);
 		EXPECT_EQ(pelk::test::Identifiers(server), fDovecot.imapIds());
 		EXPECT_EQ(pelk::test::Cells(server),
-			(Texts { fDovecot.address(), std::to_string(newCount), std::to_string(totalCount) }));
+			(Texts{fDovecot.address(), std::to_string(newCount), std::to_string(totalCount)}));
 	}
 
 	pelk::test::DovecotServer fDovecot;
@@ -98,9 +98,9 @@ TEST_F(ImapDovecot, WrongPasswordIsAnErrorAndKeepsTheCounts)
 	server->password = "wrong";
 	pelk::test::CheckRun run = pelk::test::RunTick(server.get());
 	EXPECT_EQ(run.statuses,
-		(Texts { "Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+		(Texts{"Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
 			"**ERROR [AUTHENTICATIONFAILED] Authentication failed.**", "Closing Socket",
-			"Waiting..." }));
+			"Waiting..."}));
 	ExpectCounts(server.get(), 3, 3);
 	for (const std::string& line : run.lines)
 		EXPECT_EQ(line.find("wrong"), std::string::npos) << line;
@@ -136,9 +136,9 @@ TEST_F(ImapDovecot, MailDeliveredDuringIdleShowsWithoutAPulse)
 	pelk::test::CheckRun run = pelk::test::RunTickToIdle(
 		server.get(), [&] { fDovecot.addMessages("test", 1); }, 3);
 	EXPECT_EQ(run.statuses,
-		(Texts { "Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+		(Texts{"Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
 			"Getting Message Count", "Waiting...", "Getting Message Count", "Waiting...",
-			"Closing Socket", "Waiting..." }));
+			"Closing Socket", "Waiting..."}));
 	ExpectCounts(server.get(), 1, 3);
 	while (count_running_threads() > 0)
 		snooze(5000);

@@ -14,7 +14,7 @@ namespace {
 std::string
 Describe(const imapResponse& response)
 {
-	static const char* kinds[] = { "tagged", "untagged", "continuation" };
+	static const char* kinds[] = {"tagged", "untagged", "continuation"};
 	std::string text = kinds[response.kind];
 	if (!response.tag.empty())
 		text += " tag=" + response.tag;
@@ -45,47 +45,46 @@ const std::vector<ParserCase>&
 ParserCases()
 {
 	static const std::vector<ParserCase> cases = {
-		{ "greeting with capabilities as its code",
+		{"greeting with capabilities as its code",
 			"* OK [CAPABILITY IMAP4rev1 idle LITERAL+ STARTTLS LOGINDISABLED] Dovecot ready.\r\n",
-			{ "untagged name=OK code=CAPABILITY(IMAP4rev1 idle LITERAL+ STARTTLS LOGINDISABLED) "
-			  "text=[CAPABILITY IMAP4rev1 idle LITERAL+ STARTTLS LOGINDISABLED] Dovecot ready. "
-			  "cap=IMAP4REV1 cap=IDLE cap=LITERAL+ cap=STARTTLS cap=LOGINDISABLED" } },
-		{ "capability response and tagged reply",
+			{"untagged name=OK code=CAPABILITY(IMAP4rev1 idle LITERAL+ STARTTLS LOGINDISABLED) "
+			 "text=[CAPABILITY IMAP4rev1 idle LITERAL+ STARTTLS LOGINDISABLED] Dovecot ready. "
+			 "cap=IMAP4REV1 cap=IDLE cap=LITERAL+ cap=STARTTLS cap=LOGINDISABLED"}},
+		{"capability response and tagged reply",
 			"* CAPABILITY IMAP4rev1 IDLE\r\na1 OK Pre-login capabilities listed.\r\n",
-			{ "untagged name=CAPABILITY cap=IMAP4REV1 cap=IDLE",
-				"tagged tag=a1 name=OK text=Pre-login capabilities listed." } },
-		{ "examine: counts and UIDVALIDITY",
+			{"untagged name=CAPABILITY cap=IMAP4REV1 cap=IDLE",
+				"tagged tag=a1 name=OK text=Pre-login capabilities listed."}},
+		{"examine: counts and UIDVALIDITY",
 			"* 3 EXISTS\r\n* 0 RECENT\r\n* OK [UIDVALIDITY 1766400000] UIDs valid\r\n"
 			"a3 ok [READ-ONLY] Examine completed.\r\n",
-			{ "untagged number=3 name=EXISTS", "untagged number=0 name=RECENT",
+			{"untagged number=3 name=EXISTS", "untagged number=0 name=RECENT",
 				"untagged name=OK code=UIDVALIDITY(1766400000) text=[UIDVALIDITY 1766400000] UIDs "
 				"valid",
-				"tagged tag=a3 name=OK code=READ-ONLY() text=[READ-ONLY] Examine completed." } },
-		{ "search numbers, a group skipped, junk ignored",
+				"tagged tag=a3 name=OK code=READ-ONLY() text=[READ-ONLY] Examine completed."}},
+		{"search numbers, a group skipped, junk ignored",
 			"* SEARCH 1 2 4294967295 4294967296 x7 (MODSEQ 917) 9\r\n",
-			{ "untagged name=SEARCH numbers=1,2,4294967295,9," } },
-		{ "empty search", "* SEARCH\r\n", { "untagged name=SEARCH" } },
-		{ "a literal's bytes never end or fake a response",
+			{"untagged name=SEARCH numbers=1,2,4294967295,9,"}},
+		{"empty search", "* SEARCH\r\n", {"untagged name=SEARCH"}},
+		{"a literal's bytes never end or fake a response",
 			"* 1 FETCH (BODY[] {14}\r\na1 OK fake\r\n\r\n)\r\na1 OK done\r\n",
-			{ "untagged number=1 name=FETCH", "tagged tag=a1 name=OK text=done" } },
-		{ "non-synchronising literal, two literals in a response",
+			{"untagged number=1 name=FETCH", "tagged tag=a1 name=OK text=done"}},
+		{"non-synchronising literal, two literals in a response",
 			"* LIST () {1+}\r\n/ {5}\r\nINBOX\r\n* BYE going\r\n",
-			{ "untagged name=LIST", "untagged name=BYE text=going" } },
-		{ "a literal that ends in an announcement starts no second one",
+			{"untagged name=LIST", "untagged name=BYE text=going"}},
+		{"a literal that ends in an announcement starts no second one",
 			"* X {3}\r\n{9}\r\na2 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n",
-			{ "untagged name=X",
+			{"untagged name=X",
 				"tagged tag=a2 name=NO code=AUTHENTICATIONFAILED() "
-				"text=[AUTHENTICATIONFAILED] Authentication failed." } },
-		{ "continuation request", "+ idling\r\n+\r\n",
-			{ "continuation name= text=idling", "continuation name=" } },
-		{ "a lone LF ends a line too", "* 2 EXPUNGE\n* BYE\n",
-			{ "untagged number=2 name=EXPUNGE", "untagged name=BYE" } },
-		{ "braces that are not a literal's announcement", "* OK {x}\r\n* OK {}\r\n* OK }\r\n",
-			{ "untagged name=OK text={x}", "untagged name=OK text={}",
-				"untagged name=OK text=}" } },
-		{ "an unfinished line is no response", "* 3 EXISTS\r\n* 4 EXI",
-			{ "untagged number=3 name=EXISTS" } },
-		{ "an empty line", "\r\n", { "tagged name=" } },
+				"text=[AUTHENTICATIONFAILED] Authentication failed."}},
+		{"continuation request", "+ idling\r\n+\r\n",
+			{"continuation name= text=idling", "continuation name="}},
+		{"a lone LF ends a line too", "* 2 EXPUNGE\n* BYE\n",
+			{"untagged number=2 name=EXPUNGE", "untagged name=BYE"}},
+		{"braces that are not a literal's announcement", "* OK {x}\r\n* OK {}\r\n* OK }\r\n",
+			{"untagged name=OK text={x}", "untagged name=OK text={}", "untagged name=OK text=}"}},
+		{"an unfinished line is no response", "* 3 EXISTS\r\n* 4 EXI",
+			{"untagged number=3 name=EXISTS"}},
+		{"an empty line", "\r\n", {"tagged name="}},
 	};
 	return cases;
 }
@@ -107,7 +106,7 @@ ParseAll(const std::string& bytes, size_t piece)
 TEST(ImapParser, ParsesEachCaseWholeAndInEveryPieceSize)
 {
 	for (const ParserCase& c : ParserCases()) {
-		for (size_t piece : { c.bytes.size(), size_t(1), size_t(2), size_t(3), size_t(7) })
+		for (size_t piece : {c.bytes.size(), size_t(1), size_t(2), size_t(3), size_t(7)})
 			EXPECT_EQ(ParseAll(c.bytes, piece), c.responses) << c.name << ", pieces of " << piece;
 	}
 }
@@ -148,8 +147,7 @@ TEST(ImapParser, ResponsePastTheBoundIsTooLargeAndLetGo)
 	parser.append("\r\na1 OK\r\n", 9);
 	EXPECT_EQ(parser.next(&response), imapParser::kTooLarge);
 
-	for (const char* announcement :
-		{ "* 1 FETCH (BODY[] {67108865}\r\n", "* X {99999999999}\r\n" }) {
+	for (const char* announcement : {"* 1 FETCH (BODY[] {67108865}\r\n", "* X {99999999999}\r\n"}) {
 		imapParser literal;
 		literal.append(announcement, strlen(announcement));
 		EXPECT_EQ(literal.next(&response), imapParser::kTooLarge) << announcement;
@@ -181,16 +179,16 @@ struct LoginCase {
 TEST(ImapCommand, LoginQuotesOrSendsLiterals)
 {
 	const std::vector<LoginCase> cases = {
-		{ "plain", "test", "secret", false, { "a1 LOGIN \"test\" \"secret\"\r\n" } },
-		{ "quote and backslash escaped", "a\"b", "c\\d e", false,
-			{ "a1 LOGIN \"a\\\"b\" \"c\\\\d e\"\r\n" } },
-		{ "empty", "", "", false, { "a1 LOGIN \"\" \"\"\r\n" } },
-		{ "eight-bit password as a literal", "test", "p\xc3\xa4ss", false,
-			{ "a1 LOGIN \"test\" {5}\r\n", "p\xc3\xa4ss\r\n" } },
-		{ "both literals", "u\r\n", std::string("p\0q", 3), false,
-			{ "a1 LOGIN {3}\r\n", "u\r\n {3}\r\n", std::string("p\0q\r\n", 5) } },
-		{ "LITERAL+ sends one piece", "\xff", "x\ny", true,
-			{ "a1 LOGIN {1+}\r\n\xff {3+}\r\nx\ny\r\n" } },
+		{"plain", "test", "secret", false, {"a1 LOGIN \"test\" \"secret\"\r\n"}},
+		{"quote and backslash escaped", "a\"b", "c\\d e", false,
+			{"a1 LOGIN \"a\\\"b\" \"c\\\\d e\"\r\n"}},
+		{"empty", "", "", false, {"a1 LOGIN \"\" \"\"\r\n"}},
+		{"eight-bit password as a literal", "test", "p\xc3\xa4ss", false,
+			{"a1 LOGIN \"test\" {5}\r\n", "p\xc3\xa4ss\r\n"}},
+		{"both literals", "u\r\n", std::string("p\0q", 3), false,
+			{"a1 LOGIN {3}\r\n", "u\r\n {3}\r\n", std::string("p\0q\r\n", 5)}},
+		{"LITERAL+ sends one piece", "\xff", "x\ny", true,
+			{"a1 LOGIN {1+}\r\n\xff {3+}\r\nx\ny\r\n"}},
 	};
 	for (const LoginCase& c : cases)
 		EXPECT_EQ(imapCommand::login("a1", c.user, c.password, c.literalPlus), c.pieces) << c.name;
