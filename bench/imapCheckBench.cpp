@@ -20,9 +20,14 @@
 
 namespace {
 
+// The server's end of the session before has a moment to go first (the
+// imaplib side waits as long).
+const bigtime_t kPause = 50000;
+
 double
 TimedTick(pelkMailServer* server)
 {
+	snooze(kPause);
 	bigtime_t start = system_time();
 	server->Go();
 	server->locker.Lock();

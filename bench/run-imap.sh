@@ -63,6 +63,7 @@ imaplib() {
 import imaplib, statistics, sys, time
 host, user, password, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 def check():
+    time.sleep(0.05)  # as Pelk's side: the session before goes first
     start = time.perf_counter()
     box = imaplib.IMAP4(host, 143)
     box.login(user, password)
