@@ -24,7 +24,7 @@ KITS = {
     "kernel": ["support"],
     "storage": ["support"],
     "keystore": ["support"],
-    "net": [],
+    "net": ["support", "kernel"],
     "app": ["support", "kernel", "storage"],
     "media": ["support", "kernel", "storage"],
     "display": ["support", "kernel"],
