@@ -73,15 +73,18 @@ public:
 	// Whether the check thread waits in IDLE now.
 	bool waitsInIdle();
 
-	// The settings are hostName, userName, password, commandLine, interval
-	// and soundPath; the rest is run-time state of the checks, never saved.
+	// The settings are hostName, userName, password, commandLine, interval,
+	// soundPath, security and certificate; the rest is run-time state of
+	// the checks, never saved.
 	BString hostName;
 	BString userName;
 	BString password;
 	BString commandLine;  // run through the shell when the row is invoked
-	int32 protocol;  // 'POP3' (port 110) or 'IMAP' (143), unless the host name gives one
+	int32 protocol;  // 'POP3' (port 110, TLS 995) or 'IMAP' (143, TLS 993) unless the host gives one
 	int32 interval;  // ticks (minutes) between checks
 	BString soundPath;  // alert sound file; may be empty
+	BString security;  // "tls", "starttls" or "none"
+	BString certificate;  // pinned leaf certificate: SHA-256 in hex, or empty
 	int32 newCount;
 	int32 totalCount;
 	int32 tickCounter;
@@ -96,8 +99,13 @@ private:
 	static int32 thread_func(void* data);
 	void checkMail();
 	bool startCheckIfDue();
+	bool runCheck();
 	void openSocket();
 	void connectToServer(const char* host);
+	bool secureConnection();
+	bool readCapabilities(BString* names);
+	bool startTLSIfAsked(const BString& capabilities);
+	bool askToTrust();
 	// False when the exchange failed; the record then stays as it was.
 	bool getMessages();
 	int32 compareLists(const identifierList& list);
@@ -112,7 +120,7 @@ private:
 	void storeResult(identifierList* list, int32 count);
 	BString withoutPassword(const BString& text);
 	void sendStatus(const char* text) override;
-	uint16 defaultPort();
+	uint16 defaultPort(bool implicitTLS);
 	// True when the connection kept for IDLE was lost and the check should
 	// run again on a new one.
 	bool checkImap();
@@ -135,6 +143,10 @@ private:
 	bool idleDue;  // a tick made a check due while it waits
 	bool hangingUp;  // hangUp() since the check began
 	bigtime_t receiveLimit;  // the reply limit the connection has now
+	bool secured;  // the check's mailbox is "tls" or "starttls"
+	BString refusedCertificate;  // fingerprint of the last check's refused one
+	BString refusedCause;
+	BString trustAsked;  // the fingerprint the user was last asked to trust
 	BMessenger mainWindow;  // where the check's status and cells go
 	std::atomic<int32> useCount;
 	pop3LineReader reader;  // lines of the connection of the check in progress

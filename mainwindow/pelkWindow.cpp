@@ -41,7 +41,7 @@ const char* linkPage(uint32 code)
 	return NULL;
 }
 
-const BRect kEditorFrame(200, 200, 400, 550);
+const BRect kEditorFrame(200, 200, 400, 575);
 
 }  // namespace
 
@@ -161,6 +161,7 @@ void pelkWindow::removeFromList()
 	if (server != NULL) {
 		server->hangUp();
 		server->Release();
+		saveNow();
 	}
 }
 
@@ -170,6 +171,7 @@ void pelkWindow::addToList(BMessage* message)
 	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
 		server->updateColumns();
 		topView->serverList->AddItem(server);
+		saveNow();
 	}
 	editorOpen = false;
 }
@@ -184,9 +186,19 @@ void pelkWindow::editListDone(BMessage* message)
 		server->hangUp();
 		server->updateColumns();
 		server->Release();
+		saveNow();
 	}
 	editorOpen = false;
 	topView->serverList->InvalidateItem(0);
+}
+
+// A change of the list is saved at once, so a crash or a power loss keeps
+// it too. The application saves, in its own thread: the keyring may be
+// slow.
+void
+pelkWindow::saveNow()
+{
+	be_app->PostMessage('SvSr');
 }
 
 void pelkWindow::commandFunc(BMessage* message)

@@ -365,7 +365,9 @@ TEST(ImapIdle, NoOkAfterDoneChecksOnANewConnection)
 	Texts statuses = check.finish(server.address());
 
 	EXPECT_EQ(server.connections(), 2);
-	EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Checking Mail"), 2);
+	// One check of the tick, on two connections.
+	EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Checking Mail"), 1);
+	EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Opening Socket"), 2);
 	for (const std::string& status : statuses)
 		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
 	EXPECT_EQ(record->totalCount, 2);

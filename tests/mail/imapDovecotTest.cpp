@@ -7,6 +7,7 @@
 
 #include <AlsaSink.h>
 #include <DovecotServer.h>
+#include <DovecotTls.h>
 #include <Watchdog.h>
 
 #include <pelkMailServer.h>
@@ -144,6 +145,41 @@ TEST_F(ImapDovecot, MailDeliveredDuringIdleShowsWithoutAPulse)
 		snooze(5000);
 	// Once for the first check's two, once for the one delivered.
 	EXPECT_EQ(Sink().captures().size(), 2u);
+}
+
+// Against a Dovecot set up as servers are today (ssl = required): TLS on
+// 993 and STARTTLS on 143 check; "None" from another address than the
+// server's (Dovecot trusts its own) meets LOGINDISABLED and sends no LOGIN.
+TEST_F(ImapDovecot, SecureConnectionsAndNoLoginInTheClear)
+{
+	pelk::test::Watchdog watchdog(60s);
+	fDovecot.addMessages("test", 2);
+	pelk::test::DovecotTls tls(fDovecot);
+	struct Case {
+		const char* security;
+		Texts statuses;
+	};
+	const Case cases[] = {
+		{"tls",
+			{"Checking Mail", "Opening Socket", "Connecting to Server", "Securing Connection",
+				"LOGIN", "Getting Message Count", "Waiting...", "Closing Socket", "Waiting..."}},
+		{"starttls",
+			{"Checking Mail", "Opening Socket", "Connecting to Server", "Securing Connection",
+				"LOGIN", "Getting Message Count", "Waiting...", "Closing Socket", "Waiting..."}},
+		{"none",
+			{"Checking Mail", "Opening Socket", "Connecting to Server",
+				"**ERROR LOGIN DISABLED BY SERVER**", "Closing Socket", "Waiting..."}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.security);
+		auto server = MakeServer();
+		server->security = c.security;
+		pelk::test::CheckRun run = std::string(c.security) == "none"
+			? pelk::test::RunTick(server.get())
+			: pelk::test::RunTickToIdle(server.get());
+		EXPECT_EQ(run.statuses, c.statuses);
+		EXPECT_EQ(server->totalCount, std::string(c.security) == "none" ? 0 : 2);
+	}
 }
 
 }  // namespace
