@@ -113,6 +113,9 @@ void pelkServerWindow::fillServer()
 	mailServer->interval = serverView->freqSlider->Value();
 	mailServer->soundPath = serverView->soundControl->Text();
 	mailServer->commandLine = serverView->commandControl->Text();
+	// Another mailbox's counts and identifiers are not this one's.
+	if (mailServer->keyChanged())
+		mailServer->startAfresh();
 	mailServer->locker.Unlock();
 }
 
