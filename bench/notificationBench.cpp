@@ -10,7 +10,7 @@
 //
 //   pelk-notify-bench LABEL COUNT
 #include <OS.h>
-#include <extension/DesktopNotifier.h>
+#include <LayerDesktopNotifier.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -64,16 +64,16 @@ main(int argc, char** argv)
 	}
 	int count = std::atoi(argv[2]);
 	std::vector<bigtime_t> handOver, settled, peer;
-	DesktopNotifier notifier("Pelk", "pelk");
+	LayerDesktopNotifier notifier("Pelk", "pelk");
 	notifier.Show(0, "warm-up", "warm-up");
-	notifier.Sync(10 * DesktopNotifier::kTimeout);
+	notifier.Sync(10 * LayerDesktopNotifier::kTimeout);
 	for (int i = 0; i < count; i++) {
 		std::string body = "host" + std::to_string(i % 4) + ".example.org: " + std::to_string(i)
 			+ " in all";
 		bigtime_t start = system_time();
 		notifier.Show(i % 4, "1 new message", body.c_str());
 		bigtime_t handed = system_time();
-		if (!notifier.Sync(10 * DesktopNotifier::kTimeout)) {
+		if (!notifier.Sync(10 * LayerDesktopNotifier::kTimeout)) {
 			std::fprintf(stderr, "not settled in time\n");
 			return 1;
 		}

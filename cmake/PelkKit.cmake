@@ -1,3 +1,17 @@
+# pelk_add_folders(FOLDER...): adds each folder (a kit of the platform, a part
+# of the program) to the build. A folder without its CMakeLists.txt stops the
+# configure step with its name: a kit left out would otherwise show only as
+# a missing target far away, or not at all.
+function(pelk_add_folders)
+  foreach(folder ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      message(FATAL_ERROR "The folder ${folder} is missing (no "
+        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)")
+    endif()
+    add_subdirectory(${folder})
+  endforeach()
+endfunction()
+
 # pelk_kit(NAME SOURCES... [DEPS targets...])
 # One static library per kit; the kit's folder is its public include path, so
 # program files include the kit headers by their API names (<Message.h>).

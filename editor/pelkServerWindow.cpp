@@ -4,7 +4,9 @@
 #include "pelkMailServer.h"
 #include "pelkServerView.h"
 
+#include <Alert.h>
 #include <FilePanel.h>
+#include <LayerServerAddress.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Slider.h>
@@ -56,6 +58,8 @@ void pelkServerWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case 'OkBt':
+			if (!serverAccepted())
+				break;
 			okFunc();
 			Quit();
 			break;
@@ -96,6 +100,27 @@ void pelkServerWindow::okFunc()
 	messenger->SendMessage(&report, (BHandler*)NULL, B_INFINITE_TIMEOUT);
 	clearView();
 	Hide();
+}
+
+// A server text that no check could use is refused with the reason, and the
+// form stays open to mend it. The port does not matter here. The alert is
+// shown, not waited for: the editor keeps drawing and stays unlocked while
+// it is up.
+bool pelkServerWindow::serverAccepted()
+{
+	const char* reason = NULL;
+	switch (LayerServerAddress::parse(serverView->hostControl->Text(), 110).problem) {
+		case LayerServerAddress::kNoProblem:
+			return true;
+		case LayerServerAddress::kBadPort:
+			reason = "The server's port must be a number from 1 to 65535.";
+			break;
+		case LayerServerAddress::kUnclosedBracket:
+			reason = "The server's address has an unclosed bracket.";
+			break;
+	}
+	(new BAlert("", reason, "Ok", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Show();
+	return false;
 }
 
 void pelkServerWindow::cancelFunc()

@@ -1,7 +1,8 @@
 // pelkServerWindow: the editor in which a mailbox is added ("Add Server",
 // no record given) or changed ("Edit Server"). It ends with exactly one
 // report to the main window: 'AddD' or 'EdtD' with the record after "Ok",
-// 'EdtD' without one after "Cancel" or the close box.
+// 'EdtD' without one after "Cancel" or the close box. "Ok" with a server
+// text that cannot be used shows why and leaves the editor open.
 #ifndef PELK_SERVER_WINDOW_H
 #define PELK_SERVER_WINDOW_H
 
@@ -35,6 +36,7 @@ public:
 
 private:
 	void showServer();
+	bool serverAccepted();
 	bool holdsServer;  // the editor's use of an edited record is still its own
 };
 

@@ -4,8 +4,8 @@
 #include <Entry.h>
 #include <File.h>
 #include <FindDirectory.h>
-#include <extension/AtomicFile.h>
-#include <extension/Checksum.h>
+#include <LayerAtomicFile.h>
+#include <LayerChecksum.h>
 
 #include <cstring>
 

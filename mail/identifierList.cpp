@@ -1,5 +1,7 @@
 #include "identifierList.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -49,11 +51,24 @@ private:
 
 }  // namespace
 
+namespace {
+
+const size_t kFirstBlockSize = 4096;
+const size_t kBlockSize = 1 << 20;
+const size_t kMaxLength = (1 << 24) - 1;
+
+}  // namespace
+
 void
 identifierList::append(const char* bytes, int32 length)
 {
-	fBytes.append(bytes, length);
-	fEnds.push_back((uint32)fBytes.size());
+	size_t size = std::min((size_t)length, kMaxLength);
+	char* room = Room(size);
+	std::memcpy(room, bytes, size);
+	uint64 block = fBlocks.size() - 1;
+	uint64 offset = room - fBlocks.back().get();
+	fEntries.push_back(block << 48 | offset << 24 | size);
+	fBytes += size;
 }
 
 void
@@ -65,27 +80,27 @@ identifierList::append(const BString& identifier)
 int32
 identifierList::count() const
 {
-	return (int32)fEnds.size();
+	return (int32)fEntries.size();
 }
 
 size_t
 identifierList::byteCount() const
 {
-	return fBytes.size();
+	return fBytes;
 }
 
 bool
 identifierList::isEmpty() const
 {
-	return fEnds.empty();
+	return fEntries.empty();
 }
 
 const char*
 identifierList::itemAt(int32 index, int32* length) const
 {
-	size_t start = Start(index);
-	*length = (int32)(fEnds[index] - start);
-	return fBytes.data() + start;
+	uint64 entry = fEntries[index];
+	*length = (int32)(entry & 0xffffff);
+	return fBlocks[entry >> 48].get() + (entry >> 24 & 0xffffff);
 }
 
 BString
@@ -116,19 +131,34 @@ void
 identifierList::clear()
 {
 	// Give the memory back: a list may have held a huge listing.
-	std::string().swap(fBytes);
-	std::vector<uint32>().swap(fEnds);
+	std::vector<std::unique_ptr<char[]>>().swap(fBlocks);
+	std::vector<uint64>().swap(fEntries);
+	fLastUsed = fLastSize = fBytes = 0;
 }
 
 void
 identifierList::swap(identifierList& other)
 {
-	fBytes.swap(other.fBytes);
-	fEnds.swap(other.fEnds);
+	fBlocks.swap(other.fBlocks);
+	fEntries.swap(other.fEntries);
+	std::swap(fLastUsed, other.fLastUsed);
+	std::swap(fLastSize, other.fLastSize);
+	std::swap(fBytes, other.fBytes);
 }
 
-size_t
-identifierList::Start(int32 index) const
+// Room for length bytes at the end of the last block, or in a new one:
+// twice the last one's size up to 1 MB (small lists stay small), or the
+// identifier's own size when it is longer.
+char*
+identifierList::Room(size_t length)
 {
-	return index == 0 ? 0 : fEnds[index - 1];
+	if (fBlocks.empty() || fLastSize - fLastUsed < length) {
+		size_t next = fBlocks.empty() ? kFirstBlockSize : std::min(2 * fLastSize, kBlockSize);
+		fLastSize = std::max(length, next);
+		fBlocks.emplace_back(new char[fLastSize]);
+		fLastUsed = 0;
+	}
+	char* room = fBlocks.back().get() + fLastUsed;
+	fLastUsed += length;
+	return room;
 }

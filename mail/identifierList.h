@@ -1,29 +1,33 @@
 // identifierList: the unique identifiers of one mailbox listing, kept
-// compactly: every identifier's bytes one after another in one buffer, and
-// one offset per identifier where it ends. A listing of a million lines
-// thus costs its bytes and four more per line, not an object per line.
+// compactly: the identifiers' bytes one after another in blocks (growing
+// from 4 KB to 1 MB), and one 8-byte entry per identifier saying where it
+// lies. A listing of
+// a million lines thus costs its bytes and eight more per line, not an
+// object per line; blocks are never moved or grown, so a long listing
+// leaves no copies or holes behind while it is read.
 //
-// Identifiers are byte strings; two are the same when their bytes are
-// equal. The list is not locked: its owner guards it.
+// Identifiers are byte strings of up to 16 MB; two are the same when
+// their bytes are equal. The list is not locked: its owner guards it.
 #ifndef PELK_IDENTIFIER_LIST_H
 #define PELK_IDENTIFIER_LIST_H
 
 #include <String.h>
 #include <SupportDefs.h>
 
-#include <string>
+#include <memory>
 #include <vector>
 
 class identifierList {
 public:
+	// Appends the identifier; a longer one than 16 MB keeps its first 16 MB.
 	void append(const char* bytes, int32 length);
 	void append(const BString& identifier);
 	int32 count() const;
-	// The identifiers' bytes together (what the buffer holds).
+	// The identifiers' bytes together.
 	size_t byteCount() const;
 	bool isEmpty() const;
 	// The identifier at index (0 <= index < count()): its first byte and
-	// its length. The pointer stays valid until the list changes.
+	// its length. The pointer stays valid until the list is cleared.
 	const char* itemAt(int32 index, int32* length) const;
 	BString stringAt(int32 index) const;
 	// How many of this list's identifiers the other list does not hold,
@@ -34,10 +38,14 @@ public:
 	void swap(identifierList& other);
 
 private:
-	size_t Start(int32 index) const;
+	char* Room(size_t length);
 
-	std::string fBytes;
-	std::vector<uint32> fEnds;  // end offset of each identifier in fBytes
+	std::vector<std::unique_ptr<char[]>> fBlocks;
+	size_t fLastUsed = 0;  // bytes taken in the last block
+	size_t fLastSize = 0;  // size of the last block
+	// Per identifier: block (16 bits), offset (24 bits), length (24 bits).
+	std::vector<uint64> fEntries;
+	size_t fBytes = 0;
 };
 
 #endif

@@ -10,8 +10,8 @@
 #include <OS.h>
 #include <View.h>
 #include <Window.h>
-#include <extension/DesktopNotifier.h>
-#include <socket.h>
+#include <LayerServerAddress.h>
+#include <LayerDesktopNotifier.h>
 
 #include <cerrno>
 #include <cmath>
@@ -23,6 +23,10 @@
 namespace {
 
 const uint16 kPop3Port = 110;
+// Beyond these a listing ends the check: a server's listing decides how
+// much memory it takes.
+const int32 kMaxListingLines = 1000000;
+const size_t kMaxListingBytes = 64 * 1024 * 1024;
 
 // Dark red: 9.9:1 against the list's white, 4.8:1 against the selected
 // row's grey (180), above the 4.5:1 that text needs.
@@ -72,10 +76,10 @@ NextNotificationTag()
 
 // Made once and never destroyed: check threads may still show one while
 // the process exits.
-DesktopNotifier&
+LayerDesktopNotifier&
 Notifier()
 {
-	static DesktopNotifier* notifier = new DesktopNotifier("Pelk", "pelk");
+	static LayerDesktopNotifier* notifier = new LayerDesktopNotifier("Pelk", "pelk");
 	return *notifier;
 }
 
@@ -143,7 +147,6 @@ void
 pelkMailServer::Init()
 {
 	protocol = 'POP3';
-	sock = -1;
 	newCount = 0;
 	totalCount = 0;
 	tickCounter = 0;
@@ -355,13 +358,12 @@ pelkMailServer::checkMail()
 	if (!startCheckIfDue())
 		return;
 	sendStatus("Checking Mail");
-	int32 socket = openSocket();
+	openSocket();
 	locker.Lock();
-	sock = socket;
 	BString host(hostName);
 	locker.Unlock();
 
-	connectToServer(socket, host.String());
+	connectToServer(host.String());
 	locker.Lock();
 	bool isConnected = connected;
 	locker.Unlock();
@@ -369,7 +371,7 @@ pelkMailServer::checkMail()
 		refreshRow();
 		saveCache();
 	}
-	closeSocket(socket);
+	closeSocket();
 
 	locker.Lock();
 	tickCounter = 0;
@@ -396,49 +398,34 @@ pelkMailServer::startCheckIfDue()
 	return due;
 }
 
-int32
+// The connection of this check takes the time limits in force now.
+void
 pelkMailServer::openSocket()
 {
 	sendStatus("Opening Socket");
 	Trace("openSocket()");
-	int32 socket = ::socket(AF_INET, SOCK_STREAM, 0);
-	if (socket < 0)
-		sendStatus("**ERROR CREATING SOCKET**");
-	return socket;
+	connection.SetLimits(LayerConnection::DefaultLimits());
 }
 
 void
-pelkMailServer::connectToServer(int32 socket, const char* host)
+pelkMailServer::connectToServer(const char* host)
 {
 	sendStatus("Connecting to Server");
 	BString trace("connectToServer for ");
 	trace << host;
 	Trace(trace.String());
 
-	struct hostent* entry = gethostbyname(host);
-	if (entry == NULL || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == NULL) {
-		herror(NULL);
-		if (socket >= 0)
-			closesocket(socket);
-		locker.Lock();
-		sock = -1;
-		locker.Unlock();
-		sendStatus("**ERROR RESOLVING HOST**");
+	LayerServerAddress address = LayerServerAddress::parse(host, kPop3Port);
+	if (!address.isValid()) {
+		fail("BAD SERVER ADDRESS");
 		return;
 	}
-	sockaddr_in address;
-	std::memset(&address, 0, sizeof address);
-	address.sin_family = AF_INET;
-	address.sin_port = htons(kPop3Port);
-	std::memcpy(&address.sin_addr, entry->h_addr_list[0], sizeof address.sin_addr);
-
-	bool success = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) >= 0;
-	int error = errno;
+	bool success = connection.Connect(address.host.String(), address.port) == B_OK;
 	locker.Lock();
 	connected = success;
 	locker.Unlock();
 	if (!success)
-		fail(strerror(error));
+		fail(connection.ErrorText());
 }
 
 bool
@@ -463,11 +450,13 @@ pelkMailServer::getMessages()
 		return false;
 	sendStatus("Getting Message Count");
 
-	int32 count = pop3Reply::messageCount(line);
+	// The listing, not STAT, says what the mailbox holds; STAT only says
+	// whether to ask for it.
 	identifierList list;
-	if (count > 0 && (!readReply("uidl", &line) || !readIdentifiers(count, &list)))
+	if (pop3Reply::messageCount(line) > 0
+		&& (!readReply("uidl", &line) || !readIdentifiers(&list)))
 		return false;
-	storeResult(count, &list);
+	storeResult(&list);
 	return true;
 }
 
@@ -485,26 +474,35 @@ pelkMailServer::readReply(const char* command, BString* line)
 		return false;
 	if (pop3Reply::isPositive(*line))
 		return true;
-	fail(pop3Reply::text(*line).String());
+	fail(withoutPassword(pop3Reply::text(*line)).String());
 	return false;
 }
 
+// Reads the identifier lines up to the listing's closing "." line.
 bool
-pelkMailServer::readIdentifiers(int32 count, identifierList* list)
+pelkMailServer::readIdentifiers(identifierList* list)
 {
 	BString line;
-	for (int32 i = 0; i < count; i++) {
+	size_t bytes = 0;
+	for (;;) {
 		line.SetTo("");
-		if (!sock_readline(&line))
+		if (!readLine(&line, false))
 			return false;
+		if (pop3Reply::isListingEnd(line))
+			return true;
+		bytes += line.Length() + 1;  // and its CR
+		if (list->count() == kMaxListingLines || bytes > kMaxListingBytes) {
+			fail("LISTING TOO LARGE");
+			return false;
+		}
 		list->append(pop3Reply::identifier(line));
 	}
-	return true;
 }
 
 void
-pelkMailServer::storeResult(int32 count, identifierList* list)
+pelkMailServer::storeResult(identifierList* list)
 {
+	int32 count = list->count();
 	locker.Lock();
 	// Nothing to compare before the first check that found messages (or
 	// the identifiers cached from the last run), and nothing to count after
@@ -530,47 +528,62 @@ pelkMailServer::compareLists(const identifierList& list)
 }
 
 void
-pelkMailServer::closeSocket(int32 socket)
+pelkMailServer::closeSocket()
 {
 	sendStatus("Closing Socket");
 	Trace("closeSocket() ");
 	locker.Lock();
 	connected = false;
-	bool open = sock >= 0;
-	sock = -1;
 	locker.Unlock();
-	if (open)
-		closesocket(socket);
+	connection.Close();
 }
 
 void
 pelkMailServer::sock_writeline(BString* line)
 {
-	// One send for the line and its CR LF: the same bytes, one segment.
+	// One write for the line and its CR LF: the same bytes, one segment. A
+	// failed write shows at the read of its reply.
 	BString data(*line);
 	data << "\r\n";
-	send(sock, data.String(), data.Length(), MSG_NOSIGNAL);
+	connection.Write(data.String(), data.Length());
 }
 
 bool
 pelkMailServer::sock_readline(BString* line)
 {
+	return readLine(line, true);
+}
+
+// A line cut off by the end of the connection counts as a line only where
+// acceptCut says so.
+bool
+pelkMailServer::readLine(BString* line, bool acceptCut)
+{
 	char buffer[16384];
 	while (!reader.nextLine(line)) {
-		ssize_t received = recv(sock, buffer, sizeof buffer, 0);
+		ssize_t received = connection.Read(buffer, sizeof buffer);
 		if (received > 0) {
 			reader.append(buffer, (int32)received);
 			continue;
 		}
-		if (received < 0 && errno == EINTR)
-			continue;
-		int error = errno;
-		if (reader.lastLine(line))
+		if (received == 0 && acceptCut && reader.lastLine(line))
 			return true;
-		fail(received == 0 ? "CONNECTION CLOSED BY SERVER" : strerror(error));
+		fail(received == 0 ? "CONNECTION CLOSED BY SERVER" : connection.ErrorText());
 		return false;
 	}
 	return true;
+}
+
+// A server may repeat the password in a reply; it is never shown.
+BString
+pelkMailServer::withoutPassword(const BString& text)
+{
+	BString shown(text);
+	locker.Lock();
+	if (!password.IsEmpty())
+		shown.ReplaceAll(password.String(), "***");
+	locker.Unlock();
+	return shown;
 }
 
 void

@@ -36,6 +36,7 @@
 #include "pop3LineReader.h"
 
 #include <CLVEasyItem.h>
+#include <LayerConnection.h>
 #include <Locker.h>
 #include <Messenger.h>
 #include <String.h>
@@ -99,8 +100,7 @@ public:
 	BString userName;
 	BString password;
 	BString commandLine;  // run through the shell when the row is invoked
-	int32 protocol;  // always 'POP3': port 110
-	int32 sock;  // socket of the check in progress, -1 outside one
+	int32 protocol;  // always 'POP3': port 110 unless the host name gives one
 	int32 interval;  // ticks (minutes) between checks
 	BString soundPath;  // alert sound file; may be empty
 	int32 newCount;
@@ -108,6 +108,8 @@ public:
 	int32 tickCounter;
 	identifierList idList;  // unique identifiers of the latest check
 	bool connected;
+	// The check thread's own, unlocked: open only during a check.
+	LayerConnection connection;
 	thread_id checkThread;
 	BLocker locker;
 
@@ -115,18 +117,20 @@ private:
 	static int32 thread_func(void* data);
 	void checkMail();
 	bool startCheckIfDue();
-	int32 openSocket();
-	void connectToServer(int32 socket, const char* host);
+	void openSocket();
+	void connectToServer(const char* host);
 	// False when the exchange failed; the record then stays as it was.
 	bool getMessages();
 	int32 compareLists(const identifierList& list);
-	void closeSocket(int32 socket);
+	void closeSocket();
 	void sock_writeline(BString* line);
 	// False when the connection ended or failed before a line came.
 	bool sock_readline(BString* line);
+	bool readLine(BString* line, bool acceptCut);
 	bool readReply(const char* command, BString* line);
-	bool readIdentifiers(int32 count, identifierList* list);
-	void storeResult(int32 count, identifierList* list);
+	bool readIdentifiers(identifierList* list);
+	void storeResult(identifierList* list);
+	BString withoutPassword(const BString& text);
 	void sendStatus(const char* text);
 	void fail(const char* cause);
 	void refreshRow();

@@ -41,3 +41,9 @@ pop3Reply::identifier(const BString& line)
 		return BString();
 	return BString(line.String() + space + 1, line.Length() - space - 1);
 }
+
+bool
+pop3Reply::isListingEnd(const BString& line)
+{
+	return text(line) == ".";
+}

@@ -20,6 +20,8 @@ public:
 	// The unique identifier of a UIDL line: the text after its first space,
 	// empty when it has none.
 	static BString identifier(const BString& line);
+	// Whether the line is the "." that ends a multi-line reply.
+	static bool isListingEnd(const BString& line);
 };
 
 #endif

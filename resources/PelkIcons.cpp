@@ -34,6 +34,8 @@ constexpr std::array<uint8, N> fromArt(const char* art)
 	return bits;
 }
 
+// The icons are drawn row by row.
+// clang-format off
 constexpr const char* kLargeArt =
 	"................................"
 	"...........................kk..."
@@ -85,6 +87,7 @@ constexpr const char* kMiniArt =
 	"......kgk......."
 	"......kgk......."
 	"....kkkkkkk.....";
+// clang-format on
 
 }  // namespace
 

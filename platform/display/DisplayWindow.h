@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -33,11 +34,11 @@ struct DisplayEvent {
 
 	Type type = kNone;
 	BPoint where;           // pointer events, in window coordinates
-	uint32 buttons = 0;     // B_PRIMARY_MOUSE_BUTTON ...
+	uint32 buttons = 0;     // kDisplayPrimaryButton ... (DisplayInput.h)
 	int32 clicks = 1;
 	std::string bytes;      // key events: the character, UTF-8
 	int32 key = 0;          // key events: the keyboard's key code
-	uint32 modifiers = 0;   // B_SHIFT_KEY, B_COMMAND_KEY ...
+	uint32 modifiers = 0;   // kDisplayShiftKey ... (DisplayInput.h)
 	BRect rect;
 	uint64 syncId = 0;
 	bigtime_t when = 0;
@@ -49,6 +50,11 @@ struct DisplayWindowOptions {
 	bool popup = false;     // no frame from the window manager; takes all pointer
 	                        // and key input while shown
 	bool resizable = true;
+	// The program's icons in the layout of _NET_WM_ICON (for each icon its
+	// width, height, then its 0xAARRGGBB pixels row by row) and its name as
+	// the window's class; both are empty for a program without them.
+	std::vector<unsigned long> icons;
+	std::string className;
 };
 
 class DisplayWindow {

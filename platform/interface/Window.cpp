@@ -5,7 +5,10 @@
 #include <Messenger.h>
 #include <View.h>
 
+#include <AppIcon.h>
+#include <AppResources.h>
 #include <DisplayBackend.h>
+#include <DisplayInput.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
 
@@ -20,6 +23,34 @@ static const uint32 kWake = '_PWK';
 
 static const rgb_color kPanelGrey = {216, 216, 216, 255};
 
+// A display event's modifier and button bits are the API's own, so they go
+// into messages as they come.
+static constexpr bool
+SameBits(uint32 display, uint32 api)
+{
+	return display == api;
+}
+static_assert(SameBits(kDisplayShiftKey, B_SHIFT_KEY) && SameBits(kDisplayCommandKey, B_COMMAND_KEY)
+	&& SameBits(kDisplayControlKey, B_CONTROL_KEY) && SameBits(kDisplayCapsLock, B_CAPS_LOCK)
+	&& SameBits(kDisplayOptionKey, B_OPTION_KEY) && SameBits(kDisplayMenuKey, B_MENU_KEY));
+static_assert(SameBits(kDisplayPrimaryButton, B_PRIMARY_MOUSE_BUTTON)
+	&& SameBits(kDisplaySecondaryButton, B_SECONDARY_MOUSE_BUTTON)
+	&& SameBits(kDisplayTertiaryButton, B_TERTIARY_MOUSE_BUTTON));
+
+// The program's icons and name, so that the window manager and the
+// desktop's task list show its own.
+static void
+AddProgramIdentity(DisplayWindowOptions* options)
+{
+	const app_resources* resources = be_app_resources();
+	if (resources == nullptr)
+		return;
+	options->icons = app_icon_argb(resources->large_icon);
+	std::vector<unsigned long> mini = app_icon_argb(resources->mini_icon);
+	options->icons.insert(options->icons.end(), mini.begin(), mini.end());
+	options->className = resources->app_version.short_info;
+}
+
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
 	:
 	BLooper(title),
@@ -33,6 +64,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	options.title = fTitle.String();
 	options.popup = type == B_NO_BORDER_WINDOW;
 	options.resizable = (flags & B_NOT_RESIZABLE) == 0;
+	AddProgramIdentity(&options);
 	fLayer.reset(DisplayBackend::Default()->CreateWindow(options));
 	fTop = new BView(Bounds(), "_top_", B_FOLLOW_ALL, 0);
 	fTop->SetViewColor(kPanelGrey);

@@ -82,6 +82,8 @@ protected:
 const uint32 kShift = B_SHIFT_KEY;
 const uint32 kCtrl = B_COMMAND_KEY;
 
+// One case a line.
+// clang-format off
 const EditCase kEditCases[] = {
 	{"TypingAscii", "", 0, 0, {{"a", 0}, {"b", 0}, {"c", 0}}, "abc", 3, 3},
 	{"TypingUtf8", "", 0, 0, {{"h", 0}, {"\xc3\xa9", 0}, {"\xe2\x82\xac", 0}}, "h\xc3\xa9\xe2\x82\xac", 6, 6},
@@ -110,6 +112,7 @@ const EditCase kEditCases[] = {
 	{"MaxBytesDropsWhatDoesNotFit", "", 0, 0, {{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}}, "abc", 3, 3, 3},
 	{"MaxBytesKeepsWholeCharacters", "ab", 2, 2, {{"\xe2\x82\xac", 0}, {"c", 0}}, "abc", 3, 3, 3},
 };
+// clang-format on
 
 class TextEditingCaseTest : public TextEditingTest,
 	public testing::WithParamInterface<EditCase> {

@@ -7,6 +7,8 @@
 #include "pelkServerView.h"
 #include "pelkServerWindow.h"
 
+#include <Alert.h>
+#include <Application.h>
 #include <Autolock.h>
 #include <Button.h>
 #include <Looper.h>
@@ -291,6 +293,61 @@ TEST_F(ServerWindowTest, AddModeOkStoresWhatWasTyped)
 	EXPECT_EQ(settingsOf(added),
 		(Mailbox{"mail.example.org", "bob", "s3cr\xc3\xa9t", 5, "/tmp/new.wav", "echo hi"}));
 	added->Release();
+}
+
+// "Ok" with a server text that no check could use: an alert with one
+// button says why, and the editor stays open without a report. The forms
+// that can be used go through as typed.
+TEST_F(ServerWindowTest, OkRefusesAServerTextThatCannotBeUsed)
+{
+	BApplication app("application/x-vnd.QRV-Pelk-editor-test");  // lists the alert
+	const char* kPort = "The server's port must be a number from 1 to 65535.";
+	const char* kBracket = "The server's address has an unclosed bracket.";
+	const std::vector<std::pair<const char*, const char*>> refused = {
+		{"pop.example.org:0", kPort},
+		{"pop.example.org:65536", kPort},
+		{"pop.example.org:", kPort},
+		{"pop.example.org:pop3", kPort},
+		{"pop.example.org: 995", kPort},
+		{"[2001:db8::1]:", kPort},
+		{"[2001:db8::1]995", kPort},
+		{"[2001:db8::1", kBracket},
+		{"[pop.example.org:995", kBracket},
+	};
+	Open(nullptr);
+	for (const auto& [text, reason] : refused) {
+		SCOPED_TRACE(text);
+		{
+			BAutolock lock(editor);
+			view->hostControl->SetText(text);
+		}
+		Click(ButtonLabelled("Ok"));
+		BAlert* alert = AppRunner::waitForAlert();
+		ASSERT_NE(alert, nullptr);
+		AlertContent content = AppRunner::contentOf(alert);
+		EXPECT_EQ(content.text, reason);
+		EXPECT_EQ(content.buttons, std::vector<std::string>{"Ok"});
+		AppRunner::press(alert);
+		EXPECT_TRUE(editorMessenger.IsValid()) << "the editor stays open";
+		EXPECT_TRUE(reports->Take().empty());
+	}
+	layer->CloseBox();
+	ReportsAfterClosing();
+
+	for (const char* text : {"pop.example.org:995", "[2001:db8::1]:995", "2001:db8::1", "[::1]",
+			 "127.0.0.1:65535"}) {
+		SCOPED_TRACE(text);
+		Open(nullptr);
+		TypeInto(view->hostControl, text);
+		Click(ButtonLabelled("Ok"));
+		std::vector<BMessage> got = ReportsAfterClosing();
+		ASSERT_FALSE(got.empty());
+		EXPECT_EQ(got.back().what, (uint32)'AddD');
+		pelkMailServer* added = ServerIn(got.back());
+		ASSERT_NE(added, nullptr);
+		EXPECT_EQ(settingsOf(added).host, text);
+		added->Release();
+	}
 }
 
 TEST_F(ServerWindowTest, EditModeShowsTheRecordAndMasksThePassword)

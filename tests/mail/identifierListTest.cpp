@@ -60,6 +60,24 @@ TEST(IdentifierList, KeepsEveryIdentifierAsAppended)
 	EXPECT_STREQ(list.stringAt(1).String(), "");
 }
 
+// Across block ends, and longer than a block.
+TEST(IdentifierList, KeepsIdentifiersOfEverySizeWhereTheyWere)
+{
+	Ids ids;
+	for (int i = 0; i < 30000; i++)
+		ids.push_back(std::string(i % 97, (char)('a' + i % 26)) + std::to_string(i));
+	ids.push_back(std::string(3 << 20, 'B'));
+	ids.push_back("after");
+	identifierList list;
+	list.append(ids[0].data(), (int32)ids[0].size());
+	int32 length;
+	const char* first = list.itemAt(0, &length);
+	for (size_t i = 1; i < ids.size(); i++)
+		list.append(ids[i].data(), (int32)ids[i].size());
+	EXPECT_EQ(Contents(list), ids);
+	EXPECT_EQ(list.itemAt(0, &length), first) << "appending never moves what is stored";
+}
+
 TEST(IdentifierList, ClearAndSwap)
 {
 	identifierList a = Make({ "x", "y" });

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <socket.h>
+#include <netdb.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -118,9 +118,31 @@ struct CheckCase {
 	int32 totalCount;
 	std::vector<std::string> ids;
 	Host host = Host::Scripted;
+	bool inPieces = true;  // also run with the replies in random pieces
 };
 
 const std::string kOk = "+OK\r\n";
+const std::vector<std::string> kLogin3 = { kOk, kOk, kOk, "+OK 3 30\r\n" };
+
+// A listing of count lines "N id-N", without its closing "." line.
+std::string
+Listing(int count, const std::string& id)
+{
+	std::string reply = "+OK\r\n";
+	reply.reserve(count * (id.size() + 12));
+	for (int i = 1; i <= count; i++)
+		reply += std::to_string(i) + " " + id + std::to_string(i) + "\r\n";
+	return reply;
+}
+
+// The replies, then silence until the check gives up.
+Script
+ThenSilence(const std::vector<std::string>& replies)
+{
+	Script script = Replies(replies);
+	script.back() = S::stall();
+	return script;
+}
 const std::string kLongGreeting = "+OK " + std::string(700, 'g') + "\r\n";
 const std::string kLongId = std::string(600, 'L');
 
@@ -166,6 +188,35 @@ Cases()
 		{ "connection ends among the identifier lines", kAbcd, 1,
 			CutShort({ kOk, kOk, kOk, "+OK 3 30\r\n", "+OK\r\n1 a\r\n2 b\r\n" }), kAll,
 			Plus(kExchange, { "**ERROR CONNECTION CLOSED BY SERVER**" }), false, 1, 4, kAbcd },
+		{ "connection ends inside the listing's last line", kAbcd, 1,
+			CutShort({ kOk, kOk, kOk, "+OK 3 30\r\n", "+OK\r\n1 a\r\n2 b\r\n3 c" }), kAll,
+			Plus(kExchange, { "**ERROR CONNECTION CLOSED BY SERVER**" }), false, 1, 4, kAbcd },
+		{ "connection ends before the listing's \".\"", kAbcd, 1,
+			CutShort({ kOk, kOk, kOk, "+OK 3 30\r\n", "+OK\r\n1 a\r\n2 b\r\n3 c\r\n" }), kAll,
+			Plus(kExchange, { "**ERROR CONNECTION CLOSED BY SERVER**" }), false, 1, 4, kAbcd },
+		{ "silent after the greeting", kAbcd, 1,
+			{ S::send("+OK POP3 ready\r\n"), S::receive(), S::stall() }, { "user test" },
+			{ "USER", "**ERROR TIMED OUT**" }, false, 1, 4, kAbcd },
+		{ "silent in the middle of the listing", kAbcd, 1,
+			ThenSilence(Plus(kLogin3, { "+OK\r\n1 a\r\n2 b\r\n" })), kAll,
+			Plus(kExchange, { "**ERROR TIMED OUT**" }), false, 1, 4, kAbcd },
+		{ "more lines than STAT said: the listing counts", { "a" }, 0,
+			Exchange("+OK 2 20", kAbcd), kAll, kExchange, true, 3, 4, kAbcd },
+		{ "fewer lines than STAT said: the listing counts", { "a" }, 0,
+			Exchange("+OK 9 90", { "a", "b" }), kAll, kExchange, true, 1, 2, { "a", "b" } },
+		{ "a listing of more than 1,000,000 lines", kAbcd, 1,
+			CutShort(Plus(kLogin3, { Listing(1000001, "") + ".\r\n" })), kAll,
+			Plus(kExchange, { "**ERROR LISTING TOO LARGE**" }), false, 1, 4, kAbcd, Host::Scripted,
+			false },
+		{ "a listing of more than 64 MB", kAbcd, 1,
+			CutShort(Plus(kLogin3, { Listing(140000, std::string(500, 'x')) + ".\r\n" })), kAll,
+			Plus(kExchange, { "**ERROR LISTING TOO LARGE**" }), false, 1, 4, kAbcd, Host::Scripted,
+			false },
+		{ "a refusal that repeats the password", kAbcd, 1,
+			Replies({ kOk, kOk, "-ERR secret is not the password of test (secret)\r\n" }),
+			{ "user test", "pass secret" },
+			{ "USER", "PASS", "**ERROR -ERR *** is not the password of test (***)**" }, false, 1, 4,
+			kAbcd },
 		{ "connection refused", kAbcd, 1, {}, {}, { "**ERROR Connection refused**" }, false, 1, 4,
 			kAbcd, Host::Refusing },
 		{ "unresolvable host", kAbcd, 1, {}, {}, { "**ERROR RESOLVING HOST**" }, false, 1, 4, kAbcd,
@@ -226,31 +277,45 @@ RunCase(const CheckCase& test, unsigned seed)
 		(std::vector<std::string> {
 			host, std::to_string(test.newCount), std::to_string(test.totalCount) }));
 	EXPECT_FALSE(record->connected);
-	EXPECT_EQ(record->sock, -1);
+	EXPECT_FALSE(record->connection.IsOpen());
 	EXPECT_EQ(record->tickCounter, 0);
-	EXPECT_EQ(pelk::test::checkThreadCloses(), 1) << "the socket is closed exactly once";
+	// A name that does not resolve gets no socket; every other is closed once.
+	EXPECT_EQ(pelk::test::checkThreadCloses(), test.host == Host::Unknown ? 0 : 1);
 	EXPECT_EQ(pelk::test::checkThreadBadCloses(), 0);
 
 	EXPECT_EQ(server.received(), test.commands);
 	EXPECT_EQ(server.connections(), test.host == Host::Scripted ? 1 : 0);
 }
 
-TEST(MailCheck, EveryCaseWithWholeReplies)
+// Short time limits, so the silent servers of the table are given up soon.
+class MailCheck : public testing::Test {
+protected:
+	void SetUp() override { LayerConnection::SetDefaultLimits({ 2000000, 500000, 20000000 }); }
+	void TearDown() override { LayerConnection::SetDefaultLimits(fLimits); }
+
+private:
+	LayerConnection::Limits fLimits = LayerConnection::DefaultLimits();
+};
+
+TEST_F(MailCheck, EveryCaseWithWholeReplies)
 {
 	pelk::test::Watchdog watchdog(60s);
 	for (const CheckCase& test : Cases())
 		RunCase(test, 0);
 }
 
-TEST(MailCheck, EveryCaseWithRepliesInRandomPieces)
+TEST_F(MailCheck, EveryCaseWithRepliesInRandomPieces)
 {
 	pelk::test::Watchdog watchdog(120s);
 	unsigned seed = 1;
-	for (const CheckCase& test : Cases())
-		RunCase(test, seed++);
+	for (const CheckCase& test : Cases()) {
+		if (test.inPieces)
+			RunCase(test, seed);
+		seed++;
+	}
 }
 
-TEST(MailCheck, TraceOfACheckThatRunsThrough)
+TEST_F(MailCheck, TraceOfACheckThatRunsThrough)
 {
 	pelk::test::Watchdog watchdog(20s);
 	S server(Exchange("+OK 2 20", { "x", "y" }));
@@ -267,12 +332,14 @@ TEST(MailCheck, TraceOfACheckThatRunsThrough)
 }
 
 // In a child process that may open no more descriptors: the socket
-// cannot be made, the connect step fails on it, nothing is closed.
+// cannot be made, the connect step says so, nothing is closed.
 void
 CheckWithoutDescriptors()
 {
 	auto record = MakeServer("127.0.0.1", { "a" }, 1);
-	gethostbyname("127.0.0.1");  // the resolver reads its configuration now
+	addrinfo* resolved = nullptr;  // the resolver reads its configuration now
+	getaddrinfo("127.0.0.1", "110", nullptr, &resolved);
+	freeaddrinfo(resolved);
 	testing::internal::CaptureStdout();
 	int lowestFree = dup(0);
 	close(lowestFree);
@@ -288,8 +355,8 @@ CheckWithoutDescriptors()
 	pelk::test::CheckRun run
 		= pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), "127.0.0.1");
 	const std::vector<std::string> expected
-		= { "Checking Mail", "Opening Socket", "**ERROR CREATING SOCKET**", "Connecting to Server",
-			  "**ERROR Bad file descriptor**", "Closing Socket", "Waiting..." };
+		= { "Checking Mail", "Opening Socket", "Connecting to Server", "**ERROR CREATING SOCKET**",
+			  "Closing Socket", "Waiting..." };
 	bool kept = record->totalCount == 1 && record->newCount == 1;
 	for (const std::string& status : run.statuses)
 		std::fprintf(stderr, "status: %s\n", status.c_str());

@@ -1,6 +1,6 @@
 // The POP3 check against a real Dovecot: counts and identifiers as the
-// server gives them, new mail between checks, a wrong password, and many
-// mailboxes checked at once.
+// server gives them, new mail between checks, a wrong password, many
+// mailboxes checked at once, and a server on another port over IPv4 and IPv6.
 #include "CheckRun.h"
 
 #include <DovecotServer.h>
@@ -9,6 +9,10 @@
 #include <pelkMailServer.h>
 
 #include <OS.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,50 @@ TEST_F(MailDovecot, ManyMailboxesAtOnce)
 	for (int i = 0; i < kUsers; i++) {
 		SCOPED_TRACE(i);
 		ExpectCounts(servers[i].get(), i % 4 + 1, i % 4 + 1, "user" + std::to_string(i), "pw");
+	}
+}
+
+// A port that nothing uses on [::1] right now.
+int
+FreeIPv6Port()
+{
+	int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in6 self {};
+	self.sin6_family = AF_INET6;
+	self.sin6_addr = in6addr_loopback;
+	socklen_t length = sizeof self;
+	bind(fd, reinterpret_cast<sockaddr*>(&self), length);
+	getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length);
+	close(fd);
+	return ntohs(self.sin6_port);
+}
+
+// One server on another port than 110, over IPv4 and IPv6: every way of
+// writing its address reaches it, and the row shows the text as typed.
+TEST(MailDovecotAddress, AnyPortAndBothFamilies)
+{
+	PELK_REQUIRE_DOVECOT();
+	pelk::test::Watchdog watchdog(60s);
+	pelk::test::DovecotServer dovecot;
+	dovecot.listenOnIPv6Too();
+	int port = FreeIPv6Port();
+	dovecot.start(port);
+	dovecot.addMessages("test", 2);
+	const std::string p = std::to_string(port);
+	for (const std::string& host : { dovecot.address() + ":" + p, "[::1]:" + p,
+			 "[" + dovecot.address() + "]:" + p }) {
+		SCOPED_TRACE(host);
+		pelkMailServer server;
+		server.hostName = host.c_str();
+		server.userName = "test";
+		server.password = "secret";
+		server.interval = 1;
+		pelk::test::CheckRun run = pelk::test::RunTick(&server);
+		EXPECT_EQ(run.statuses, kFullCheck);
+		EXPECT_EQ(server.newCount, 2);
+		EXPECT_EQ(server.totalCount, 2);
+		EXPECT_EQ(pelk::test::Identifiers(&server), dovecot.uidl());
+		EXPECT_EQ(pelk::test::Cells(&server), (std::vector<std::string> { host, "2", "2" }));
 	}
 }
 

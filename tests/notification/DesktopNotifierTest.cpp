@@ -7,7 +7,7 @@
 #include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
-#include <extension/DesktopNotifier.h>
+#include <LayerDesktopNotifier.h>
 
 #include <gtest/gtest.h>
 
@@ -78,14 +78,14 @@ OpenMessage(int32 mailbox)
 	return open;
 }
 
-TEST(DesktopNotifier, OneNotificationPerTagReplacedAndItsActionReachesTheTarget)
+TEST(LayerDesktopNotifier, OneNotificationPerTagReplacedAndItsActionReachesTheTarget)
 {
 	if (Mode() != "dunst")
 		GTEST_SKIP() << "runs with dunst only";
 	pelk::test::Watchdog watchdog(60s);
 	ASSERT_TRUE(Dunst::serviceRunning());
 	RunningLooper actions;
-	DesktopNotifier notifier("Pelk", "pelk");
+	LayerDesktopNotifier notifier("Pelk", "pelk");
 	BMessage first = OpenMessage(7);
 	notifier.Show(7, "2 new messages", "pop.example.org: 12 in all", "Open",
 		BMessenger(actions.looper), &first);
@@ -120,12 +120,12 @@ TEST(DesktopNotifier, OneNotificationPerTagReplacedAndItsActionReachesTheTarget)
 	}
 }
 
-TEST(DesktopNotifier, ATagShownAfterItsNotificationClosedGetsANewOne)
+TEST(LayerDesktopNotifier, ATagShownAfterItsNotificationClosedGetsANewOne)
 {
 	if (Mode() != "dunst")
 		GTEST_SKIP() << "runs with dunst only";
 	pelk::test::Watchdog watchdog(60s);
-	DesktopNotifier notifier("Pelk", "pelk");
+	LayerDesktopNotifier notifier("Pelk", "pelk");
 	notifier.Show(1, "1 new message", "a.example.org: 1 in all");
 	ASSERT_TRUE(notifier.Sync(kWait));
 	Dunst::closeAndRead();
@@ -139,14 +139,14 @@ TEST(DesktopNotifier, ATagShownAfterItsNotificationClosedGetsANewOne)
 
 // No service, or no bus: every notification is given up, nothing waits
 // for good, and the notifier ends cleanly.
-TEST(DesktopNotifier, WithoutAServiceNothingIsShownAndNothingWaits)
+TEST(LayerDesktopNotifier, WithoutAServiceNothingIsShownAndNothingWaits)
 {
 	if (Mode() == "dunst")
 		GTEST_SKIP() << "runs without dunst only";
 	pelk::test::Watchdog watchdog(60s);
 	RunningLooper actions;
 	{
-		DesktopNotifier notifier("Pelk", "pelk");
+		LayerDesktopNotifier notifier("Pelk", "pelk");
 		for (uint32 tag = 1; tag <= 3; tag++) {
 			BMessage open = OpenMessage((int32)tag);
 			notifier.Show(tag, "1 new message", "x.example.org: 1 in all", "Open",
@@ -164,12 +164,12 @@ TEST(DesktopNotifier, WithoutAServiceNothingIsShownAndNothingWaits)
 
 // Showing hands over at once, also while the service is stopped: the
 // caller never waits on the bus.
-TEST(DesktopNotifier, ShowingWhileTheServiceIsFrozenReturnsAndIsGivenUpInTime)
+TEST(LayerDesktopNotifier, ShowingWhileTheServiceIsFrozenReturnsAndIsGivenUpInTime)
 {
 	if (Mode() != "dunst")
 		GTEST_SKIP() << "runs with dunst only";
 	pelk::test::Watchdog watchdog(60s);
-	DesktopNotifier notifier("Pelk", "pelk");
+	LayerDesktopNotifier notifier("Pelk", "pelk");
 	notifier.Show(1, "1 new message", "a.example.org: 1 in all");
 	ASSERT_TRUE(notifier.Sync(kWait));
 	const char* dunst = std::getenv("PELK_DUNST_PID");

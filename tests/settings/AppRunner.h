@@ -263,7 +263,7 @@ public:
 	HeadlessWindow* mainLayer() { return HeadlessBackend::Get()->WaitForWindow("Pelk", kWait); }
 
 	// The next alert to show, or NULL when none shows within the limit.
-	BAlert* waitForAlert(bigtime_t limit = kWait)
+	static BAlert* waitForAlert(bigtime_t limit = kWait)
 	{
 		BAlert* found = nullptr;
 		waitFor([&] {

@@ -3,8 +3,8 @@
 // with their parents.
 #include <Directory.h>
 #include <StorageDefs.h>
-#include <extension/AtomicFile.h>
-#include <extension/Checksum.h>
+#include <LayerAtomicFile.h>
+#include <LayerChecksum.h>
 
 #include <TempDir.h>
 

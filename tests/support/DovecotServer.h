@@ -76,6 +76,10 @@ public:
 		Launch();
 	}
 
+	// From the next start on, listens on [::1] as well, on the same port:
+	// start it on a port that is free there.
+	void listenOnIPv6Too() { fIPv6 = true; }
+
 	// Kills the server at once; mailboxes and users stay for a later start().
 	void stop()
 	{
@@ -158,7 +162,7 @@ private:
 			throw std::runtime_error("DovecotServer needs root: Dovecot serves the test mailboxes as nobody");
 		// The server dies with this thread even when the test crashes.
 		fPid = spawnCommand({"setpriv", "--pdeathsig", "KILL", "--", fixturePath("dovecot.sh"), "serve", dir(),
-			address(), std::to_string(fPort)});
+			fIPv6 ? address() + ", ::1" : address(), std::to_string(fPort)});
 		for (int tries = 0; !Listening(); tries++) {
 			int status = 0;
 			if (waitpid(fPid, &status, WNOHANG) == fPid) {
@@ -174,14 +178,23 @@ private:
 		}
 	}
 
-	// Whether ADDRESS:PORT is in the LISTEN state (what `ss -ltn` shows).
+	// Whether ADDRESS:PORT (and [::1]:PORT) is in the LISTEN state (what
+	// `ss -ltn` shows).
 	bool Listening() const
 	{
 		in_addr ip{};
 		inet_pton(AF_INET, address().c_str(), &ip);
-		char wanted[32];
+		char wanted[48];
 		std::snprintf(wanted, sizeof wanted, "%08X:%04X", ip.s_addr, fPort);
-		std::ifstream table("/proc/net/tcp");
+		if (!InTable("/proc/net/tcp", wanted))
+			return false;
+		std::snprintf(wanted, sizeof wanted, "00000000000000000000000001000000:%04X", fPort);
+		return !fIPv6 || InTable("/proc/net/tcp6", wanted);
+	}
+
+	static bool InTable(const char* path, const std::string& wanted)
+	{
+		std::ifstream table(path);
 		std::string line;
 		std::getline(table, line);
 		while (std::getline(table, line)) {
@@ -219,6 +232,7 @@ private:
 	std::unique_ptr<LoopbackAddress> fAddress;
 	int fPort = 110;
 	pid_t fPid = -1;
+	bool fIPv6 = false;
 };
 
 }  // namespace pelk::test

@@ -5,7 +5,7 @@
 #define _HEADLESS_WINDOW_H
 
 #include <DisplayWindow.h>
-#include <InterfaceDefs.h>
+#include <DisplayInput.h>
 
 #include <atomic>
 #include <deque>
@@ -38,10 +38,10 @@ public:
 	// once, so a call whose input ends the window is safe.
 	void Inject(const DisplayEvent& event);
 	void Inject(const std::vector<DisplayEvent>& events);
-	void MouseDown(BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON, int32 clicks = 1);
+	void MouseDown(BPoint where, uint32 buttons = kDisplayPrimaryButton, int32 clicks = 1);
 	void MouseUp(BPoint where);
 	void MouseMove(BPoint where, uint32 buttons = 0);
-	void Click(BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
+	void Click(BPoint where, uint32 buttons = kDisplayPrimaryButton);
 	// One key press and release; bytes is the UTF-8 character.
 	void Key(const char* bytes, uint32 modifiers = 0, int32 key = 0);
 	// A Key for each UTF-8 character of text.

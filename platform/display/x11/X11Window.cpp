@@ -2,8 +2,7 @@
 
 #include <x11/X11Backend.h>
 
-#include <AppIcon.h>
-#include <InterfaceDefs.h>
+#include <DisplayInput.h>
 #include <OS.h>
 
 #include <X11/Xatom.h>
@@ -55,7 +54,7 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 	XFree(hints);
 	SetTitle(options.title.c_str());
 	if (!options.popup)
-		SetIdentity();
+		SetIdentity(options);
 
 	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
 	if (fIM != nullptr) {
@@ -66,23 +65,17 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 	XFlush(fDisplay);
 }
 
-// The application's icons and class, so that the window manager and the
-// desktop's task list show the program's own.
+// The program's icons and class, so that the window manager and the
+// desktop's task list show its own.
 void
-X11Window::SetIdentity()
+X11Window::SetIdentity(const DisplayWindowOptions& options)
 {
-	const app_resources* resources = be_app_resources();
-	if (resources == nullptr)
-		return;
-	std::vector<unsigned long> icons = app_icon_argb(resources->large_icon);
-	std::vector<unsigned long> mini = app_icon_argb(resources->mini_icon);
-	icons.insert(icons.end(), mini.begin(), mini.end());
-	if (!icons.empty()) {
+	if (!options.icons.empty()) {
 		XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_ICON", False),
-			XA_CARDINAL, 32, PropModeReplace, (const unsigned char*)icons.data(),
-			(int)icons.size());
+			XA_CARDINAL, 32, PropModeReplace, (const unsigned char*)options.icons.data(),
+			(int)options.icons.size());
 	}
-	std::string name = resources->app_version.short_info;
+	std::string name = options.className;
 	if (name.empty())
 		return;
 	XClassHint* hint = XAllocClassHint();
@@ -235,13 +228,13 @@ static uint32 Modifiers(unsigned int state)
 {
 	uint32 modifiers = 0;
 	if (state & ShiftMask)
-		modifiers |= B_SHIFT_KEY;
+		modifiers |= kDisplayShiftKey;
 	if (state & ControlMask)
-		modifiers |= B_COMMAND_KEY;
+		modifiers |= kDisplayCommandKey;
 	if (state & Mod1Mask)
-		modifiers |= B_OPTION_KEY;
+		modifiers |= kDisplayOptionKey;
 	if (state & LockMask)
-		modifiers |= B_CAPS_LOCK;
+		modifiers |= kDisplayCapsLock;
 	return modifiers;
 }
 
@@ -249,20 +242,20 @@ static uint32 Buttons(unsigned int state)
 {
 	uint32 buttons = 0;
 	if (state & Button1Mask)
-		buttons |= B_PRIMARY_MOUSE_BUTTON;
+		buttons |= kDisplayPrimaryButton;
 	if (state & Button3Mask)
-		buttons |= B_SECONDARY_MOUSE_BUTTON;
+		buttons |= kDisplaySecondaryButton;
 	if (state & Button2Mask)
-		buttons |= B_TERTIARY_MOUSE_BUTTON;
+		buttons |= kDisplayTertiaryButton;
 	return buttons;
 }
 
 static uint32 ButtonBit(unsigned int button)
 {
 	switch (button) {
-		case Button1: return B_PRIMARY_MOUSE_BUTTON;
-		case Button2: return B_TERTIARY_MOUSE_BUTTON;
-		case Button3: return B_SECONDARY_MOUSE_BUTTON;
+		case Button1: return kDisplayPrimaryButton;
+		case Button2: return kDisplayTertiaryButton;
+		case Button3: return kDisplaySecondaryButton;
 		default: return 0;  // the wheel
 	}
 }

@@ -33,7 +33,7 @@ public:
 	bool GetClipboardText(std::string* text, bigtime_t timeout) override;
 
 private:
-	void SetIdentity();
+	void SetIdentity(const DisplayWindowOptions& options);
 	bool Translate(XEvent& xevent, DisplayEvent* event);
 	bool TranslateKey(XKeyEvent& key, DisplayEvent* event);
 	void TranslateConfigure(const XConfigureEvent& configure, DisplayEvent* event);

@@ -1,4 +1,4 @@
-#include "Checksum.h"
+#include "LayerChecksum.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "LayerAtomicFile.h"
 
 #include <StorageDefs.h>
 

@@ -7,7 +7,7 @@
 // notifications one at a time, so a mailbox's second notification already
 // knows the id it replaces. Any failure of the bus or the service drops
 // the connection and the queue; the next request tries afresh.
-#include "extension/DesktopNotifier.h"
+#include "LayerDesktopNotifier.h"
 
 #include <Message.h>
 
@@ -27,11 +27,11 @@ const char* const kObjectPath = "/org/freedesktop/Notifications";
 const char* const kInterface = "org.freedesktop.Notifications";
 // The action a service invokes when the notification itself is clicked, too.
 const char* const kActionKey = "default";
-const gint kTimeoutMs = (gint)(DesktopNotifier::kTimeout / 1000);
+const gint kTimeoutMs = (gint)(LayerDesktopNotifier::kTimeout / 1000);
 
 }  // namespace
 
-struct DesktopNotifier::Request {
+struct LayerDesktopNotifier::Request {
 	uint32 tag;
 	std::string summary, body;
 	std::string actionLabel;  // empty: no action
@@ -39,8 +39,8 @@ struct DesktopNotifier::Request {
 	BMessage message;
 };
 
-struct DesktopNotifier::Worker {
-	Worker(DesktopNotifier* owner, const char* appName, const char* iconName);
+struct LayerDesktopNotifier::Worker {
+	Worker(LayerDesktopNotifier* owner, const char* appName, const char* iconName);
 	~Worker();
 
 	void Run();
@@ -65,7 +65,7 @@ struct DesktopNotifier::Worker {
 
 	enum State { kDisconnected, kConnecting, kAsking, kReady };
 
-	DesktopNotifier* const owner;
+	LayerDesktopNotifier* const owner;
 	const std::string appName, iconName;
 	GMainContext* const context;
 	GMainLoop* const loop;
@@ -88,7 +88,7 @@ struct DesktopNotifier::Worker {
 	std::map<uint32, Action> actionOfId;
 };
 
-DesktopNotifier::Worker::Worker(DesktopNotifier* owner, const char* appName,
+LayerDesktopNotifier::Worker::Worker(LayerDesktopNotifier* owner, const char* appName,
 	const char* iconName)
 	:
 	owner(owner),
@@ -99,13 +99,13 @@ DesktopNotifier::Worker::Worker(DesktopNotifier* owner, const char* appName,
 {
 }
 
-DesktopNotifier::Worker::~Worker()
+LayerDesktopNotifier::Worker::~Worker()
 {
 	g_main_loop_unref(loop);
 	g_main_context_unref(context);
 }
 
-void DesktopNotifier::Worker::Run()
+void LayerDesktopNotifier::Worker::Run()
 {
 	g_main_context_push_thread_default(context);
 	g_main_loop_run(loop);
@@ -117,7 +117,7 @@ void DesktopNotifier::Worker::Run()
 	g_main_context_pop_thread_default(context);
 }
 
-gboolean DesktopNotifier::Worker::Take(gpointer data)
+gboolean LayerDesktopNotifier::Worker::Take(gpointer data)
 {
 	auto* handOver = static_cast<std::pair<Worker*, Request*>*>(data);
 	Worker* worker = handOver->first;
@@ -134,7 +134,7 @@ gboolean DesktopNotifier::Worker::Take(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
-gboolean DesktopNotifier::Worker::Quit(gpointer data)
+gboolean LayerDesktopNotifier::Worker::Quit(gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
 	worker->quitting = true;
@@ -147,7 +147,7 @@ gboolean DesktopNotifier::Worker::Quit(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
-void DesktopNotifier::Worker::Connect()
+void LayerDesktopNotifier::Worker::Connect()
 {
 	GError* error = NULL;
 	gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, NULL, &error);
@@ -168,13 +168,13 @@ void DesktopNotifier::Worker::Connect()
 	g_free(address);
 }
 
-gboolean DesktopNotifier::Worker::OnConnectTimeout(gpointer data)
+gboolean LayerDesktopNotifier::Worker::OnConnectTimeout(gpointer data)
 {
 	g_cancellable_cancel(static_cast<Worker*>(data)->connecting);
 	return G_SOURCE_REMOVE;
 }
 
-void DesktopNotifier::Worker::OnConnected(GObject*, GAsyncResult* result, gpointer data)
+void LayerDesktopNotifier::Worker::OnConnected(GObject*, GAsyncResult* result, gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
 	g_source_destroy(worker->connectTimer);
@@ -198,7 +198,7 @@ void DesktopNotifier::Worker::OnConnected(GObject*, GAsyncResult* result, gpoint
 		NULL, OnCapabilities, worker);
 }
 
-void DesktopNotifier::Worker::OnCapabilities(GObject* source, GAsyncResult* result,
+void LayerDesktopNotifier::Worker::OnCapabilities(GObject* source, GAsyncResult* result,
 	gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
@@ -224,7 +224,7 @@ void DesktopNotifier::Worker::OnCapabilities(GObject* source, GAsyncResult* resu
 	worker->MaybeQuit();
 }
 
-void DesktopNotifier::Worker::SendNext()
+void LayerDesktopNotifier::Worker::SendNext()
 {
 	if (state != kReady || sending != nullptr || pending.empty())
 		return;
@@ -252,7 +252,7 @@ void DesktopNotifier::Worker::SendNext()
 		G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, NULL, OnNotified, this);
 }
 
-void DesktopNotifier::Worker::OnNotified(GObject* source, GAsyncResult* result, gpointer data)
+void LayerDesktopNotifier::Worker::OnNotified(GObject* source, GAsyncResult* result, gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
 	std::unique_ptr<Request> request = std::move(worker->sending);
@@ -272,7 +272,7 @@ void DesktopNotifier::Worker::OnNotified(GObject* source, GAsyncResult* result, 
 	worker->MaybeQuit();
 }
 
-void DesktopNotifier::Worker::Remember(const Request& request, uint32 id)
+void LayerDesktopNotifier::Worker::Remember(const Request& request, uint32 id)
 {
 	idOfTag[request.tag] = id;
 	if (actions && !request.actionLabel.empty())
@@ -281,7 +281,7 @@ void DesktopNotifier::Worker::Remember(const Request& request, uint32 id)
 		actionOfId.erase(id);
 }
 
-void DesktopNotifier::Worker::Forget(uint32 id)
+void LayerDesktopNotifier::Worker::Forget(uint32 id)
 {
 	actionOfId.erase(id);
 	for (auto entry = idOfTag.begin(); entry != idOfTag.end();) {
@@ -292,7 +292,7 @@ void DesktopNotifier::Worker::Forget(uint32 id)
 	}
 }
 
-void DesktopNotifier::Worker::Invoke(uint32 id, const char* key)
+void LayerDesktopNotifier::Worker::Invoke(uint32 id, const char* key)
 {
 	auto action = actionOfId.find(id);
 	if (action == actionOfId.end() || g_strcmp0(key, kActionKey) != 0)
@@ -301,7 +301,7 @@ void DesktopNotifier::Worker::Invoke(uint32 id, const char* key)
 	action->second.target.SendMessage(&copy);
 }
 
-void DesktopNotifier::Worker::OnSignal(GDBusConnection*, const gchar*, const gchar*,
+void LayerDesktopNotifier::Worker::OnSignal(GDBusConnection*, const gchar*, const gchar*,
 	const gchar*, const gchar* member, GVariant* parameters, gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
@@ -321,7 +321,7 @@ void DesktopNotifier::Worker::OnSignal(GDBusConnection*, const gchar*, const gch
 
 // No bus or no service: what waits is dropped, and the next notification
 // tries again from the start.
-void DesktopNotifier::Worker::GiveUp()
+void LayerDesktopNotifier::Worker::GiveUp()
 {
 	for (size_t i = 0; i < pending.size(); i++)
 		owner->Finished();
@@ -330,7 +330,7 @@ void DesktopNotifier::Worker::GiveUp()
 	MaybeQuit();
 }
 
-void DesktopNotifier::Worker::Disconnect()
+void LayerDesktopNotifier::Worker::Disconnect()
 {
 	if (connection != NULL) {
 		g_dbus_connection_signal_unsubscribe(connection, subscription);
@@ -344,28 +344,28 @@ void DesktopNotifier::Worker::Disconnect()
 	actionOfId.clear();
 }
 
-void DesktopNotifier::Worker::MaybeQuit()
+void LayerDesktopNotifier::Worker::MaybeQuit()
 {
 	bool calling = state == kConnecting || state == kAsking || sending != nullptr;
 	if (quitting && !calling)
 		g_main_loop_quit(loop);
 }
 
-DesktopNotifier::DesktopNotifier(const char* appName, const char* iconName)
+LayerDesktopNotifier::LayerDesktopNotifier(const char* appName, const char* iconName)
 	:
 	fWorker(new Worker(this, appName, iconName))
 {
 	fThread = std::thread([this] { fWorker->Run(); });
 }
 
-DesktopNotifier::~DesktopNotifier()
+LayerDesktopNotifier::~LayerDesktopNotifier()
 {
 	g_main_context_invoke(fWorker->context, Worker::Quit, fWorker);
 	fThread.join();
 	delete fWorker;
 }
 
-void DesktopNotifier::Show(uint32 tag, const char* summary, const char* body,
+void LayerDesktopNotifier::Show(uint32 tag, const char* summary, const char* body,
 	const char* actionLabel, const BMessenger& target, const BMessage* actionMessage)
 {
 	Request* request = new Request{tag, summary != NULL ? summary : "", body != NULL ? body : "",
@@ -384,14 +384,14 @@ void DesktopNotifier::Show(uint32 tag, const char* summary, const char* body,
 		});
 }
 
-bool DesktopNotifier::Sync(bigtime_t limit)
+bool LayerDesktopNotifier::Sync(bigtime_t limit)
 {
 	std::unique_lock<std::mutex> lock(fLock);
 	return fIdle.wait_for(lock, std::chrono::microseconds(limit),
 		[this] { return fOutstanding == 0; });
 }
 
-void DesktopNotifier::Finished()
+void LayerDesktopNotifier::Finished()
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	if (--fOutstanding == 0)

@@ -1,5 +1,5 @@
 // Layer extension (the original API has no desktop notifications):
-// DesktopNotifier shows notifications through the desktop's notification
+// LayerDesktopNotifier shows notifications through the desktop's notification
 // service, org.freedesktop.Notifications on the session D-Bus.
 //
 // Show() only hands the notification to the notifier's own thread and
@@ -19,8 +19,8 @@
 // target (a target that is gone does not get it).
 //
 // Keep one notifier for the whole run; it is safe to call from any thread.
-#ifndef _EXTENSION_DESKTOP_NOTIFIER_H
-#define _EXTENSION_DESKTOP_NOTIFIER_H
+#ifndef _LAYER_DESKTOP_NOTIFIER_H
+#define _LAYER_DESKTOP_NOTIFIER_H
 
 #include <Messenger.h>
 #include <String.h>
@@ -32,17 +32,17 @@
 
 class BMessage;
 
-class DesktopNotifier {
+class LayerDesktopNotifier {
 public:
 	// appName goes with every notification; iconName is the program's icon
 	// as the desktop's icon theme names it.
-	DesktopNotifier(const char* appName, const char* iconName);
+	LayerDesktopNotifier(const char* appName, const char* iconName);
 	// Waits (at most about kTimeout) for the calls under way, then ends the
 	// thread.
-	~DesktopNotifier();
+	~LayerDesktopNotifier();
 
-	DesktopNotifier(const DesktopNotifier&) = delete;
-	DesktopNotifier& operator=(const DesktopNotifier&) = delete;
+	LayerDesktopNotifier(const LayerDesktopNotifier&) = delete;
+	LayerDesktopNotifier& operator=(const LayerDesktopNotifier&) = delete;
 
 	// actionLabel NULL: no action; else target receives a copy of
 	// actionMessage when the user chooses the action.
