@@ -9,8 +9,10 @@
 #include "Dunst.h"
 #include "LoopbackAddress.h"
 #include "ProgramDriver.h"
+#include "ScriptedServer.h"
 
 #include <CLVColumn.h>
+#include <LayerConnection.h>
 #include <ColumnListView.h>
 #include <OS.h>
 #include <StringView.h>
@@ -257,7 +259,7 @@ TEST_F(TellTest, ACheckOfTheThirdRowRedrawsItWithoutAPulse)
 	EXPECT_EQ(trace.count("--Pulse"), 0u);
 }
 
-enum class Failure { WrongPassword, Refused, Unresolvable };
+enum class Failure { WrongPassword, Refused, Unresolvable, Silent };
 
 struct FailureCase {
 	const char* name;
@@ -282,6 +284,15 @@ TEST_P(FailedRow, IsMarkedKeepsItsCountsAndIsClearedByAGoodCheck)
 	ASSERT_EQ(ReddishPixels(Cell(0, 0)), 0);
 
 	LoopbackAddress refusing;
+	// A server that takes the connection and never says a word; the check
+	// gives up on it after its reply limit, here shortened.
+	std::unique_ptr<ScriptedServer> silent;
+	if (GetParam().failure == Failure::Silent) {
+		silent = std::make_unique<ScriptedServer>(std::vector<ScriptedServer::Step>{ScriptedServer::stall()});
+		LayerConnection::Limits limits = LayerConnection::DefaultLimits();
+		limits.reply = 300000;
+		LayerConnection::SetDefaultLimits(limits);
+	}
 	{
 		BAutolock lock(row->locker);
 		switch (GetParam().failure) {
@@ -293,6 +304,9 @@ TEST_P(FailedRow, IsMarkedKeepsItsCountsAndIsClearedByAGoodCheck)
 				break;
 			case Failure::Unresolvable:
 				row->hostName = kUnknownHost;
+				break;
+			case Failure::Silent:
+				row->hostName = silent->address().c_str();
 				break;
 		}
 	}
@@ -322,13 +336,12 @@ TEST_P(FailedRow, IsMarkedKeepsItsCountsAndIsClearedByAGoodCheck)
 	EXPECT_EQ(ReddishPixels(Cell(0, 1)) + ReddishPixels(Cell(0, 2)), 0);
 }
 
-// A server that never answers needs the check's time limit, which the
-// check does not have yet: that case is not in this table.
 INSTANTIATE_TEST_SUITE_P(Table, FailedRow, testing::Values(
 	FailureCase{"WrongPassword", Failure::WrongPassword,
 		"**ERROR -ERR [AUTH] Authentication failed.**"},
 	FailureCase{"Refused", Failure::Refused, "**ERROR Connection refused**"},
-	FailureCase{"Unresolvable", Failure::Unresolvable, "**ERROR RESOLVING HOST**"}),
+	FailureCase{"Unresolvable", Failure::Unresolvable, "**ERROR RESOLVING HOST**"},
+	FailureCase{"Silent", Failure::Silent, "**ERROR TIMED OUT**"}),
 	[](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // The same marked row in a real window on the test's X server.
