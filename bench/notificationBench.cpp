@@ -36,8 +36,10 @@ Median(std::vector<bigtime_t> times)
 bigtime_t
 RunPeer(int i)
 {
-	std::string body = "host" + std::to_string(i % 4) + ".example.org: " + std::to_string(i) + " in all";
-	const char* argv[] = {"notify-send", "-a", "Pelk", "-i", "pelk", "1 new message", body.c_str(), NULL};
+	std::string body =
+		"host" + std::to_string(i % 4) + ".example.org: " + std::to_string(i) + " in all";
+	const char* argv[] = {"notify-send", "-a", "Pelk", "-i", "pelk", "1 new message", body.c_str(),
+		NULL};
 	// Without a service it says so on standard error, once per run.
 	posix_spawn_file_actions_t quiet;
 	posix_spawn_file_actions_init(&quiet);
@@ -68,8 +70,8 @@ main(int argc, char** argv)
 	notifier.Show(0, "warm-up", "warm-up");
 	notifier.Sync(10 * LayerDesktopNotifier::kTimeout);
 	for (int i = 0; i < count; i++) {
-		std::string body = "host" + std::to_string(i % 4) + ".example.org: " + std::to_string(i)
-			+ " in all";
+		std::string body =
+			"host" + std::to_string(i % 4) + ".example.org: " + std::to_string(i) + " in all";
 		bigtime_t start = system_time();
 		notifier.Show(i % 4, "1 new message", body.c_str());
 		bigtime_t handed = system_time();
@@ -82,7 +84,7 @@ main(int argc, char** argv)
 		peer.push_back(RunPeer(i));
 	}
 	double ours = Median(settled), theirs = Median(peer);
-	std::printf("| %-18s | %9.1f µs | %9.2f ms | %9.2f ms | %6.3f |\n", argv[1],
-		Median(handOver), ours / 1000, theirs / 1000, theirs > 0 ? ours / theirs : 0);
+	std::printf("| %-18s | %9.1f µs | %9.2f ms | %9.2f ms | %6.3f |\n", argv[1], Median(handOver),
+		ours / 1000, theirs / 1000, theirs > 0 ? ours / theirs : 0);
 	return 0;
 }

@@ -90,12 +90,11 @@ struct LayerDesktopNotifier::Worker {
 
 LayerDesktopNotifier::Worker::Worker(LayerDesktopNotifier* owner, const char* appName,
 	const char* iconName)
-	:
-	owner(owner),
-	appName(appName != NULL ? appName : ""),
-	iconName(iconName != NULL ? iconName : ""),
-	context(g_main_context_new()),
-	loop(g_main_loop_new(context, FALSE))
+	: owner(owner),
+	  appName(appName != NULL ? appName : ""),
+	  iconName(iconName != NULL ? iconName : ""),
+	  context(g_main_context_new()),
+	  loop(g_main_loop_new(context, FALSE))
 {
 }
 
@@ -105,19 +104,20 @@ LayerDesktopNotifier::Worker::~Worker()
 	g_main_context_unref(context);
 }
 
-void LayerDesktopNotifier::Worker::Run()
+void
+LayerDesktopNotifier::Worker::Run()
 {
 	g_main_context_push_thread_default(context);
 	g_main_loop_run(loop);
 	Disconnect();
 	// Sources still attached (a request handed over after the quit) go
 	// with the context; their requests are freed by their destroy hooks.
-	while (g_main_context_iteration(context, FALSE)) {
-	}
+	while (g_main_context_iteration(context, FALSE)) {}
 	g_main_context_pop_thread_default(context);
 }
 
-gboolean LayerDesktopNotifier::Worker::Take(gpointer data)
+gboolean
+LayerDesktopNotifier::Worker::Take(gpointer data)
 {
 	auto* handOver = static_cast<std::pair<Worker*, Request*>*>(data);
 	Worker* worker = handOver->first;
@@ -134,7 +134,8 @@ gboolean LayerDesktopNotifier::Worker::Take(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
-gboolean LayerDesktopNotifier::Worker::Quit(gpointer data)
+gboolean
+LayerDesktopNotifier::Worker::Quit(gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
 	worker->quitting = true;
@@ -147,7 +148,8 @@ gboolean LayerDesktopNotifier::Worker::Quit(gpointer data)
 	return G_SOURCE_REMOVE;
 }
 
-void LayerDesktopNotifier::Worker::Connect()
+void
+LayerDesktopNotifier::Worker::Connect()
 {
 	GError* error = NULL;
 	gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, NULL, &error);
@@ -168,13 +170,15 @@ void LayerDesktopNotifier::Worker::Connect()
 	g_free(address);
 }
 
-gboolean LayerDesktopNotifier::Worker::OnConnectTimeout(gpointer data)
+gboolean
+LayerDesktopNotifier::Worker::OnConnectTimeout(gpointer data)
 {
 	g_cancellable_cancel(static_cast<Worker*>(data)->connecting);
 	return G_SOURCE_REMOVE;
 }
 
-void LayerDesktopNotifier::Worker::OnConnected(GObject*, GAsyncResult* result, gpointer data)
+void
+LayerDesktopNotifier::Worker::OnConnected(GObject*, GAsyncResult* result, gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
 	g_source_destroy(worker->connectTimer);
@@ -190,16 +194,16 @@ void LayerDesktopNotifier::Worker::OnConnected(GObject*, GAsyncResult* result, g
 		return;
 	}
 	// The service sends its signals to this connection only.
-	worker->subscription = g_dbus_connection_signal_subscribe(worker->connection, NULL,
-		kInterface, NULL, kObjectPath, NULL, G_DBUS_SIGNAL_FLAGS_NONE, OnSignal, worker, NULL);
+	worker->subscription = g_dbus_connection_signal_subscribe(worker->connection, NULL, kInterface,
+		NULL, kObjectPath, NULL, G_DBUS_SIGNAL_FLAGS_NONE, OnSignal, worker, NULL);
 	worker->state = kAsking;
-	g_dbus_connection_call(worker->connection, kService, kObjectPath, kInterface,
-		"GetCapabilities", NULL, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs,
-		NULL, OnCapabilities, worker);
+	g_dbus_connection_call(worker->connection, kService, kObjectPath, kInterface, "GetCapabilities",
+		NULL, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, NULL, OnCapabilities,
+		worker);
 }
 
-void LayerDesktopNotifier::Worker::OnCapabilities(GObject* source, GAsyncResult* result,
-	gpointer data)
+void
+LayerDesktopNotifier::Worker::OnCapabilities(GObject* source, GAsyncResult* result, gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
 	GError* error = NULL;
@@ -224,7 +228,8 @@ void LayerDesktopNotifier::Worker::OnCapabilities(GObject* source, GAsyncResult*
 	worker->MaybeQuit();
 }
 
-void LayerDesktopNotifier::Worker::SendNext()
+void
+LayerDesktopNotifier::Worker::SendNext()
 {
 	if (state != kReady || sending != nullptr || pending.empty())
 		return;
@@ -252,7 +257,8 @@ void LayerDesktopNotifier::Worker::SendNext()
 		G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, NULL, OnNotified, this);
 }
 
-void LayerDesktopNotifier::Worker::OnNotified(GObject* source, GAsyncResult* result, gpointer data)
+void
+LayerDesktopNotifier::Worker::OnNotified(GObject* source, GAsyncResult* result, gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
 	std::unique_ptr<Request> request = std::move(worker->sending);
@@ -272,7 +278,8 @@ void LayerDesktopNotifier::Worker::OnNotified(GObject* source, GAsyncResult* res
 	worker->MaybeQuit();
 }
 
-void LayerDesktopNotifier::Worker::Remember(const Request& request, uint32 id)
+void
+LayerDesktopNotifier::Worker::Remember(const Request& request, uint32 id)
 {
 	idOfTag[request.tag] = id;
 	if (actions && !request.actionLabel.empty())
@@ -281,7 +288,8 @@ void LayerDesktopNotifier::Worker::Remember(const Request& request, uint32 id)
 		actionOfId.erase(id);
 }
 
-void LayerDesktopNotifier::Worker::Forget(uint32 id)
+void
+LayerDesktopNotifier::Worker::Forget(uint32 id)
 {
 	actionOfId.erase(id);
 	for (auto entry = idOfTag.begin(); entry != idOfTag.end();) {
@@ -292,7 +300,8 @@ void LayerDesktopNotifier::Worker::Forget(uint32 id)
 	}
 }
 
-void LayerDesktopNotifier::Worker::Invoke(uint32 id, const char* key)
+void
+LayerDesktopNotifier::Worker::Invoke(uint32 id, const char* key)
 {
 	auto action = actionOfId.find(id);
 	if (action == actionOfId.end() || g_strcmp0(key, kActionKey) != 0)
@@ -301,8 +310,9 @@ void LayerDesktopNotifier::Worker::Invoke(uint32 id, const char* key)
 	action->second.target.SendMessage(&copy);
 }
 
-void LayerDesktopNotifier::Worker::OnSignal(GDBusConnection*, const gchar*, const gchar*,
-	const gchar*, const gchar* member, GVariant* parameters, gpointer data)
+void
+LayerDesktopNotifier::Worker::OnSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+	const gchar* member, GVariant* parameters, gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
 	guint32 id = 0;
@@ -321,7 +331,8 @@ void LayerDesktopNotifier::Worker::OnSignal(GDBusConnection*, const gchar*, cons
 
 // No bus or no service: what waits is dropped, and the next notification
 // tries again from the start.
-void LayerDesktopNotifier::Worker::GiveUp()
+void
+LayerDesktopNotifier::Worker::GiveUp()
 {
 	for (size_t i = 0; i < pending.size(); i++)
 		owner->Finished();
@@ -330,7 +341,8 @@ void LayerDesktopNotifier::Worker::GiveUp()
 	MaybeQuit();
 }
 
-void LayerDesktopNotifier::Worker::Disconnect()
+void
+LayerDesktopNotifier::Worker::Disconnect()
 {
 	if (connection != NULL) {
 		g_dbus_connection_signal_unsubscribe(connection, subscription);
@@ -344,7 +356,8 @@ void LayerDesktopNotifier::Worker::Disconnect()
 	actionOfId.clear();
 }
 
-void LayerDesktopNotifier::Worker::MaybeQuit()
+void
+LayerDesktopNotifier::Worker::MaybeQuit()
 {
 	bool calling = state == kConnecting || state == kAsking || sending != nullptr;
 	if (quitting && !calling)
@@ -352,8 +365,7 @@ void LayerDesktopNotifier::Worker::MaybeQuit()
 }
 
 LayerDesktopNotifier::LayerDesktopNotifier(const char* appName, const char* iconName)
-	:
-	fWorker(new Worker(this, appName, iconName))
+	: fWorker(new Worker(this, appName, iconName))
 {
 	fThread = std::thread([this] { fWorker->Run(); });
 }
@@ -365,7 +377,8 @@ LayerDesktopNotifier::~LayerDesktopNotifier()
 	delete fWorker;
 }
 
-void LayerDesktopNotifier::Show(uint32 tag, const char* summary, const char* body,
+void
+LayerDesktopNotifier::Show(uint32 tag, const char* summary, const char* body,
 	const char* actionLabel, const BMessenger& target, const BMessage* actionMessage)
 {
 	Request* request = new Request{tag, summary != NULL ? summary : "", body != NULL ? body : "",
@@ -384,14 +397,16 @@ void LayerDesktopNotifier::Show(uint32 tag, const char* summary, const char* bod
 		});
 }
 
-bool LayerDesktopNotifier::Sync(bigtime_t limit)
+bool
+LayerDesktopNotifier::Sync(bigtime_t limit)
 {
 	std::unique_lock<std::mutex> lock(fLock);
 	return fIdle.wait_for(lock, std::chrono::microseconds(limit),
 		[this] { return fOutstanding == 0; });
 }
 
-void LayerDesktopNotifier::Finished()
+void
+LayerDesktopNotifier::Finished()
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	if (--fOutstanding == 0)

@@ -12,7 +12,7 @@ create_directory(const char* path, mode_t mode)
 	if (path == NULL || path[0] == '\0')
 		return B_BAD_VALUE;
 	std::string folder(path);
-	for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+	for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
 		std::string part = folder.substr(0, slash);
 		if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
 			return status_for_errno(errno);

@@ -46,8 +46,8 @@ write_file_atomically(const char* path, const void* bytes, size_t length, mode_t
 	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 	if (fd < 0)
 		return status_for_errno(errno);
-	bool written = fchmod(fd, mode) == 0
-		&& write_all(fd, static_cast<const char*>(bytes), length) && fsync(fd) == 0;
+	bool written = fchmod(fd, mode) == 0 && write_all(fd, static_cast<const char*>(bytes), length)
+		&& fsync(fd) == 0;
 	int error = errno;
 	if (close(fd) != 0 && written) {
 		written = false;

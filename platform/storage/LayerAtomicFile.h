@@ -13,7 +13,6 @@
 // umask does not narrow), flushes it to the device and renames it over
 // path. Several threads may write the same path at once: each writes a file
 // of its own, and the last rename wins.
-status_t write_file_atomically(const char* path, const void* bytes, size_t length,
-	mode_t mode);
+status_t write_file_atomically(const char* path, const void* bytes, size_t length, mode_t mode);
 
 #endif

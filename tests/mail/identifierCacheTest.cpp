@@ -24,7 +24,10 @@ ListOf(const std::vector<std::string>& ids)
 TEST(IdentifierCache, WhatIsWrittenReadsBackWhole)
 {
 	const std::vector<std::vector<std::string>> lists = {
-		{}, {"a"}, {"", "x"}, {std::string("nul\0in it", 9), "line\nbreak", std::string(70000, 'L')},
+		{},
+		{"a"},
+		{"", "x"},
+		{std::string("nul\0in it", 9), "line\nbreak", std::string(70000, 'L')},
 	};
 	for (const auto& ids : lists) {
 		std::string bytes = identifierCache::format(ListOf(ids));

@@ -32,7 +32,7 @@ namespace {
 struct RestartCase {
 	const char* name;
 	int delivered;  // messages delivered while the program did not run
-	bool damaged;  // the cache file is garbage at the start
+	bool damaged;   // the cache file is garbage at the start
 	int32 wantNew, wantTotal;
 	size_t wantPlays;
 };
@@ -70,8 +70,7 @@ protected:
 	fs::path CacheFile()
 	{
 		std::string name = pelk::test::runChecked({"sh", "-c",
-			"printf 'POP3\\0%s\\0test' \"$1\" | sha256sum | cut -c1-64", "sh",
-			fDovecot.address()});
+			"printf 'POP3\\0%s\\0test' \"$1\" | sha256sum | cut -c1-64", "sh", fDovecot.address()});
 		name.erase(name.find_last_not_of("\n") + 1);
 		return fCache / "pelk" / name;
 	}
@@ -125,10 +124,10 @@ TEST_P(MailRestart, TheFirstCheckAfterAStartCountsOnlyWhatCameMeanwhile)
 	EXPECT_EQ(again, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MailRestart, testing::Values(
-	RestartCase{"TwoDelivered", 2, false, 2, 12, 1},
-	RestartCase{"NothingDelivered", 0, false, 0, 10, 0},
-	RestartCase{"DamagedCache", 2, true, 12, 12, 1}),
+INSTANTIATE_TEST_SUITE_P(Table, MailRestart,
+	testing::Values(RestartCase{"TwoDelivered", 2, false, 2, 12, 1},
+		RestartCase{"NothingDelivered", 0, false, 0, 10, 0},
+		RestartCase{"DamagedCache", 2, true, 12, 12, 1}),
 	[](const testing::TestParamInfo<RestartCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -35,13 +35,15 @@ const std::string kDisplay = std::getenv("DISPLAY") != nullptr ? std::getenv("DI
 
 const char* kUnknownHost = "pelk-no-such-host.invalid";
 
-std::string NotifyMode()
+std::string
+NotifyMode()
 {
 	const char* mode = std::getenv("PELK_NOTIFY_MODE");
 	return mode != nullptr ? mode : "";
 }
 
-fs::path OutputFolder()
+fs::path
+OutputFolder()
 {
 	const char* binary = std::getenv("PELK_BINARY_DIR");
 	fs::path folder = fs::path(binary ? binary : ".") / "test-output";
@@ -49,13 +51,15 @@ fs::path OutputFolder()
 	return folder;
 }
 
-bool Reddish(rgb_color c)
+bool
+Reddish(rgb_color c)
 {
 	return c.red - c.green > 60 && c.red - c.blue > 60;
 }
 
 // WCAG's relative luminance and contrast ratio.
-double Luminance(rgb_color c)
+double
+Luminance(rgb_color c)
 {
 	auto channel = [](uint8 value) {
 		double v = value / 255.0;
@@ -64,7 +68,8 @@ double Luminance(rgb_color c)
 	return 0.2126 * channel(c.red) + 0.7152 * channel(c.green) + 0.0722 * channel(c.blue);
 }
 
-double Contrast(rgb_color a, rgb_color b)
+double
+Contrast(rgb_color a, rgb_color b)
 {
 	double la = Luminance(a), lb = Luminance(b);
 	return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
@@ -199,7 +204,8 @@ protected:
 		rgb_color background = Pixel(server.right - 1, server.top + 1);
 		EXPECT_TRUE(Reddish(mark)) << "no warning triangle";
 		EXPECT_FALSE(Reddish(Pixel(middle, top + 5))) << "no exclamation mark in the triangle";
-		EXPECT_GT(ReddishPixels(BRect(left + size + 2, server.top, server.right, server.bottom)), 20)
+		EXPECT_GT(ReddishPixels(BRect(left + size + 2, server.top, server.right, server.bottom)),
+			20)
 			<< "the host name is not in the error colour";
 		EXPECT_GT(ReddishPixels(Cell(row, 1)), 3);
 		EXPECT_GT(ReddishPixels(Cell(row, 2)), 3);
@@ -224,7 +230,8 @@ protected:
 	static bool WithTime(const std::string& text, const std::string& before,
 		const std::string& after)
 	{
-		if (text.size() != before.size() + 5 + after.size() || text.compare(0, before.size(), before) != 0
+		if (text.size() != before.size() + 5 + after.size()
+			|| text.compare(0, before.size(), before) != 0
 			|| text.compare(before.size() + 5, std::string::npos, after) != 0)
 			return false;
 		std::string time = text.substr(before.size(), 5);
@@ -288,7 +295,8 @@ TEST_P(FailedRow, IsMarkedKeepsItsCountsAndIsClearedByAGoodCheck)
 	// gives up on it after its reply limit, here shortened.
 	std::unique_ptr<ScriptedServer> silent;
 	if (GetParam().failure == Failure::Silent) {
-		silent = std::make_unique<ScriptedServer>(std::vector<ScriptedServer::Step>{ScriptedServer::stall()});
+		silent = std::make_unique<ScriptedServer>(
+			std::vector<ScriptedServer::Step>{ScriptedServer::stall()});
 		LayerConnection::Limits limits = LayerConnection::DefaultLimits();
 		limits.reply = 300000;
 		LayerConnection::SetDefaultLimits(limits);
@@ -296,18 +304,10 @@ TEST_P(FailedRow, IsMarkedKeepsItsCountsAndIsClearedByAGoodCheck)
 	{
 		BAutolock lock(row->locker);
 		switch (GetParam().failure) {
-			case Failure::WrongPassword:
-				row->password = "wrong";
-				break;
-			case Failure::Refused:
-				row->hostName = refusing.str().c_str();
-				break;
-			case Failure::Unresolvable:
-				row->hostName = kUnknownHost;
-				break;
-			case Failure::Silent:
-				row->hostName = silent->address().c_str();
-				break;
+			case Failure::WrongPassword: row->password = "wrong"; break;
+			case Failure::Refused: row->hostName = refusing.str().c_str(); break;
+			case Failure::Unresolvable: row->hostName = kUnknownHost; break;
+			case Failure::Silent: row->hostName = silent->address().c_str(); break;
 		}
 	}
 	Check(0);
@@ -319,8 +319,10 @@ TEST_P(FailedRow, IsMarkedKeepsItsCountsAndIsClearedByAGoodCheck)
 	ExpectMarked(0);
 	{
 		BAutolock lock(window);
-		ASSERT_EQ(layer->SaveImage((OutputFolder() / (std::string("failed-row-") + GetParam().name
-			+ ".png")).c_str()), B_OK);
+		ASSERT_EQ(
+			layer->SaveImage(
+				(OutputFolder() / (std::string("failed-row-") + GetParam().name + ".png")).c_str()),
+			B_OK);
 	}
 
 	{
@@ -336,12 +338,12 @@ TEST_P(FailedRow, IsMarkedKeepsItsCountsAndIsClearedByAGoodCheck)
 	EXPECT_EQ(ReddishPixels(Cell(0, 1)) + ReddishPixels(Cell(0, 2)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FailedRow, testing::Values(
-	FailureCase{"WrongPassword", Failure::WrongPassword,
-		"**ERROR -ERR [AUTH] Authentication failed.**"},
-	FailureCase{"Refused", Failure::Refused, "**ERROR Connection refused**"},
-	FailureCase{"Unresolvable", Failure::Unresolvable, "**ERROR RESOLVING HOST**"},
-	FailureCase{"Silent", Failure::Silent, "**ERROR TIMED OUT**"}),
+INSTANTIATE_TEST_SUITE_P(Table, FailedRow,
+	testing::Values(FailureCase{"WrongPassword", Failure::WrongPassword,
+						"**ERROR -ERR [AUTH] Authentication failed.**"},
+		FailureCase{"Refused", Failure::Refused, "**ERROR Connection refused**"},
+		FailureCase{"Unresolvable", Failure::Unresolvable, "**ERROR RESOLVING HOST**"},
+		FailureCase{"Silent", Failure::Silent, "**ERROR TIMED OUT**"}),
 	[](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // The same marked row in a real window on the test's X server.
@@ -378,7 +380,8 @@ TEST_F(TellTest, AFailedRowOnARealXServer)
 		Desktop::screenshot(id, shot);
 		Desktop::Color mark = Desktop::pixel(shot, (int)server.left + 4 + 3, (int)(top + size - 1));
 		return Desktop::near(mark, {139, 0, 0}, 12);
-	})) << "no warning mark on the screen; see " << shot;
+	})) << "no warning mark on the screen; see "
+		<< shot;
 }
 
 TEST_F(TellTest, TheStatusLineShowsTheSelectedRowsLastResult)

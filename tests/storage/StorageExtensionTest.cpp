@@ -59,7 +59,8 @@ TEST(AtomicFile, ReplacesTheWholeFileWithTheModeAsked)
 
 	// Nothing of the writes is left beside it.
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-		std::filesystem::directory_iterator()), 1);
+				  std::filesystem::directory_iterator()),
+		1);
 }
 
 TEST(AtomicFile, AFailedWriteLeavesTheOldFile)
@@ -77,7 +78,8 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFile)
 		B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(Read(file), "kept");
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-		std::filesystem::directory_iterator()), 2);
+				  std::filesystem::directory_iterator()),
+		2);
 }
 
 TEST(CreateDirectory, MakesTheFolderWithItsParents)

@@ -47,9 +47,10 @@ public:
 		std::string history = runChecked({"dunstctl", "history"});
 		// One line per notification: its fields joined by US (0x1f).
 		std::string lines = runChecked({"python3", "-c",
-			"import json, sys\n"
-			"for n in json.load(sys.stdin)['data'][0]:\n"
-			"    print('\\x1f'.join(n[k]['data'] for k in ('appname', 'summary', 'body', 'icon_path')))\n"},
+										   "import json, sys\n"
+										   "for n in json.load(sys.stdin)['data'][0]:\n"
+										   "    print('\\x1f'.join(n[k]['data'] for k in "
+										   "('appname', 'summary', 'body', 'icon_path')))\n"},
 			history);
 		std::vector<Shown> shown;
 		std::istringstream stream(lines);
