@@ -1,12 +1,11 @@
-// How a notification travels: Show() copies it into a Request and hands it
-// to the notifier's GLib main context (g_main_context_invoke_full, which is
-// safe from any thread). Everything else runs on the notifier's thread, in
-// the Worker: the first request opens a private connection to the session
-// bus (asynchronously, given up after kTimeout), asks the service for its
-// capabilities (whether it shows actions), and then sends the queued
-// notifications one at a time, so a mailbox's second notification already
-// knows the id it replaces. Any failure of the bus or the service drops
-// the connection and the queue; the next request tries afresh.
+// How a notification travels: Show() copies it into a Request, queues it
+// under the notifier's lock and wakes the notifier's GLib main context
+// (g_main_context_invoke, which is safe from any thread). Everything else runs on the notifier's
+// thread, in the Worker: the first request opens a private connection to the session bus
+// (asynchronously, given up after kTimeout), asks the service for its capabilities (whether it
+// shows actions), and then sends the queued notifications one at a time, so a mailbox's second
+// notification already knows the id it replaces. Any failure of the bus or the service drops the
+// connection and the queue; the next request tries afresh.
 #include "LayerDesktopNotifier.h"
 
 #include <Message.h>
@@ -110,23 +109,30 @@ LayerDesktopNotifier::Worker::Run()
 	g_main_context_push_thread_default(context);
 	g_main_loop_run(loop);
 	Disconnect();
-	// Sources still attached (a request handed over after the quit) go
-	// with the context; their requests are freed by their destroy hooks.
+	// Wake-ups still attached take what came after the quit.
 	while (g_main_context_iteration(context, FALSE)) {}
 	g_main_context_pop_thread_default(context);
 }
 
+// The requests handed over since the last call, in order.
 gboolean
 LayerDesktopNotifier::Worker::Take(gpointer data)
 {
-	auto* handOver = static_cast<std::pair<Worker*, Request*>*>(data);
-	Worker* worker = handOver->first;
-	std::unique_ptr<Request> request(std::exchange(handOver->second, nullptr));
-	if (worker->quitting) {
-		worker->owner->Finished();
-		return G_SOURCE_REMOVE;
+	Worker* worker = static_cast<Worker*>(data);
+	std::deque<std::unique_ptr<Request>> incoming;
+	{
+		std::lock_guard<std::mutex> guard(worker->owner->fLock);
+		incoming.swap(worker->owner->fIncoming);
 	}
-	worker->pending.push_back(std::move(request));
+	for (std::unique_ptr<Request>& request : incoming) {
+		if (worker->quitting) {
+			worker->owner->Finished();
+			continue;
+		}
+		worker->pending.push_back(std::move(request));
+	}
+	if (worker->pending.empty())
+		return G_SOURCE_REMOVE;
 	if (worker->state == kDisconnected)
 		worker->Connect();
 	else
@@ -387,14 +393,10 @@ LayerDesktopNotifier::Show(uint32 tag, const char* summary, const char* body,
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		fOutstanding++;
+		fIncoming.emplace_back(request);
 	}
-	auto* handOver = new std::pair<Worker*, Request*>(fWorker, request);
-	g_main_context_invoke_full(fWorker->context, G_PRIORITY_DEFAULT, Worker::Take, handOver,
-		[](gpointer data) {
-			auto* handOver = static_cast<std::pair<Worker*, Request*>*>(data);
-			delete handOver->second;
-			delete handOver;
-		});
+	// Only a wake-up: the request itself travels under fLock.
+	g_main_context_invoke(fWorker->context, Worker::Take, fWorker);
 }
 
 bool

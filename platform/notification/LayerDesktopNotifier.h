@@ -27,6 +27,8 @@
 #include <SupportDefs.h>
 
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -66,7 +68,8 @@ private:
 
 	std::mutex fLock;
 	std::condition_variable fIdle;
-	int32 fOutstanding = 0;  // handed over and not yet shown or given up
+	int32 fOutstanding = 0;                          // handed over and not yet shown or given up
+	std::deque<std::unique_ptr<Request>> fIncoming;  // not yet taken by the thread
 };
 
 #endif

@@ -294,12 +294,13 @@ TEST_P(FailedRow, IsMarkedKeepsItsCountsAndIsClearedByAGoodCheck)
 	// A server that takes the connection and never says a word; the check
 	// gives up on it after its reply limit, here shortened.
 	std::unique_ptr<ScriptedServer> silent;
+	const LayerConnection::Limits limits = LayerConnection::DefaultLimits();
 	if (GetParam().failure == Failure::Silent) {
 		silent = std::make_unique<ScriptedServer>(
 			std::vector<ScriptedServer::Step>{ScriptedServer::stall()});
-		LayerConnection::Limits limits = LayerConnection::DefaultLimits();
-		limits.reply = 300000;
-		LayerConnection::SetDefaultLimits(limits);
+		LayerConnection::Limits shorter = limits;
+		shorter.reply = 1000000;
+		LayerConnection::SetDefaultLimits(shorter);
 	}
 	{
 		BAutolock lock(row->locker);
@@ -325,6 +326,7 @@ TEST_P(FailedRow, IsMarkedKeepsItsCountsAndIsClearedByAGoodCheck)
 			B_OK);
 	}
 
+	LayerConnection::SetDefaultLimits(limits);
 	{
 		BAutolock lock(row->locker);
 		row->password = "secret";
@@ -354,10 +356,27 @@ TEST_F(TellTest, AFailedRowOnARealXServer)
 	setenv("DISPLAY", kDisplay.c_str(), 1);
 	setenv("PELK_DISPLAY", "x11", 1);
 	writeSettings(env.settingsFile(), {{kUnknownHost, "test", "x", 1, "", ""}}, 1);
-	app = std::make_unique<AppRunner>();
+	// AppRunner finds its window on the headless display; here the
+	// application is handed over once made.
+	std::atomic<pelkApp*> made{nullptr};
+	std::thread program([&] {
+		pelkApp running;
+		made = &running;
+		running.Run();
+	});
+	struct Ending {
+		std::thread& program;
+		std::atomic<pelkApp*>& made;
+		~Ending()
+		{
+			if (made != nullptr)
+				made.load()->PostMessage(B_QUIT_REQUESTED);
+			program.join();
+		}
+	} ending{program, made};
+	ASSERT_TRUE(waitFor([&] { return made != nullptr; }));
 	std::string id = Desktop::findWindow("Pelk");
-	ASSERT_TRUE(waitFor([&] { return be_app != nullptr && be_app->WindowAt(0) != nullptr; }));
-	window = dynamic_cast<pelkWindow*>(be_app->WindowAt(0));
+	window = made.load()->mainWindow;
 	ASSERT_NE(window, nullptr);
 	list = window->topView->serverList;
 	pelkMailServer* row = Row(0);
