@@ -506,7 +506,9 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	EXPECT_EQ(ReadFile(settingsFile()).find("secret"), std::string::npos) << "the password is in the file";
 
 	// Started again: the list comes back; its first tick only counts, the
-	// second checks, with the password that only the keyring holds.
+	// second checks, with the password that only the keyring holds. The
+	// four messages were seen before the quit (the cache folder kept
+	// their identifiers), so none of them is new.
 	pelk = std::make_unique<PelkProcess>(tracePath("second"));
 	window = Desktop::findWindow("Pelk");
 	expectListShows(window, {{host, "0", "0"}}, "restored");
@@ -515,7 +517,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), ChecksThatRanThrough(1));
-	expectListShows(window, {{host, "4", "4"}}, "after-restart");
+	expectListShows(window, {{host, "0", "4"}}, "after-restart");
 
 	// A second start hands its file to the running one, whose open editor
 	// takes the path, and ends.
