@@ -4,6 +4,7 @@
 #include "identifierCache.h"
 #include "pop3Reply.h"
 
+#include <Alert.h>
 #include <Application.h>
 #include <Font.h>
 #include <Message.h>
@@ -23,6 +24,10 @@
 namespace {
 
 const uint16 kPop3Port = 110;
+const uint16 kPop3sPort = 995;
+// Capability names kept of a CAPA reply, in bytes: a server cannot make
+// the check keep more.
+const int32 kMaxCapabilities = 4096;
 // Beyond these a listing ends the check: a server's listing decides how
 // much memory it takes.
 const int32 kMaxListingLines = 1000000;
@@ -139,6 +144,17 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 		soundPath = text;
 	if (settings->FindString("command", index, &text) == B_OK)
 		commandLine = text;
+	// A file from before secure connections has no "security": its
+	// mailboxes were checked in the clear and still are. In a file that has
+	// it, an item missing or unknown means TLS, never the clear.
+	type_code type;
+	security = settings->GetInfo("security", &type) == B_OK ? "tls" : "none";
+	if (settings->FindString("security", index, &text) == B_OK
+		&& (strcmp(text, "tls") == 0 || strcmp(text, "starttls") == 0 || strcmp(text, "none") == 0))
+		security = text;
+	if (settings->FindString("certificate", index, &text) == B_OK && strlen(text) == 64
+		&& strspn(text, "0123456789abcdef") == 64)
+		certificate = text;
 	startAfresh();
 	updateColumns();
 }
@@ -156,6 +172,10 @@ pelkMailServer::Init()
 	failed = false;
 	cacheStale = false;
 	inList = true;
+	secured = false;
+	// What every mailbox was before secure connections; a new one and one
+	// read from the settings say otherwise.
+	security = "none";
 	useCount = 1;
 }
 
@@ -187,6 +207,8 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddInt32("frequency", interval);
 	settings->AddString("audio_file", soundPath);
 	settings->AddString("command", commandLine);
+	settings->AddString("security", security);
+	settings->AddString("certificate", certificate);
 	locker.Unlock();
 }
 
@@ -358,20 +380,9 @@ pelkMailServer::checkMail()
 	if (!startCheckIfDue())
 		return;
 	sendStatus("Checking Mail");
-	openSocket();
-	locker.Lock();
-	BString host(hostName);
-	locker.Unlock();
-
-	connectToServer(host.String());
-	locker.Lock();
-	bool isConnected = connected;
-	locker.Unlock();
-	if (isConnected && getMessages()) {
-		refreshRow();
-		saveCache();
-	}
-	closeSocket();
+	// Once more when the user has just trusted the server's certificate.
+	if (runCheck())
+		runCheck();
 
 	locker.Lock();
 	tickCounter = 0;
@@ -383,6 +394,30 @@ pelkMailServer::checkMail()
 	locker.Unlock();
 }
 
+// One connection: true when it ended on a certificate the user then chose
+// to trust.
+bool
+pelkMailServer::runCheck()
+{
+	openSocket();
+	locker.Lock();
+	BString host(hostName);
+	refusedCertificate = "";
+	checkError = "";
+	locker.Unlock();
+
+	connectToServer(host.String());
+	locker.Lock();
+	bool isConnected = connected;
+	locker.Unlock();
+	if (isConnected && getMessages()) {
+		refreshRow();
+		saveCache();
+	}
+	closeSocket();
+	return askToTrust();
+}
+
 // Counts the tick; true when it makes a check due and none runs.
 bool
 pelkMailServer::startCheckIfDue()
@@ -390,21 +425,26 @@ pelkMailServer::startCheckIfDue()
 	locker.Lock();
 	tickCounter++;
 	bool due = tickCounter >= interval && !checking;
-	if (due) {
+	if (due)
 		checking = true;
-		checkError = "";
-	}
 	locker.Unlock();
 	return due;
 }
 
-// The connection of this check takes the time limits in force now.
+// The connection of this check takes the time limits in force now and the
+// mailbox's pinned certificate.
 void
 pelkMailServer::openSocket()
 {
 	sendStatus("Opening Socket");
 	Trace("openSocket()");
+	locker.Lock();
+	BString pin(certificate);
+	// Anything but "none" is secured: an unknown word never means the clear.
+	secured = security != "none";
+	locker.Unlock();
 	connection.SetLimits(LayerConnection::DefaultLimits());
+	connection.SetPinnedCertificate(pin.String());
 }
 
 void
@@ -415,17 +455,136 @@ pelkMailServer::connectToServer(const char* host)
 	trace << host;
 	Trace(trace.String());
 
-	LayerServerAddress address = LayerServerAddress::parse(host, kPop3Port);
+	locker.Lock();
+	bool implicitTLS = secured && security != "starttls";
+	locker.Unlock();
+	LayerServerAddress address
+		= LayerServerAddress::parse(host, implicitTLS ? kPop3sPort : kPop3Port);
 	if (!address.isValid()) {
 		fail("BAD SERVER ADDRESS");
 		return;
 	}
 	bool success = connection.Connect(address.host.String(), address.port) == B_OK;
+	if (!success)
+		fail(connection.ErrorText());
+	else if (implicitTLS)
+		success = secureConnection();
 	locker.Lock();
 	connected = success;
 	locker.Unlock();
-	if (!success)
-		fail(connection.ErrorText());
+}
+
+bool
+pelkMailServer::secureConnection()
+{
+	sendStatus("Securing Connection");
+	if (connection.StartTLS() == B_OK)
+		return true;
+	fail(connection.ErrorText());
+	if (connection.CertificateRefused()) {
+		locker.Lock();
+		refusedCertificate = connection.Fingerprint();
+		refusedCause = connection.ErrorText();
+		locker.Unlock();
+	}
+	return false;
+}
+
+// CAPA (RFC 2449); a refusal means no capabilities. names gets the
+// capability names, each followed by a space.
+bool
+pelkMailServer::readCapabilities(BString* names)
+{
+	names->SetTo("");
+	BString line("CAPA");
+	sock_writeline(&line);
+	line.SetTo("");
+	if (!sock_readline(&line))
+		return false;
+	if (!pop3Reply::isPositive(line))
+		return true;
+	for (;;) {
+		line.SetTo("");
+		if (!readLine(&line, false))
+			return false;
+		if (pop3Reply::isListingEnd(line))
+			return true;
+		BString name = pop3Reply::text(line);
+		int32 space = name.FindFirst(' ');
+		if (space >= 0)
+			name.Truncate(space);
+		name.ToUpper();
+		if (names->Length() < kMaxCapabilities)
+			*names << name << " ";
+	}
+}
+
+// For a STARTTLS mailbox: STLS, then TLS and the capabilities again.
+// Nothing goes on in the clear when the server does not offer it.
+bool
+pelkMailServer::startTLSIfAsked(const BString& capabilities)
+{
+	locker.Lock();
+	bool asked = security == "starttls";
+	locker.Unlock();
+	if (!asked)
+		return true;
+	if (capabilities.FindFirst("STLS ") != 0 && capabilities.FindFirst(" STLS ") < 0) {
+		fail("SERVER OFFERS NO STARTTLS");
+		return false;
+	}
+	BString line("STLS");
+	sock_writeline(&line);
+	line.SetTo("");
+	if (!sock_readline(&line))
+		return false;
+	if (!pop3Reply::isPositive(line)) {
+		fail("SERVER OFFERS NO STARTTLS");
+		return false;
+	}
+	// What came in the clear after "+OK" is dropped; the next line starts
+	// after the line end, as every reply line does.
+	reader.reset();
+	reader.append("\n", 1);
+	if (!secureConnection())
+		return false;
+	BString again;
+	return readCapabilities(&again);
+}
+
+// After a check that ended on a certificate, with its connection closed:
+// asks the user, once for each certificate, whether to trust it for this
+// mailbox. Trust pins it, saves the list at once and checks again.
+bool
+pelkMailServer::askToTrust()
+{
+	locker.Lock();
+	BString fingerprint(refusedCertificate), cause(refusedCause), host(hostName);
+	bool ask = !fingerprint.IsEmpty() && fingerprint != trustAsked;
+	if (ask)
+		trustAsked = fingerprint;
+	locker.Unlock();
+	if (!ask)
+		return false;
+
+	BString text(host);
+	text << ": " << cause << "\n\nSHA-256 fingerprint of its certificate:\n";
+	for (int32 i = 0; i < fingerprint.Length(); i += 4) {
+		text.Append(fingerprint.String() + i, 4);
+		text << (i % 32 == 28 ? "\n" : " ");
+	}
+	text << "\nTrust this certificate for this mailbox?";
+	BAlert* alert = new BAlert("", text.String(), "Trust", "Cancel", NULL, B_WIDTH_AS_USUAL,
+		B_WARNING_ALERT);
+	alert->SetShortcut(1, B_ESCAPE);
+	if (alert->Go() != 0)
+		return false;
+
+	locker.Lock();
+	certificate = fingerprint;
+	locker.Unlock();
+	be_app_messenger.SendMessage('SvSr');
+	return true;
 }
 
 bool
@@ -442,6 +601,11 @@ pelkMailServer::getMessages()
 	BString line;
 	if (!readReply(NULL, &line))
 		return false;
+	if (secured) {
+		BString capabilities;
+		if (!readCapabilities(&capabilities) || !startTLSIfAsked(capabilities))
+			return false;
+	}
 	sendStatus("USER");
 	if (!readReply(user.String(), &line))
 		return false;
