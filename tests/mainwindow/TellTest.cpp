@@ -522,6 +522,16 @@ TEST_F(TellTest, NewMailIsNotifiedReplacedAndOpenRunsTheCommand)
 	EXPECT_EQ(shown[0].appName, "Pelk");
 	EXPECT_EQ(shown[0].summary, "1 new message");
 	EXPECT_EQ(shown[0].body, server.address() + ": 3 in all");
+
+	// The end of an edit refreshes the row (and sounds the alert again,
+	// as always) but tells the desktop nothing new.
+	pelkMailServer* row = Row(0);
+	row->Retain();  // the editor's use, which the window gives back
+	BMessage edited('EdtD');
+	edited.AddPointer("server", row);
+	postAndSync(window, &edited);
+	snooze(300000);
+	EXPECT_EQ(Dunst::displayed(), 0);
 }
 
 TEST_F(TellTest, WithoutANotificationServiceTheCheckRunsThrough)
