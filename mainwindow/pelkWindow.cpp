@@ -169,6 +169,7 @@ void pelkWindow::removeFromList()
 	server->leaveList();
 	forgetCacheIfUnused(server->cacheName());
 	server->Release();
+	saveNow();
 }
 
 void pelkWindow::addToList(BMessage* message)
@@ -177,6 +178,7 @@ void pelkWindow::addToList(BMessage* message)
 	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
 		server->updateColumns();
 		topView->serverList->AddItem(server);
+		saveNow();
 	}
 	editorOpen = false;
 }
@@ -193,8 +195,18 @@ void pelkWindow::editListDone(BMessage* message)
 		if (topView->serverList->IsItemSelected(topView->serverList->IndexOf(server)))
 			showSelectedResult();
 		server->Release();
+		saveNow();
 	}
 	editorOpen = false;
+}
+
+// A change of the list is saved at once, so a crash or a power loss keeps
+// it too. The application saves, in its own thread: the keyring may be
+// slow.
+void
+pelkWindow::saveNow()
+{
+	be_app->PostMessage('SvSr');
 }
 
 void pelkWindow::commandFunc(BMessage* message)

@@ -31,6 +31,7 @@ public:
 	void linkFunc(const char* url);
 	void showSelectedResult();
 	void openFromNotification(BMessage* message);
+	void saveNow();
 
 	BMessenger* messenger;
 	pelkServerWindow* editWindow;
