@@ -1,31 +1,52 @@
 #include "pelkMailServer.h"
 
 #include "classSound.h"
+#include "imapCheck.h"
+#include "identifierCache.h"
 #include "pop3Reply.h"
 
 #include <Alert.h>
 #include <Application.h>
+#include <Font.h>
 #include <Message.h>
 #include <OS.h>
+#include <View.h>
 #include <Window.h>
 #include <LayerServerAddress.h>
+#include <LayerDesktopNotifier.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
 const uint16 kPop3Port = 110;
 const uint16 kPop3sPort = 995;
+const uint16 kImapPort = 143;
+const uint16 kImapsPort = 993;
 // Capability names kept of a CAPA reply, in bytes: a server cannot make
 // the check keep more.
 const int32 kMaxCapabilities = 4096;
+// A connection the server drops in IDLE is replaced at once, unless it
+// dropped it within this time (a server that ends every IDLE): then the
+// pulse checks as without IDLE.
+const bigtime_t kShortestIdle = 10000000;
 // Beyond these a listing ends the check: a server's listing decides how
 // much memory it takes.
 const int32 kMaxListingLines = 1000000;
 const size_t kMaxListingBytes = 64 * 1024 * 1024;
+
+// Dark red: 9.9:1 against the list's white, 4.8:1 against the selected
+// row's grey (180), above the 4.5:1 that text needs.
+const rgb_color kErrorColor = {139, 0, 0, 255};
+const float kCellPadding = 4;
+const float kMarkWidth = 11;  // the warning triangle, and a gap after it
+const float kMarkGap = 4;
 
 void
 Trace(const char* line)
@@ -59,17 +80,63 @@ PlayAlert(const char* path)
 		resume_thread(waiter);
 }
 
+uint32
+NextNotificationTag()
+{
+	static std::atomic<uint32> last{0};
+	return ++last;
+}
+
+// Made once and never destroyed: check threads may still show one while
+// the process exits.
+LayerDesktopNotifier&
+Notifier()
+{
+	static LayerDesktopNotifier* notifier = new LayerDesktopNotifier("Pelk", "pelk");
+	return *notifier;
+}
+
+// The local time as "HH:MM".
+BString
+ClockTime()
+{
+	time_t now = time(NULL);
+	struct tm local;
+	char text[8] = "--:--";
+	if (localtime_r(&now, &local) != NULL)
+		strftime(text, sizeof text, "%H:%M", &local);
+	return BString(text);
+}
+
+// A triangle with an exclamation mark cut out of it, at the left of cell.
+void
+DrawWarningMark(BView* owner, BRect cell, rgb_color background)
+{
+	float size = std::min(kMarkWidth, cell.Height() - 3);
+	float left = cell.left + kCellPadding;
+	float top = std::floor(cell.top + (cell.Height() - size) / 2);
+	float middle = left + std::floor(size / 2);
+	owner->SetHighColor(kErrorColor);
+	owner->FillTriangle(BPoint(middle, top), BPoint(left, top + size),
+		BPoint(left + 2 * std::floor(size / 2), top + size));
+	owner->SetHighColor(background);
+	owner->StrokeLine(BPoint(middle, top + 3), BPoint(middle, top + size - 4));
+	owner->StrokeLine(BPoint(middle, top + size - 2), BPoint(middle, top + size - 2));
+}
+
 }  // namespace
 
 pelkMailServer::pelkMailServer()
-	: CLVEasyItem(0, false, false, 0.0)
+	: CLVEasyItem(0, false, false, 0.0),
+	  notificationTag(NextNotificationTag())
 {
 	Init();
 	interval = 0;
 }
 
 pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
-	: CLVEasyItem(0, false, false, 0.0)
+	: CLVEasyItem(0, false, false, 0.0),
+	  notificationTag(NextNotificationTag())
 {
 	Init();
 	const char* text = NULL;
@@ -85,6 +152,10 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 		soundPath = text;
 	if (settings->FindString("command", index, &text) == B_OK)
 		commandLine = text;
+	// Files from before IMAP have no "protocol": their mailboxes are POP3.
+	int32 code;
+	if (settings->FindInt32("protocol", index, &code) == B_OK && code == 'IMAP')
+		protocol = 'IMAP';
 	// A file from before secure connections has no "security": its
 	// mailboxes were checked in the clear and still are. In a file that has
 	// it, an item missing or unknown means TLS, never the clear.
@@ -96,6 +167,7 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	if (settings->FindString("certificate", index, &text) == B_OK && strlen(text) == 64
 		&& strspn(text, "0123456789abcdef") == 64)
 		certificate = text;
+	startAfresh();
 	updateColumns();
 }
 
@@ -109,6 +181,13 @@ pelkMailServer::Init()
 	connected = false;
 	checkThread = -1;
 	checking = false;
+	idling = false;
+	idleDue = false;
+	hangingUp = false;
+	receiveLimit = -1;
+	failed = false;
+	cacheStale = false;
+	inList = true;
 	secured = false;
 	// What every mailbox was before secure connections; a new one and one
 	// read from the settings say otherwise.
@@ -146,6 +225,7 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("command", commandLine);
 	settings->AddString("security", security);
 	settings->AddString("certificate", certificate);
+	settings->AddInt32("protocol", protocol);
 	locker.Unlock();
 }
 
@@ -176,6 +256,109 @@ pelkMailServer::runCommand()
 	locker.Unlock();
 	if (line.Length() > 0)
 		system(line.String());
+}
+
+bool
+pelkMailServer::lastCheckFailed()
+{
+	locker.Lock();
+	bool result = failed;
+	locker.Unlock();
+	return result;
+}
+
+BString
+pelkMailServer::lastResult()
+{
+	locker.Lock();
+	BString text(result);
+	locker.Unlock();
+	return text;
+}
+
+BString
+pelkMailServer::cacheName()
+{
+	locker.Lock();
+	BString name = identifierCache::nameFor(protocol, hostName, userName);
+	locker.Unlock();
+	return name;
+}
+
+bool
+pelkMailServer::keyChanged()
+{
+	return cacheName() != keyCache;
+}
+
+void
+pelkMailServer::startAfresh()
+{
+	newCount = 0;
+	totalCount = 0;
+	failed = false;
+	result = "";
+	BString name = cacheName();
+	if (keyCache.Length() > 0 && name != keyCache)
+		leftCache = keyCache;
+	keyCache = name;
+	identifierCache::read(name, &idList);
+	cacheStale = false;
+}
+
+BString
+pelkMailServer::takeLeftCacheName()
+{
+	locker.Lock();
+	BString name(leftCache);
+	leftCache = "";
+	locker.Unlock();
+	return name;
+}
+
+void
+pelkMailServer::leaveList()
+{
+	locker.Lock();
+	inList = false;
+	locker.Unlock();
+}
+
+void
+pelkMailServer::DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex,
+	bool complete)
+{
+	if (lastCheckFailed())
+		drawFailedCell(owner, itemColumnRect, columnIndex);
+	else
+		CLVEasyItem::DrawItemColumn(owner, itemColumnRect, columnIndex, complete);
+}
+
+void
+pelkMailServer::drawFailedCell(BView* owner, BRect cell, int32 columnIndex)
+{
+	rgb_color background = BackgroundColor(owner);
+	owner->SetHighColor(background);
+	owner->FillRect(cell);
+	float left = cell.left + kCellPadding;
+	if (columnIndex == 0) {
+		DrawWarningMark(owner, cell, background);
+		left += kMarkWidth + kMarkGap;
+	}
+	const char* text = GetColumnContentText(columnIndex);
+	if (text == NULL || text[0] == '\0')
+		return;
+	BFont font;
+	owner->GetFont(&font);
+	BString shown(text);
+	font.TruncateString(&shown, B_TRUNCATE_END, cell.right + 1 - kCellPadding - left);
+	font_height height;
+	font.GetHeight(&height);
+	float baseline
+		= std::floor(cell.top + (cell.Height() + 1 + height.ascent - height.descent) / 2);
+	owner->SetHighColor(kErrorColor);
+	owner->SetLowColor(background);
+	owner->DrawString(shown.String(), BPoint(left, baseline));
 }
 
 void
@@ -214,13 +397,15 @@ pelkMailServer::checkMail()
 	if (!startCheckIfDue())
 		return;
 	sendStatus("Checking Mail");
-	// Once more when the user has just trusted the server's certificate.
-	if (runCheck())
-		runCheck();
+	// Again when the user has just trusted the server's certificate, and on
+	// a new connection when the one kept for IDLE was lost.
+	while (runCheck()) {
+	}
 
 	locker.Lock();
 	tickCounter = 0;
 	locker.Unlock();
+	keepResult();
 	sendStatus("Waiting...");
 	locker.Lock();
 	checking = false;
@@ -228,7 +413,7 @@ pelkMailServer::checkMail()
 }
 
 // One connection: true when it ended on a certificate the user then chose
-// to trust.
+// to trust, or when the connection kept for IDLE was lost.
 bool
 pelkMailServer::runCheck()
 {
@@ -236,16 +421,23 @@ pelkMailServer::runCheck()
 	locker.Lock();
 	BString host(hostName);
 	refusedCertificate = "";
+	bool imap = protocol == 'IMAP';
+	checkError = "";
 	locker.Unlock();
 
 	connectToServer(host.String());
 	locker.Lock();
 	bool isConnected = connected;
 	locker.Unlock();
-	if (isConnected && getMessages())
+	bool again = false;
+	if (isConnected && imap)
+		again = checkImap();
+	else if (isConnected && getMessages()) {
 		refreshRow();
+		saveCache();
+	}
 	closeSocket();
-	return askToTrust();
+	return askToTrust() || again;
 }
 
 // Counts the tick; true when it makes a check due and none runs.
@@ -255,8 +447,12 @@ pelkMailServer::startCheckIfDue()
 	locker.Lock();
 	tickCounter++;
 	bool due = tickCounter >= interval && !checking;
-	if (due)
+	if (due) {
 		checking = true;
+		hangingUp = false;
+	}
+	if (tickCounter >= interval && idling)
+		idleDue = true;
 	locker.Unlock();
 	return due;
 }
@@ -288,8 +484,7 @@ pelkMailServer::connectToServer(const char* host)
 	locker.Lock();
 	bool implicitTLS = secured && security != "starttls";
 	locker.Unlock();
-	LayerServerAddress address
-		= LayerServerAddress::parse(host, implicitTLS ? kPop3sPort : kPop3Port);
+	LayerServerAddress address = LayerServerAddress::parse(host, defaultPort(implicitTLS));
 	if (!address.isValid()) {
 		fail("BAD SERVER ADDRESS");
 		return;
@@ -496,11 +691,19 @@ pelkMailServer::readIdentifiers(identifierList* list)
 void
 pelkMailServer::storeResult(identifierList* list)
 {
-	int32 count = list->count();
+	storeResult(list, list->count());
+}
+
+// count: the message count, the listing's or (IMAP) the server's EXISTS.
+void
+pelkMailServer::storeResult(identifierList* list, int32 count)
+{
 	locker.Lock();
-	// Nothing to compare before the first check that found messages, and
-	// nothing to count after one that found none.
-	int32 found = totalCount == 0 || count == 0 ? count : compareLists(*list);
+	// Nothing to compare before the first check that found messages (or
+	// the identifiers cached from the last run), and nothing to count after
+	// one that found none.
+	int32 found = count == 0 || idList.isEmpty() ? count : compareLists(*list);
+	cacheStale = cacheStale || found > 0 || idList.count() != list->count();
 	newCount = found;
 	totalCount = count;
 	idList.swap(*list);
@@ -589,6 +792,7 @@ pelkMailServer::fail(const char* cause)
 void
 pelkMailServer::sendStatus(const char* text)
 {
+	noteError(text);
 	locker.Lock();
 	BString trace("||| ");
 	trace << hostName << " " << text;
@@ -612,6 +816,7 @@ pelkMailServer::refreshRow()
 	if (window == BMessenger()) {
 		// No window at all: nobody else reads the cells.
 		updateColumns();
+		notifyNewMail();
 		return;
 	}
 	if (!window.LockTarget())
@@ -620,6 +825,7 @@ pelkMailServer::refreshRow()
 	BLooper* looper = NULL;
 	window.Target(&looper);
 	looper->Unlock();
+	notifyNewMail();
 }
 
 BMessenger
@@ -629,4 +835,231 @@ pelkMailServer::mainWindowOfCheck()
 	BMessenger window = mainWindow;
 	locker.Unlock();
 	return window;
+}
+
+uint16
+pelkMailServer::defaultPort(bool implicitTLS)
+{
+	locker.Lock();
+	bool imap = protocol == 'IMAP';
+	locker.Unlock();
+	if (imap)
+		return implicitTLS ? kImapsPort : kImapPort;
+	return implicitTLS ? kPop3sPort : kPop3Port;
+}
+
+void
+pelkMailServer::hangUp()
+{
+	locker.Lock();
+	hangingUp = true;
+	locker.Unlock();
+}
+
+bool
+pelkMailServer::waitsInIdle()
+{
+	locker.Lock();
+	bool waiting = idling;
+	locker.Unlock();
+	return waiting;
+}
+
+bool
+pelkMailServer::checkImap()
+{
+	locker.Lock();
+	std::string user(userName.String(), userName.Length());
+	std::string secret(password.String(), password.Length());
+	bool startTls = security == "starttls";
+	locker.Unlock();
+	receiveLimit = -1;
+
+	imapCheck session(this, LayerConnection::DefaultLimits().reply);
+	if (!session.open(user, secret, startTls) || !session.count())
+		return false;
+	storeImap(session);
+	refreshRow();
+	saveCache();
+	return watchImap(&session);
+}
+
+// Waits in IDLE and counts at each change and each due tick, until the
+// connection is lost or hung up.
+bool
+pelkMailServer::watchImap(imapCheck* session)
+{
+	if (!session->offersIdle()) {
+		session->logout();
+		return false;
+	}
+	for (;;) {
+		bigtime_t start = system_time();
+		setIdling(true);
+		imapCheck::IdleEnd end = session->idle();
+		setIdling(false);
+		if (end == imapCheck::kRefused)
+			session->logout();
+		if (end == imapCheck::kRefused || end == imapCheck::kStopped)
+			return false;
+		bool lost = end == imapCheck::kDropped;
+		if (lost || !session->endIdle()) {
+			locker.Lock();
+			bool again = !hangingUp && (!lost || system_time() - start >= kShortestIdle);
+			locker.Unlock();
+			return again;
+		}
+		if (!session->count())
+			return false;
+		storeImap(*session);
+		refreshRow();
+		saveCache();
+	}
+}
+
+// Entering IDLE ends a check as far as the ticks and the status line go.
+// Each round in IDLE has the connection's whole time limit again.
+void
+pelkMailServer::setIdling(bool waiting)
+{
+	locker.Lock();
+	idling = waiting;
+	if (waiting)
+		tickCounter = 0;
+	locker.Unlock();
+	if (waiting) {
+		connection.RenewDeadline();
+		keepResult();
+		sendStatus("Waiting...");
+	}
+}
+
+// The identifiers are "UIDVALIDITY.UID": a new UIDVALIDITY makes every
+// message new.
+void
+pelkMailServer::storeImap(const imapCheck& session)
+{
+	identifierList list;
+	char id[24];
+	char* afterValidity = std::to_chars(id, id + sizeof id, session.uidValidity()).ptr;
+	*afterValidity++ = '.';
+	for (uint32 uid : session.uids()) {
+		char* end = std::to_chars(afterValidity, id + sizeof id, uid).ptr;
+		list.append(id, (int32)(end - id));
+	}
+	storeResult(&list, (int32)session.total());
+}
+
+bool
+pelkMailServer::sendBytes(const char* bytes, size_t length)
+{
+	return connection.Write(bytes, length) == B_OK;
+}
+
+// The IMAP check's waits take their limit from the call: the reply limit,
+// or a slice of the wait in IDLE.
+ssize_t
+pelkMailServer::receiveBytes(char* buffer, size_t size, bigtime_t limit)
+{
+	if (limit != receiveLimit) {
+		LayerConnection::Limits limits = LayerConnection::DefaultLimits();
+		limits.reply = limit;
+		connection.SetLimits(limits);
+		receiveLimit = limit;
+	}
+	ssize_t received = connection.Read(buffer, size);
+	if (received >= 0)
+		return received;
+	return strcmp(connection.ErrorText(), "TIMED OUT") == 0 ? kTimedOut : kFailed;
+}
+
+// STARTTLS has been accepted: TLS on the connection (causes posted).
+bool
+pelkMailServer::startTls()
+{
+	return secureConnection();
+}
+
+const char*
+pelkMailServer::failure()
+{
+	return connection.ErrorText();
+}
+
+// Each slice of the wait has the whole time limit again: the wait in IDLE
+// has none.
+imapLink::WaitEnd
+pelkMailServer::idleWaitEnd()
+{
+	connection.RenewDeadline();
+	locker.Lock();
+	WaitEnd end = hangingUp ? kWaitStopped : idleDue ? kWaitDue : kWaitOn;
+	idleDue = false;
+	locker.Unlock();
+	return end;
+}
+
+// The check's first error is its result.
+void
+pelkMailServer::noteError(const char* status)
+{
+	if (strncmp(status, "**ERROR", 7) != 0)
+		return;
+	locker.Lock();
+	if (checkError.Length() == 0)
+		checkError = status;
+	locker.Unlock();
+}
+
+void
+pelkMailServer::keepResult()
+{
+	BString time = ClockTime();
+	locker.Lock();
+	failed = checkError.Length() > 0;
+	result = time;
+	if (failed)
+		result << " " << checkError;
+	else
+		result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
+	locker.Unlock();
+}
+
+// After a good check whose identifiers changed: they replace the cached
+// ones of the mailbox's key. The file is written with no lock held.
+void
+pelkMailServer::saveCache()
+{
+	locker.Lock();
+	bool save = cacheStale && inList;
+	BString name = identifierCache::nameFor(protocol, hostName, userName);
+	std::string bytes = save ? identifierCache::format(idList) : std::string();
+	cacheStale = false;
+	locker.Unlock();
+	if (save && identifierCache::write(name, bytes) != B_OK) {
+		locker.Lock();
+		cacheStale = true;
+		locker.Unlock();
+	}
+}
+
+// Besides the sound: "N new messages", "HOST: M in all", and an "Open"
+// that runs the command line when the mailbox has one.
+void
+pelkMailServer::notifyNewMail()
+{
+	locker.Lock();
+	int32 found = newCount;
+	BString body(hostName);
+	body << ": " << totalCount << " in all";
+	bool canOpen = commandLine.Length() > 0;
+	locker.Unlock();
+	if (found <= 0)
+		return;
+	BString summary;
+	summary << found << (found == 1 ? " new message" : " new messages");
+	BMessage open('NtOp');
+	open.AddInt32("pelk:mailbox", (int32)notificationTag);
+	Notifier().Show(notificationTag, summary.String(), body.String(), canOpen ? "Open" : NULL,
+		mainWindowOfCheck(), &open);
 }

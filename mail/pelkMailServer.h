@@ -1,15 +1,32 @@
-// pelkMailServer: one watched POP3 mailbox. It is at once the holder of the
-// mailbox's settings, a row of the server list (cells: host name, new
-// count, total count) and the object that polls the mailbox: every tick
-// (Go) starts a short "check_mail_thread" that counts the tick and, when the
-// interval is reached, runs one POP3 check (USER, PASS, STAT, UIDL) and
-// refreshes the row.
+// pelkMailServer: one watched POP3 or IMAP mailbox. It is at once the
+// holder of the mailbox's settings, a row of the server list (cells: host
+// name, new count, total count) and the object that polls the mailbox:
+// every tick (Go) starts a short "check_mail_thread" that counts the tick
+// and, when the interval is reached, runs one check (POP3: USER, PASS,
+// STAT, UIDL; IMAP: an imapCheck) and refreshes the row.
+//
+// IDLE: when the IMAP server offers it, the check thread keeps its
+// connection after the check and waits in IDLE; a change in the mailbox
+// counts again on the same connection at once. The ticks go on meanwhile:
+// a due tick has the waiting thread prove the connection alive and count
+// (no second connection), and a lost connection is replaced by a new check.
+// hangUp() ends such a connection.
 //
 // Locking: `locker` guards every field below except the cells. Hold it
 // while reading or writing the settings (the editor, the settings writer);
 // never hold it while waiting on the network or the shell. The cells belong
 // to the main window: updateColumns() is called with the main window
 // locked, and where both locks are needed the main window's comes first.
+//
+// What the user is told: the record keeps its last check's result (the
+// status line shows it for the selected row), draws its row in an error
+// colour with a warning mark while its last check failed, and shows a
+// desktop notification when a check counts new mail.
+//
+// Identifiers survive a restart: those of the last good check are kept in
+// the cache folder under the mailbox's key (identifierCache), read back
+// when the record is made, so the first check after a start counts only
+// what arrived meanwhile.
 //
 // Lifetime: the record counts its users. It starts with one use, the
 // list's. A check thread holds a use while it runs (Go takes it), and an
@@ -23,6 +40,7 @@
 #define PELK_MAIL_SERVER_H
 
 #include "identifierList.h"
+#include "imapLink.h"
 #include "pop3LineReader.h"
 
 #include <CLVEasyItem.h>
@@ -36,7 +54,9 @@
 
 class BMessage;
 
-class pelkMailServer : public CLVEasyItem {
+class imapCheck;
+
+class pelkMailServer : public CLVEasyItem, private imapLink {
 public:
 	pelkMailServer();
 	// The entry at position index of the settings message's arrays.
@@ -48,11 +68,47 @@ public:
 	void updateColumns();
 	void runCommand();
 
+	// A row whose last check failed: its text in the error colour, a
+	// warning mark before the host name. Others as the kit draws them.
+	void DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex,
+		bool complete) override;
+	bool lastCheckFailed();
+	// "Checked HH:MM: N new of M" or "HH:MM **ERROR ...**"; empty before
+	// the first check.
+	BString lastResult();
+
+	// The name of the cache file of the mailbox's key (protocol, host name,
+	// user name) as it stands.
+	BString cacheName();
+	// Whether the key has changed since the record's identifiers were
+	// read (an edit), or none were ever read (a new record); with the
+	// record locked.
+	bool keyChanged();
+	// With the record locked: counts 0, no last result, and the cached
+	// identifiers of the key as it stands now (or none), as a record made
+	// anew for that mailbox.
+	void startAfresh();
+	// The cache name the key had before the last startAfresh, once; empty
+	// when it has been taken or the key never changed.
+	BString takeLeftCacheName();
+	// The row has left the list: a check that ends later keeps nothing in
+	// the cache for it.
+	void leaveList();
+	// Tells a notification's "Open" apart from those of other records
+	// (unlike the record's address, never used again by another record).
+	const uint32 notificationTag;
+
 	void Retain();
 	void Release();
 
 	// One tick: starts a check thread on the record.
 	void Go();
+	// Ends the connection a check keeps for IDLE (the mailbox is removed or
+	// edited, or the program quits): its thread closes it within a slice of
+	// its wait, and at once if it is between two waits.
+	void hangUp();
+	// Whether the check thread waits in IDLE now.
+	bool waitsInIdle();
 
 	// The settings are hostName, userName, password, commandLine, interval,
 	// soundPath, security and certificate; the rest is run-time state of
@@ -61,7 +117,7 @@ public:
 	BString userName;
 	BString password;
 	BString commandLine;  // run through the shell when the row is invoked
-	int32 protocol;  // always 'POP3': port 110 unless the host name gives one
+	int32 protocol;  // 'POP3' (port 110, TLS 995) or 'IMAP' (143, TLS 993) unless the host gives one
 	int32 interval;  // ticks (minutes) between checks
 	BString soundPath;  // alert sound file; may be empty
 	BString security;  // "tls", "starttls" or "none"
@@ -98,15 +154,44 @@ private:
 	bool readReply(const char* command, BString* line);
 	bool readIdentifiers(identifierList* list);
 	void storeResult(identifierList* list);
+	void storeResult(identifierList* list, int32 count);
 	BString withoutPassword(const BString& text);
-	void sendStatus(const char* text);
+	void sendStatus(const char* text) override;
+	uint16 defaultPort(bool implicitTLS);
+	// True when the connection kept for IDLE was lost and the check should
+	// run again on a new one.
+	bool checkImap();
+	bool watchImap(imapCheck* session);
+	void storeImap(const imapCheck& session);
+	void setIdling(bool waiting);
+	bool sendBytes(const char* bytes, size_t length) override;
+	ssize_t receiveBytes(char* buffer, size_t size, bigtime_t limit) override;
+	bool startTls() override;
+	const char* failure() override;
+	WaitEnd idleWaitEnd() override;
 	void fail(const char* cause);
 	void refreshRow();
 	void Init();
+	void noteError(const char* status);
+	void keepResult();
+	void saveCache();
+	void notifyNewMail();
+	void drawFailedCell(BView* owner, BRect cell, int32 columnIndex);
 
 	BMessenger mainWindowOfCheck();
 
 	bool checking;  // a check of this record runs
+	bool idling;  // its thread waits in IDLE
+	bool idleDue;  // a tick made a check due while it waits
+	bool hangingUp;  // hangUp() since the check began
+	bigtime_t receiveLimit;  // the reply limit the connection has now
+	BString checkError;  // the first error status of the check under way
+	bool failed;  // the last check failed
+	BString result;  // the last check's result, as lastResult() gives it
+	BString keyCache;  // cache name of the key the identifiers belong to
+	BString leftCache;  // cache name before the last startAfresh
+	bool cacheStale;  // the identifiers changed since they were written
+	bool inList;
 	bool secured;  // the check's mailbox is "tls" or "starttls"
 	BString refusedCertificate;  // fingerprint of the last check's refused one
 	BString refusedCause;
