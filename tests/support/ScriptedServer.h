@@ -10,6 +10,9 @@
 //             S::receive(), S::send("-ERR bad\r\n"), S::close()});
 //   ... check server.address() ...
 //   EXPECT_EQ(server.received(), (std::vector<std::string>{"USER u", "PASS p"}));
+//
+// The bytes go through a Transport: plain TCP unless one is given (see
+// TlsTransport.h for TLS).
 #pragma once
 
 #include "LoopbackAddress.h"
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -51,8 +55,34 @@ public:
 	// Closes the connection (what the end of the script does as well).
 	static Step close() { return {Step::Close, {}}; }
 
+	// How the bytes of one connection at a time are carried; the plain one
+	// is TCP itself.
+	class Transport {
+	public:
+		virtual ~Transport() = default;
+		// A new connection on CLIENT; false when it cannot be used.
+		virtual bool begin(int client) { fClient = client; return true; }
+		virtual ssize_t read(char* buffer, size_t size) { return recv(fClient, buffer, size, 0); }
+		virtual ssize_t write(const char* bytes, size_t size)
+		{
+			return ::send(fClient, bytes, size, MSG_NOSIGNAL);
+		}
+		// Bytes already received but not yet read (TLS keeps some).
+		virtual bool buffered() { return false; }
+		virtual void end() {}
+
+	protected:
+		int fClient = -1;
+	};
+
 	explicit ScriptedServer(std::vector<Step> script, int port = 110) :
+		ScriptedServer(std::move(script), std::make_unique<Transport>(), port)
+	{
+	}
+
+	ScriptedServer(std::vector<Step> script, std::unique_ptr<Transport> transport, int port = 110) :
 		fScript(std::move(script)),
+		fTransport(std::move(transport)),
 		fAddress(port),
 		fPort(port)
 	{
@@ -85,6 +115,13 @@ public:
 		fRandom.seed(seed);
 	}
 
+	// The script of the connections from now on.
+	void setScript(std::vector<Step> script)
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fScript = std::move(script);
+	}
+
 	const std::string& address() const { return fAddress.str(); }
 	int port() const { return fPort; }
 
@@ -96,6 +133,14 @@ public:
 	}
 
 	int connections() const { return fConnections; }
+
+	// Each connection's bytes as they came, one string per read: what the
+	// client sent in one write arrives (on loopback) in one read.
+	std::vector<std::vector<std::string>> reads() const
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		return fReads;
+	}
 
 private:
 	void Listen()
@@ -131,18 +176,29 @@ private:
 			if (client < 0)
 				continue;
 			fConnections++;
-			Play(client);
+			{
+				std::lock_guard<std::mutex> lock(fMutex);
+				fReads.emplace_back();
+			}
+			if (fTransport->begin(client))
+				Play(client);
+			fTransport->end();
 			::close(client);
 		}
 	}
 
 	void Play(int client)
 	{
+		std::vector<Step> script;
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			script = fScript;
+		}
 		std::string input;
-		for (const Step& step : fScript) {
+		for (const Step& step : script) {
 			switch (step.kind) {
 				case Step::Send:
-					if (!Send(client, step.data))
+					if (!Send(step.data))
 						return;
 					break;
 				case Step::Receive:
@@ -150,7 +206,7 @@ private:
 						return;
 					break;
 				case Step::Stall:
-					while (WaitFor(client) && Drain(client)) {
+					while (WaitFor(client) && Drain()) {
 					}
 					return;
 				case Step::Close:
@@ -159,7 +215,7 @@ private:
 		}
 	}
 
-	bool Send(int client, const std::string& data)
+	bool Send(const std::string& data)
 	{
 		for (size_t sent = 0; sent < data.size();) {
 			size_t piece = data.size() - sent;
@@ -168,7 +224,7 @@ private:
 				if (fSplit)
 					piece = std::min(piece, std::uniform_int_distribution<size_t>(1, 7)(fRandom));
 			}
-			ssize_t n = ::send(client, data.data() + sent, piece, MSG_NOSIGNAL);
+			ssize_t n = fTransport->write(data.data() + sent, piece);
 			if (n < 0 && errno != EINTR)
 				return false;
 			sent += n > 0 ? n : 0;
@@ -181,12 +237,14 @@ private:
 		size_t end;
 		while ((end = input.find('\n')) == std::string::npos) {
 			char chunk[4096];
-			if (!WaitFor(client))
+			if (!fTransport->buffered() && !WaitFor(client))
 				return false;
-			ssize_t n = recv(client, chunk, sizeof chunk, 0);
+			ssize_t n = fTransport->read(chunk, sizeof chunk);
 			if (n <= 0)
 				return false;
 			input.append(chunk, n);
+			std::lock_guard<std::mutex> lock(fMutex);
+			fReads.back().emplace_back(chunk, n);
 		}
 		std::string line = input.substr(0, end);
 		input.erase(0, end + 1);
@@ -198,13 +256,14 @@ private:
 	}
 
 	// Reads and drops what a stalled client sends; false once it has closed.
-	static bool Drain(int client)
+	bool Drain()
 	{
 		char chunk[4096];
-		return recv(client, chunk, sizeof chunk, 0) > 0;
+		return fTransport->read(chunk, sizeof chunk) > 0;
 	}
 
-	const std::vector<Step> fScript;
+	std::vector<Step> fScript;
+	std::unique_ptr<Transport> fTransport;
 	LoopbackAddress fAddress;
 	int fPort;
 	int fListener = -1;
@@ -212,6 +271,7 @@ private:
 	std::thread fThread;
 	mutable std::mutex fMutex;
 	std::vector<std::string> fReceived;
+	std::vector<std::vector<std::string>> fReads;
 	bool fSplit = false;
 	std::mt19937 fRandom;
 	std::atomic<int> fConnections{0};
