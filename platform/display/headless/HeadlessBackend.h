@@ -15,12 +15,17 @@ class HeadlessWindow;
 
 class HeadlessBackend : public DisplayBackend {
 public:
+	// attended: chosen on purpose (PELK_DISPLAY=headless), not for want
+	// of a display.
+	explicit HeadlessBackend(bool attended) : fAttended(attended) {}
+
 	// The process's headless backend, or NULL when X11 runs.
 	static HeadlessBackend* Get();
 
 	const char* Name() const override { return "headless"; }
 	DisplayWindow* CreateWindow(const DisplayWindowOptions& options) override;
 	BRect ScreenFrame() const override { return BRect(0, 0, 1023, 767); }
+	bool Attended() const override { return fAttended; }
 
 	// Waits until a shown window matches (NULL after the timeout).
 	HeadlessWindow* WaitForWindow(const std::function<bool(HeadlessWindow*)>& match,
@@ -36,6 +41,7 @@ public:
 	std::string Clipboard();
 
 private:
+	const bool fAttended;
 	std::mutex fLock;
 	std::condition_variable fChanged;
 	std::vector<HeadlessWindow*> fWindows;
