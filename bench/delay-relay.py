@@ -1,61 +1,73 @@
 #!/usr/bin/env python3
 """A loopback relay that holds every chunk of data for a while in each
 direction: a slow link's round trip on loopback. It accepts the TCP
-connection itself, so only the data waits, never the connect.
+connection itself, so only the data waits, never the connect. Threads and
+time.sleep keep the hold exact to a fraction of a millisecond (an event
+loop's timer rounds each wait up to the next millisecond).
 
     delay-relay.py LISTEN-HOST LISTEN-PORT TARGET-HOST TARGET-PORT [DELAY-MS]
 """
-import asyncio
+import queue
+import socket
 import sys
+import threading
+import time
 
 
-async def pipe(reader, writer, delay):
-    loop = asyncio.get_running_loop()
-    queue = asyncio.Queue()
+def pipe(source, target, delay):
+    chunks = queue.Queue()
 
-    async def forward():
+    def forward():
         while True:
-            due, data = await queue.get()
-            wait = due - loop.time()
+            due, data = chunks.get()
+            wait = due - time.monotonic()
             if wait > 0:
-                await asyncio.sleep(wait)
-            if data is None:
-                writer.close()
+                time.sleep(wait)
+            try:
+                if not data:
+                    target.shutdown(socket.SHUT_WR)
+                    return
+                target.sendall(data)
+            except OSError:
                 return
-            writer.write(data)
-            await writer.drain()
 
-    sender = asyncio.ensure_future(forward())
+    sender = threading.Thread(target=forward, daemon=True)
+    sender.start()
+    while True:
+        try:
+            data = source.recv(65536)
+        except OSError:
+            data = b""
+        chunks.put((time.monotonic() + delay, data))
+        if not data:
+            break
+    sender.join()
+
+
+def serve(client, host, port, delay):
     try:
-        while True:
-            data = await reader.read(65536)
-            queue.put_nowait((loop.time() + delay, data or None))
-            if not data:
-                break
-        await sender
-    except (ConnectionError, asyncio.CancelledError):
-        sender.cancel()
-        writer.close()
+        server = socket.create_connection((host, port))
+    except OSError:
+        client.close()
+        return
+    for s in (client, server):
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    other = threading.Thread(target=pipe, args=(server, client, delay), daemon=True)
+    other.start()
+    pipe(client, server, delay)
+    other.join()
+    client.close()
+    server.close()
 
 
-async def main():
+def main():
     listen_host, listen_port, host, port = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
     delay = (float(sys.argv[5]) if len(sys.argv) > 5 else 10.0) / 1000
-
-    async def serve(client_reader, client_writer):
-        try:
-            server_reader, server_writer = await asyncio.open_connection(host, port)
-        except OSError:
-            client_writer.close()
-            return
-        await asyncio.gather(pipe(client_reader, server_writer, delay),
-                             pipe(server_reader, client_writer, delay),
-                             return_exceptions=True)
-
-    server = await asyncio.start_server(serve, listen_host, listen_port)
+    listener = socket.create_server((listen_host, listen_port))
     print("relay ready", flush=True)
-    async with server:
-        await server.serve_forever()
+    while True:
+        client, _ = listener.accept()
+        threading.Thread(target=serve, args=(client, host, port, delay), daemon=True).start()
 
 
-asyncio.run(main())
+main()
