@@ -1,6 +1,7 @@
 // A TCP server that plays a fixed script to every client, for the faults a
-// real POP3 server never shows: stalls, early closes, long or split lines,
-// wrong counts. It listens on a loopback address of its own (port 110 by
+// real POP3 or IMAP server never shows: stalls, early closes, long or split
+// lines, wrong counts. For IMAP, tagged() answers with the tag of the
+// client's latest command. It listens on a loopback address of its own (port 110 by
 // default) from construction until destruction; connections are served one
 // after another, each from the start of the script, and when the script
 // ends the connection is closed.
@@ -40,7 +41,7 @@ namespace pelk::test {
 class ScriptedServer {
 public:
 	struct Step {
-		enum Kind { Send, Receive, Stall, Close } kind;
+		enum Kind { Send, Tagged, Receive, Stall, Close } kind;
 		std::string data;
 	};
 
@@ -48,6 +49,10 @@ public:
 	static Step send(std::string bytes) { return {Step::Send, std::move(bytes)}; }
 	// Sends LINE followed by CRLF.
 	static Step reply(const std::string& line) { return {Step::Send, line + "\r\n"}; }
+	// Sends the tag of the latest command received (a line that has a space,
+	// not IMAP's "DONE" nor the rest of a command after a literal), a space,
+	// TEXT and CRLF.
+	static Step tagged(const std::string& text) { return {Step::Tagged, text}; }
 	// Reads one line from the client and records it (see received()).
 	static Step receive() { return {Step::Receive, {}}; }
 	// Keeps the connection open and says nothing until the server goes.
@@ -133,6 +138,8 @@ public:
 	}
 
 	int connections() const { return fConnections; }
+	// The connections whose script has ended or whose client has gone.
+	int finished() const { return fFinished; }
 
 	// Each connection's bytes as they came, one string per read: what the
 	// client sent in one write arrives (on loopback) in one read.
@@ -184,6 +191,7 @@ private:
 				Play(client);
 			fTransport->end();
 			::close(client);
+			fFinished++;
 		}
 	}
 
@@ -195,10 +203,16 @@ private:
 			script = fScript;
 		}
 		std::string input;
+		fTag.clear();
+		fInLiteral = false;
 		for (const Step& step : script) {
 			switch (step.kind) {
 				case Step::Send:
 					if (!Send(step.data))
+						return;
+					break;
+				case Step::Tagged:
+					if (!Send(fTag + " " + step.data + "\r\n"))
 						return;
 					break;
 				case Step::Receive:
@@ -250,6 +264,10 @@ private:
 		input.erase(0, end + 1);
 		if (!line.empty() && line.back() == '\r')
 			line.pop_back();
+		// A line after a literal's announcement goes on the same command.
+		if (line.find(' ') != std::string::npos && !fInLiteral)
+			fTag = line.substr(0, line.find(' '));
+		fInLiteral = !line.empty() && line.back() == '}';
 		std::lock_guard<std::mutex> lock(fMutex);
 		fReceived.push_back(line);
 		return true;
@@ -272,9 +290,12 @@ private:
 	mutable std::mutex fMutex;
 	std::vector<std::string> fReceived;
 	std::vector<std::vector<std::string>> fReads;
+	std::string fTag;  // of the connection being served
+	bool fInLiteral = false;
 	bool fSplit = false;
 	std::mt19937 fRandom;
 	std::atomic<int> fConnections{0};
+	std::atomic<int> fFinished{0};
 };
 
 }  // namespace pelk::test
