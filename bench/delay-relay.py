@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A loopback relay that holds every chunk of data for a while in each
 direction: a slow link's round trip on loopback. It accepts the TCP
-connection itself, so only the data waits, never the connect. Threads and
-time.sleep keep the hold exact to a fraction of a millisecond (an event
-loop's timer rounds each wait up to the next millisecond).
+connection itself, so only the data waits, never the connect. Threads, a
+sleep and a short spin keep the hold exact to a fraction of a millisecond
+(an event loop's timer rounds each wait up to the next millisecond).
 
     delay-relay.py LISTEN-HOST LISTEN-PORT TARGET-HOST TARGET-PORT [DELAY-MS]
 """
@@ -20,9 +20,13 @@ def pipe(source, target, delay):
     def forward():
         while True:
             due, data = chunks.get()
-            wait = due - time.monotonic()
+            # Sleep to just before the time, then spin: a sleep's wake-up
+            # comes late by a little each time.
+            wait = due - time.monotonic() - 0.001
             if wait > 0:
                 time.sleep(wait)
+            while time.monotonic() < due:
+                pass
             try:
                 if not data:
                     target.shutdown(socket.SHUT_WR)

@@ -8,7 +8,7 @@
 # its loopback time + 3 x 20 ms + 5 ms. Python poplib (POP3_SSL, then USER,
 # PASS, STAT, UIDL one at a time) over the same relay beside it.
 #
-#   bench/run-relay.sh [BUILD-DIR]      (as root: Dovecot serves as nobody)
+#   [RUNS=31] bench/run-relay.sh [BUILD-DIR]      (as root: Dovecot serves as nobody)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-/tmp/pelk-relay-bench-build}
@@ -16,7 +16,7 @@ fixture=$root/tests/fixtures/dovecot.sh
 addr=127.0.7.4
 relay_port=1995
 sizes=(10 1000)
-runs=15
+runs=${RUNS:-31}
 
 die() { echo "run-relay.sh: $*" >&2; exit 1; }
 [[ $(id -u) == 0 ]] || die "run as root (Dovecot serves its mailboxes as nobody)"
