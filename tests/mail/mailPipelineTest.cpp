@@ -32,11 +32,11 @@ const std::string kOk = "+OK\r\n";
 const std::string kPipelining = "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n.\r\n";
 const std::string kNoPipelining = "+OK\r\nTOP\r\nUSER\r\nUIDL\r\n.\r\n";
 const std::string kBatch = "user test\r\npass secret\r\nstat\r\nuidl\r\n";
-const Texts kOneAtATime = { "user test\r\n", "pass secret\r\n", "stat\r\n", "uidl\r\n" };
-const Texts kBefore = { "Checking Mail", "Opening Socket", "Connecting to Server",
-	"Securing Connection" };
-const Texts kExchange = { "USER", "PASS", "Getting Message Count" };
-const Texts kAfter = { "Closing Socket", "Waiting..." };
+const Texts kOneAtATime = {"user test\r\n", "pass secret\r\n", "stat\r\n", "uidl\r\n"};
+const Texts kBefore = {"Checking Mail", "Opening Socket", "Connecting to Server",
+	"Securing Connection"};
+const Texts kExchange = {"USER", "PASS", "Getting Message Count"};
+const Texts kAfter = {"Closing Socket", "Waiting..."};
 
 Texts
 Join(std::initializer_list<Texts> parts)
@@ -52,7 +52,7 @@ Join(std::initializer_list<Texts> parts)
 Script
 Replies(const std::string& capabilities, const Texts& replies)
 {
-	Script script = { S::reply("+OK POP3 ready"), S::receive(), S::send(capabilities) };
+	Script script = {S::reply("+OK POP3 ready"), S::receive(), S::send(capabilities)};
 	for (const std::string& reply : replies) {
 		script.push_back(S::receive());
 		script.push_back(S::send(reply));
@@ -61,7 +61,7 @@ Replies(const std::string& capabilities, const Texts& replies)
 	return script;
 }
 
-const Texts kThree = { kOk, kOk, "+OK 3 30\r\n", "+OK\r\n1 a\r\n2 b\r\n3 c\r\n.\r\n" };
+const Texts kThree = {kOk, kOk, "+OK 3 30\r\n", "+OK\r\n1 a\r\n2 b\r\n3 c\r\n.\r\n"};
 
 // A TLS mailbox whose server is the scripted one, its self-signed
 // certificate pinned.
@@ -73,10 +73,10 @@ protected:
 		// the test program.
 		std::signal(SIGPIPE, SIG_IGN);
 		fCertificates = new pelk::test::TempDir("pelk-pipeline-certs");
-		pelk::test::runChecked({ pelk::test::fixturePath("tls-certs.sh"),
-			fCertificates->str() + "/ca", fCertificates->str(), "127.0.0.1" });
-		std::string text = pelk::test::runChecked({ "openssl", "x509", "-in",
-			fCertificates->str() + "/self.pem", "-noout", "-fingerprint", "-sha256" });
+		pelk::test::runChecked({pelk::test::fixturePath("tls-certs.sh"),
+			fCertificates->str() + "/ca", fCertificates->str(), "127.0.0.1"});
+		std::string text = pelk::test::runChecked({"openssl", "x509", "-in",
+			fCertificates->str() + "/self.pem", "-noout", "-fingerprint", "-sha256"});
 		for (char c : text.substr(text.find('=') + 1))
 			if (std::isxdigit((unsigned char)c))
 				fFingerprint += (char)std::tolower((unsigned char)c);
@@ -84,14 +84,14 @@ protected:
 
 	static void TearDownTestSuite() { delete fCertificates; }
 
-	void SetUp() override { LayerConnection::SetDefaultLimits({ 2000000, 2000000, 20000000 }); }
+	void SetUp() override { LayerConnection::SetDefaultLimits({2000000, 2000000, 20000000}); }
 	void TearDown() override { LayerConnection::SetDefaultLimits(fLimits); }
 
 	static std::unique_ptr<S> Server(const Script& script)
 	{
 		return std::make_unique<S>(script,
-			std::make_unique<pelk::test::TlsTransport>(
-				fCertificates->str() + "/self.pem", fCertificates->str() + "/self.key"));
+			std::make_unique<pelk::test::TlsTransport>(fCertificates->str() + "/self.pem",
+				fCertificates->str() + "/self.key"));
 	}
 
 	static std::unique_ptr<pelkMailServer> Mailbox(const S& server)
@@ -106,7 +106,7 @@ protected:
 		return record;
 	}
 
-	pelk::test::Watchdog fWatchdog { 60s };
+	pelk::test::Watchdog fWatchdog{60s};
 
 private:
 	static pelk::test::TempDir* fCertificates;
@@ -123,7 +123,7 @@ Texts
 Writes(const S& server, size_t connection)
 {
 	auto reads = server.reads();
-	return connection < reads.size() ? reads[connection] : Texts {};
+	return connection < reads.size() ? reads[connection] : Texts{};
 }
 
 TEST_F(MailPipeline, CommandsInOneWriteOnlyWhenOffered)
@@ -135,11 +135,11 @@ TEST_F(MailPipeline, CommandsInOneWriteOnlyWhenOffered)
 		Texts laterWrites;
 	};
 	const std::vector<Case> cases = {
-		{ "offered", kPipelining, { "CAPA\r\n", kBatch }, { "CAPA\r\n" + kBatch } },
-		{ "not offered", kNoPipelining, Join({ { "CAPA\r\n" }, kOneAtATime }),
-			Join({ { "CAPA\r\n" }, kOneAtATime }) },
-		{ "CAPA refused", "-ERR what?\r\n", Join({ { "CAPA\r\n" }, kOneAtATime }),
-			Join({ { "CAPA\r\n" }, kOneAtATime }) },
+		{"offered", kPipelining, {"CAPA\r\n", kBatch}, {"CAPA\r\n" + kBatch}},
+		{"not offered", kNoPipelining, Join({{"CAPA\r\n"}, kOneAtATime}),
+			Join({{"CAPA\r\n"}, kOneAtATime})},
+		{"CAPA refused", "-ERR what?\r\n", Join({{"CAPA\r\n"}, kOneAtATime}),
+			Join({{"CAPA\r\n"}, kOneAtATime})},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);
@@ -148,10 +148,10 @@ TEST_F(MailPipeline, CommandsInOneWriteOnlyWhenOffered)
 		for (int check = 0; check < 2; check++) {
 			SCOPED_TRACE(check == 0 ? "first check" : "later check");
 			pelk::test::CheckRun run = pelk::test::RunTick(record.get());
-			EXPECT_EQ(run.statuses, Join({ kBefore, kExchange, kAfter }));
+			EXPECT_EQ(run.statuses, Join({kBefore, kExchange, kAfter}));
 			EXPECT_EQ(record->totalCount, 3);
 			EXPECT_EQ(record->newCount, check == 0 ? 3 : 0);
-			EXPECT_EQ(pelk::test::Identifiers(record.get()), (Texts { "a", "b", "c" }));
+			EXPECT_EQ(pelk::test::Identifiers(record.get()), (Texts{"a", "b", "c"}));
 			EXPECT_EQ(Writes(*server, check), check == 0 ? test.firstWrites : test.laterWrites);
 		}
 	}
@@ -168,35 +168,35 @@ TEST_F(MailPipeline, RefusalInABatchAsOneAtATime)
 		Texts statuses;
 	};
 	const std::vector<Case> cases = {
-		{ "USER refused", { "-ERR no such user\r\n", err, err, err },
-			{ "USER", "**ERROR -ERR no such user**" } },
-		{ "PASS refused", { kOk, "-ERR [AUTH] Authentication failed.\r\n", err, err },
-			{ "USER", "PASS", "**ERROR -ERR [AUTH] Authentication failed.**" } },
-		{ "PASS refused, the password repeated",
-			{ kOk, "-ERR secret is not the password of test (secret)\r\n", err, err },
-			{ "USER", "PASS", "**ERROR -ERR *** is not the password of test (***)**" } },
-		{ "STAT refused", { kOk, kOk, "-ERR Unknown command.\r\n", err },
-			{ "USER", "PASS", "**ERROR -ERR Unknown command.**" } },
-		{ "UIDL refused", { kOk, kOk, "+OK 4 40\r\n", "-ERR no UIDL here\r\n" },
-			Join({ kExchange, { "**ERROR -ERR no UIDL here**" } }) },
-		{ "refused with a listing after it", { kOk, "-ERR locked\r\n", err, kThree[3] },
-			{ "USER", "PASS", "**ERROR -ERR locked**" } },
+		{"USER refused", {"-ERR no such user\r\n", err, err, err},
+			{"USER", "**ERROR -ERR no such user**"}},
+		{"PASS refused", {kOk, "-ERR [AUTH] Authentication failed.\r\n", err, err},
+			{"USER", "PASS", "**ERROR -ERR [AUTH] Authentication failed.**"}},
+		{"PASS refused, the password repeated",
+			{kOk, "-ERR secret is not the password of test (secret)\r\n", err, err},
+			{"USER", "PASS", "**ERROR -ERR *** is not the password of test (***)**"}},
+		{"STAT refused", {kOk, kOk, "-ERR Unknown command.\r\n", err},
+			{"USER", "PASS", "**ERROR -ERR Unknown command.**"}},
+		{"UIDL refused", {kOk, kOk, "+OK 4 40\r\n", "-ERR no UIDL here\r\n"},
+			Join({kExchange, {"**ERROR -ERR no UIDL here**"}})},
+		{"refused with a listing after it", {kOk, "-ERR locked\r\n", err, kThree[3]},
+			{"USER", "PASS", "**ERROR -ERR locked**"}},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);
-		for (const std::string& capabilities : { kPipelining, kNoPipelining }) {
+		for (const std::string& capabilities : {kPipelining, kNoPipelining}) {
 			auto server = Server(Replies(capabilities, test.replies));
 			auto record = Mailbox(*server);
-			pelk::test::SetIdentifiers(record.get(), { "x", "y" });
+			pelk::test::SetIdentifiers(record.get(), {"x", "y"});
 			record->totalCount = 2;
 			record->newCount = 1;
 			pelk::test::CheckRun run = pelk::test::RunTick(record.get());
-			EXPECT_EQ(run.statuses, Join({ kBefore, test.statuses, kAfter }));
+			EXPECT_EQ(run.statuses, Join({kBefore, test.statuses, kAfter}));
 			EXPECT_EQ(record->newCount, 1);
 			EXPECT_EQ(record->totalCount, 2);
-			EXPECT_EQ(pelk::test::Identifiers(record.get()), (Texts { "x", "y" }));
+			EXPECT_EQ(pelk::test::Identifiers(record.get()), (Texts{"x", "y"}));
 			if (capabilities == kPipelining) {
-				EXPECT_EQ(Writes(*server, 0), (Texts { "CAPA\r\n", kBatch }));
+				EXPECT_EQ(Writes(*server, 0), (Texts{"CAPA\r\n", kBatch}));
 			}
 		}
 	}
@@ -206,22 +206,21 @@ TEST_F(MailPipeline, RefusalInABatchAsOneAtATime)
 // is the one-at-a-time check's.
 TEST_F(MailPipeline, CountZeroInABatch)
 {
-	for (const std::string& uidl : { std::string("+OK\r\n.\r\n"), std::string("-ERR empty\r\n"),
-			 std::string("+OK\r\n1 stale\r\n.\r\n") }) {
+	for (const std::string& uidl : {std::string("+OK\r\n.\r\n"), std::string("-ERR empty\r\n"),
+			 std::string("+OK\r\n1 stale\r\n.\r\n")}) {
 		SCOPED_TRACE(uidl);
-		auto server = Server(Replies(kPipelining, { kOk, kOk, "+OK 0 0\r\n", uidl }));
+		auto server = Server(Replies(kPipelining, {kOk, kOk, "+OK 0 0\r\n", uidl}));
 		auto record = Mailbox(*server);
-		pelk::test::SetIdentifiers(record.get(), { "a", "b" });
+		pelk::test::SetIdentifiers(record.get(), {"a", "b"});
 		record->totalCount = 2;
 		record->newCount = 1;
 		pelk::test::CheckRun run = pelk::test::RunTick(record.get());
-		EXPECT_EQ(run.statuses, Join({ kBefore, kExchange, kAfter }));
+		EXPECT_EQ(run.statuses, Join({kBefore, kExchange, kAfter}));
 		EXPECT_EQ(record->newCount, 0);
 		EXPECT_EQ(record->totalCount, 0);
-		EXPECT_EQ(pelk::test::Identifiers(record.get()), Texts {});
-		EXPECT_EQ(pelk::test::Cells(record.get()),
-			(Texts { record->hostName.String(), "0", "0" }));
-		EXPECT_EQ(Writes(*server, 0), (Texts { "CAPA\r\n", kBatch }));
+		EXPECT_EQ(pelk::test::Identifiers(record.get()), Texts{});
+		EXPECT_EQ(pelk::test::Cells(record.get()), (Texts{record->hostName.String(), "0", "0"}));
+		EXPECT_EQ(Writes(*server, 0), (Texts{"CAPA\r\n", kBatch}));
 	}
 }
 
@@ -233,12 +232,12 @@ TEST_F(MailPipeline, ServerThatStopsOfferingIt)
 	server->setScript(Replies(kNoPipelining, kThree));
 	pelk::test::CheckRun later = pelk::test::RunTick(record.get());
 	pelk::test::CheckRun after = pelk::test::RunTick(record.get());
-	EXPECT_EQ(Writes(*server, 0), (Texts { "CAPA\r\n", kBatch }));
+	EXPECT_EQ(Writes(*server, 0), (Texts{"CAPA\r\n", kBatch}));
 	// The batch with CAPA was sent already; its reply decides the next check.
-	EXPECT_EQ(Writes(*server, 1), (Texts { "CAPA\r\n" + kBatch }));
-	EXPECT_EQ(Writes(*server, 2), Join({ { "CAPA\r\n" }, kOneAtATime }));
-	for (const pelk::test::CheckRun& run : { later, after })
-		EXPECT_EQ(run.statuses, Join({ kBefore, kExchange, kAfter }));
+	EXPECT_EQ(Writes(*server, 1), (Texts{"CAPA\r\n" + kBatch}));
+	EXPECT_EQ(Writes(*server, 2), Join({{"CAPA\r\n"}, kOneAtATime}));
+	for (const pelk::test::CheckRun& run : {later, after})
+		EXPECT_EQ(run.statuses, Join({kBefore, kExchange, kAfter}));
 	EXPECT_EQ(record->totalCount, 3);
 	EXPECT_EQ(record->newCount, 0);
 }
@@ -247,9 +246,9 @@ TEST_F(MailPipeline, ServerThatStopsOfferingIt)
 // server that offers PIPELINING.
 TEST_F(MailPipeline, NoneNeverPipelines)
 {
-	S server({ S::reply("+OK ready"), S::receive(), S::send(kOk), S::receive(), S::send(kOk),
+	S server({S::reply("+OK ready"), S::receive(), S::send(kOk), S::receive(), S::send(kOk),
 		S::receive(), S::send("+OK 1 10\r\n"), S::receive(), S::send("+OK\r\n1 a\r\n.\r\n"),
-		S::receive() });
+		S::receive()});
 	auto record = Mailbox(server);
 	record->hostName = server.address().c_str();
 	record->security = "none";

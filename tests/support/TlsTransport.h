@@ -17,8 +17,8 @@ namespace pelk::test {
 
 class TlsTransport : public ScriptedServer::Transport {
 public:
-	TlsTransport(const std::string& certificate, const std::string& key) :
-		fContext(SSL_CTX_new(TLS_server_method()))
+	TlsTransport(const std::string& certificate, const std::string& key)
+		: fContext(SSL_CTX_new(TLS_server_method()))
 	{
 		if (fContext == nullptr
 			|| SSL_CTX_use_certificate_chain_file(fContext, certificate.c_str()) != 1
