@@ -86,7 +86,7 @@ public:
 	}
 
 	ScriptedServer(std::vector<Step> script, std::unique_ptr<Transport> transport, int port = 110) :
-		fScript(std::move(script)),
+		fScript(std::make_shared<const std::vector<Step>>(std::move(script))),
 		fTransport(std::move(transport)),
 		fAddress(port),
 		fPort(port)
@@ -124,7 +124,7 @@ public:
 	void setScript(std::vector<Step> script)
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
-		fScript = std::move(script);
+		fScript = std::make_shared<const std::vector<Step>>(std::move(script));
 	}
 
 	const std::string& address() const { return fAddress.str(); }
@@ -197,7 +197,8 @@ private:
 
 	void Play(int client)
 	{
-		std::vector<Step> script;
+		// Shared, not copied: a script may hold a listing of many megabytes.
+		std::shared_ptr<const std::vector<Step>> script;
 		{
 			std::lock_guard<std::mutex> lock(fMutex);
 			script = fScript;
@@ -205,7 +206,7 @@ private:
 		std::string input;
 		fTag.clear();
 		fInLiteral = false;
-		for (const Step& step : script) {
+		for (const Step& step : *script) {
 			switch (step.kind) {
 				case Step::Send:
 					if (!Send(step.data))
@@ -280,7 +281,7 @@ private:
 		return fTransport->read(chunk, sizeof chunk) > 0;
 	}
 
-	std::vector<Step> fScript;
+	std::shared_ptr<const std::vector<Step>> fScript;
 	std::unique_ptr<Transport> fTransport;
 	LoopbackAddress fAddress;
 	int fPort;
