@@ -58,6 +58,9 @@ namespace pelk::test {
 class DovecotServer {
 public:
 	static const int kImapPort = 143;
+	// Where a TLS configuration (DovecotTls.h) adds POP3S and IMAPS.
+	static const int kPop3sPort = 995;
+	static const int kImapsPort = 993;
 
 	static bool installed()
 	{
@@ -103,8 +106,10 @@ public:
 		kill(fPid, SIGKILL);
 		waitCommand(fPid);
 		fPid = -1;
-		// Its login processes hold the listening socket a moment longer.
-		for (int tries = 0; (Listening(fPort) || Listening(kImapPort)) && tries < 500; tries++)
+		// Its login processes hold the listening sockets a moment longer; a
+		// start before they let go would hand connections to the old ones.
+		for (int tries = 0; tries < 500 && (Listening(fPort) || Listening(kImapPort)
+			|| Listening(kPop3sPort) || Listening(kImapsPort)); tries++)
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 

@@ -35,9 +35,9 @@ namespace pelk::test {
 
 class DovecotTls {
 public:
-	static constexpr int kPop3sPort = 995;
+	static constexpr int kPop3sPort = DovecotServer::kPop3sPort;
 	// Beside IMAP's 143 (STARTTLS), where Dovecot's IMAP server is installed.
-	static constexpr int kImapsPort = 993;
+	static constexpr int kImapsPort = DovecotServer::kImapsPort;
 
 	explicit DovecotTls(DovecotServer& dovecot) : fDovecot(dovecot)
 	{
