@@ -48,6 +48,15 @@ const float kCellPadding = 4;
 const float kMarkWidth = 11;  // the warning triangle, and a gap after it
 const float kMarkGap = 4;
 
+// Whether a capability list (names each followed by a space) has name.
+bool
+Offers(const BString& capabilities, const char* name)
+{
+	BString word(name);
+	word << " ";
+	return capabilities.FindFirst(word) == 0 || capabilities.FindFirst(BString(" ") << word) > 0;
+}
+
 void
 Trace(const char* line)
 {
@@ -520,10 +529,16 @@ pelkMailServer::secureConnection()
 bool
 pelkMailServer::readCapabilities(BString* names)
 {
-	names->SetTo("");
 	BString line("CAPA");
 	sock_writeline(&line);
-	line.SetTo("");
+	return readCapabilityReply(names);
+}
+
+bool
+pelkMailServer::readCapabilityReply(BString* names)
+{
+	names->SetTo("");
+	BString line;
 	if (!sock_readline(&line))
 		return false;
 	if (!pop3Reply::isPositive(line))
@@ -544,17 +559,20 @@ pelkMailServer::readCapabilities(BString* names)
 	}
 }
 
-// For a STARTTLS mailbox: STLS, then TLS and the capabilities again.
-// Nothing goes on in the clear when the server does not offer it.
+// For a STARTTLS mailbox: CAPA, STLS, then TLS. Nothing goes on in the
+// clear when the server does not offer it.
 bool
-pelkMailServer::startTLSIfAsked(const BString& capabilities)
+pelkMailServer::startTLSIfAsked()
 {
 	locker.Lock();
 	bool asked = security == "starttls";
 	locker.Unlock();
 	if (!asked)
 		return true;
-	if (capabilities.FindFirst("STLS ") != 0 && capabilities.FindFirst(" STLS ") < 0) {
+	BString capabilities;
+	if (!readCapabilities(&capabilities))
+		return false;
+	if (!Offers(capabilities, "STLS")) {
 		fail("SERVER OFFERS NO STARTTLS");
 		return false;
 	}
@@ -571,10 +589,25 @@ pelkMailServer::startTLSIfAsked(const BString& capabilities)
 	// after the line end, as every reply line does.
 	reader.reset();
 	reader.append("\n", 1);
-	if (!secureConnection())
-		return false;
-	BString again;
-	return readCapabilities(&again);
+	return secureConnection();
+}
+
+// Whether the server of this mailbox offered PIPELINING at the last check.
+bool
+pelkMailServer::pipeliningRemembered()
+{
+	locker.Lock();
+	bool remembered = !pipeliningHost.IsEmpty() && pipeliningHost == hostName;
+	locker.Unlock();
+	return remembered;
+}
+
+void
+pelkMailServer::rememberPipelining(const BString& capabilities)
+{
+	locker.Lock();
+	pipeliningHost = Offers(capabilities, "PIPELINING") ? hostName : BString();
+	locker.Unlock();
 }
 
 // After a check that ended on a certificate, with its connection closed:
@@ -626,11 +659,27 @@ pelkMailServer::getMessages()
 	BString line;
 	if (!readReply(NULL, &line))
 		return false;
-	if (secured) {
-		BString capabilities;
-		if (!readCapabilities(&capabilities) || !startTLSIfAsked(capabilities))
-			return false;
-	}
+	if (!secured)
+		return exchangeOneAtATime(user, pass);
+	if (!startTLSIfAsked())
+		return false;
+	// A server that offered PIPELINING last time gets CAPA with the
+	// others; its reply decides for the next check.
+	if (pipeliningRemembered())
+		return exchangeInOneWrite(user, pass, true);
+	BString capabilities;
+	if (!readCapabilities(&capabilities))
+		return false;
+	rememberPipelining(capabilities);
+	if (Offers(capabilities, "PIPELINING"))
+		return exchangeInOneWrite(user, pass, false);
+	return exchangeOneAtATime(user, pass);
+}
+
+bool
+pelkMailServer::exchangeOneAtATime(const BString& user, const BString& pass)
+{
+	BString line;
 	sendStatus("USER");
 	if (!readReply(user.String(), &line))
 		return false;
@@ -647,6 +696,85 @@ pelkMailServer::getMessages()
 		return false;
 	storeResult(&list);
 	return true;
+}
+
+// The commands in one write (RFC 2449 PIPELINING), the replies read in
+// their order with the status texts of the one-at-a-time exchange. UIDL
+// goes out whatever STAT will say; after a count of 0 its reply is read
+// and ignored, so the result is the one-at-a-time check's.
+bool
+pelkMailServer::exchangeInOneWrite(const BString& user, const BString& pass,
+	bool withCapabilities)
+{
+	BString batch;
+	if (withCapabilities)
+		batch << "CAPA\r\n";
+	batch << user << "\r\n" << pass << "\r\nstat\r\nuidl\r\n";
+	// A failed write shows at the read of the first reply.
+	connection.Write(batch.String(), batch.Length());
+	if (withCapabilities) {
+		BString capabilities;
+		if (!readCapabilityReply(&capabilities))
+			return false;
+		rememberPipelining(capabilities);
+	}
+
+	BString line;
+	sendStatus("USER");
+	if (!readBatchReply(&line, 3))
+		return false;
+	sendStatus("PASS");
+	if (!readBatchReply(&line, 2) || !readBatchReply(&line, 1))
+		return false;
+	sendStatus("Getting Message Count");
+
+	identifierList list;
+	if (pop3Reply::messageCount(line) == 0) {
+		storeResult(&list);
+		dropReplies(1);
+		return true;
+	}
+	if (!readBatchReply(&line, 0) || !readIdentifiers(&list))
+		return false;
+	storeResult(&list);
+	return true;
+}
+
+// The reply to one command of a batch, which must be positive; after a
+// refusal the replies to the repliesAfter commands still to come (the last
+// of them UIDL) are read and dropped, so the connection ends with nothing
+// left unread.
+bool
+pelkMailServer::readBatchReply(BString* line, int32 repliesAfter)
+{
+	line->SetTo("");
+	if (!sock_readline(line))
+		return false;
+	if (pop3Reply::isPositive(*line))
+		return true;
+	fail(withoutPassword(pop3Reply::text(*line)).String());
+	dropReplies(repliesAfter);
+	return false;
+}
+
+// Reads count replies, the last one UIDL's, and keeps none; a failure
+// ends the dropping without a word, the check's result is already known.
+void
+pelkMailServer::dropReplies(int32 count)
+{
+	BString line, cause;
+	for (int32 i = 0; i < count; i++) {
+		line.SetTo("");
+		if (!receiveLine(&line, true, &cause))
+			return;
+		if (i < count - 1 || !pop3Reply::isPositive(line))
+			continue;
+		for (int32 lines = 0; lines <= kMaxListingLines; lines++) {
+			line.SetTo("");
+			if (!receiveLine(&line, false, &cause) || pop3Reply::isListingEnd(line))
+				return;
+		}
+	}
 }
 
 // Sends command (none: only read, for the greeting) and reads its reply,
@@ -754,6 +882,17 @@ pelkMailServer::sock_readline(BString* line)
 bool
 pelkMailServer::readLine(BString* line, bool acceptCut)
 {
+	BString cause;
+	if (receiveLine(line, acceptCut, &cause))
+		return true;
+	fail(cause.String());
+	return false;
+}
+
+// As readLine, but a failure only gives its cause and posts nothing.
+bool
+pelkMailServer::receiveLine(BString* line, bool acceptCut, BString* cause)
+{
 	char buffer[16384];
 	while (!reader.nextLine(line)) {
 		ssize_t received = connection.Read(buffer, sizeof buffer);
@@ -763,7 +902,7 @@ pelkMailServer::readLine(BString* line, bool acceptCut)
 		}
 		if (received == 0 && acceptCut && reader.lastLine(line))
 			return true;
-		fail(received == 0 ? "CONNECTION CLOSED BY SERVER" : connection.ErrorText());
+		cause->SetTo(received == 0 ? "CONNECTION CLOSED BY SERVER" : connection.ErrorText());
 		return false;
 	}
 	return true;

@@ -127,6 +127,9 @@ public:
 	int32 tickCounter;
 	identifierList idList;  // unique identifiers of the latest check
 	bool connected;
+	// The host text whose server offered PIPELINING at the last check that
+	// read its capabilities; empty when it did not.
+	BString pipeliningHost;
 	// The check thread's own, unlocked: open only during a check.
 	LayerConnection connection;
 	thread_id checkThread;
@@ -141,16 +144,24 @@ private:
 	void connectToServer(const char* host);
 	bool secureConnection();
 	bool readCapabilities(BString* names);
-	bool startTLSIfAsked(const BString& capabilities);
+	bool readCapabilityReply(BString* names);
+	bool startTLSIfAsked();
+	bool pipeliningRemembered();
+	void rememberPipelining(const BString& capabilities);
 	bool askToTrust();
 	// False when the exchange failed; the record then stays as it was.
 	bool getMessages();
+	bool exchangeOneAtATime(const BString& user, const BString& pass);
+	bool exchangeInOneWrite(const BString& user, const BString& pass, bool withCapabilities);
+	bool readBatchReply(BString* line, int32 repliesAfter);
+	void dropReplies(int32 count);
 	int32 compareLists(const identifierList& list);
 	void closeSocket();
 	void sock_writeline(BString* line);
 	// False when the connection ended or failed before a line came.
 	bool sock_readline(BString* line);
 	bool readLine(BString* line, bool acceptCut);
+	bool receiveLine(BString* line, bool acceptCut, BString* cause);
 	bool readReply(const char* command, BString* line);
 	bool readIdentifiers(identifierList* list);
 	void storeResult(identifierList* list);

@@ -172,6 +172,26 @@ TEST_F(MailTls, EachModeWhereItWorksAndWhereItFails)
 	}
 }
 
+// Dovecot offers PIPELINING: the first check learns it from CAPA, the
+// later one sends CAPA with the batch; both count right.
+TEST_F(MailTls, PipelinedChecksCountRight)
+{
+	int32 total = 3;
+	for (const char* security : {"tls", "starttls"}) {
+		SCOPED_TRACE(security);
+		auto server = Mailbox(fSecure.address(), security);
+		for (int check = 0; check < 2; check++) {
+			pelk::test::CheckRun run = Tick(server.get());
+			EXPECT_EQ(run.statuses, Join({kBefore, kSecured, kAfter}));
+			EXPECT_EQ(server->totalCount, total);
+			EXPECT_EQ(server->newCount, check == 0 ? total : 2);
+			EXPECT_STREQ(server->pipeliningHost.String(), fSecure.address().c_str());
+			fSecure.addMessages("test", 2);
+			total += 2;
+		}
+	}
+}
+
 TEST_F(MailTls, CertificateCausesAndTrustByFingerprint)
 {
 	auto server = Mailbox(fSecure.address(), "tls");

@@ -11,6 +11,9 @@
 //             S::receive(), S::send("-ERR bad\r\n"), S::close()});
 //   ... check server.address() ...
 //   EXPECT_EQ(server.received(), (std::vector<std::string>{"USER u", "PASS p"}));
+//
+// The bytes go through a Transport: plain TCP unless one is given (see
+// TlsTransport.h for TLS).
 #pragma once
 
 #include "LoopbackAddress.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -56,8 +60,34 @@ public:
 	// Closes the connection (what the end of the script does as well).
 	static Step close() { return {Step::Close, {}}; }
 
+	// How the bytes of one connection at a time are carried; the plain one
+	// is TCP itself.
+	class Transport {
+	public:
+		virtual ~Transport() = default;
+		// A new connection on CLIENT; false when it cannot be used.
+		virtual bool begin(int client) { fClient = client; return true; }
+		virtual ssize_t read(char* buffer, size_t size) { return recv(fClient, buffer, size, 0); }
+		virtual ssize_t write(const char* bytes, size_t size)
+		{
+			return ::send(fClient, bytes, size, MSG_NOSIGNAL);
+		}
+		// Bytes already received but not yet read (TLS keeps some).
+		virtual bool buffered() { return false; }
+		virtual void end() {}
+
+	protected:
+		int fClient = -1;
+	};
+
 	explicit ScriptedServer(std::vector<Step> script, int port = 110) :
-		fScript(std::move(script)),
+		ScriptedServer(std::move(script), std::make_unique<Transport>(), port)
+	{
+	}
+
+	ScriptedServer(std::vector<Step> script, std::unique_ptr<Transport> transport, int port = 110) :
+		fScript(std::make_shared<const std::vector<Step>>(std::move(script))),
+		fTransport(std::move(transport)),
 		fAddress(port),
 		fPort(port)
 	{
@@ -90,6 +120,13 @@ public:
 		fRandom.seed(seed);
 	}
 
+	// The script of the connections from now on.
+	void setScript(std::vector<Step> script)
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fScript = std::make_shared<const std::vector<Step>>(std::move(script));
+	}
+
 	const std::string& address() const { return fAddress.str(); }
 	int port() const { return fPort; }
 
@@ -103,6 +140,14 @@ public:
 	int connections() const { return fConnections; }
 	// The connections whose script has ended or whose client has gone.
 	int finished() const { return fFinished; }
+
+	// Each connection's bytes as they came, one string per read: what the
+	// client sent in one write arrives (on loopback) in one read.
+	std::vector<std::vector<std::string>> reads() const
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		return fReads;
+	}
 
 private:
 	void Listen()
@@ -138,7 +183,13 @@ private:
 			if (client < 0)
 				continue;
 			fConnections++;
-			Play(client);
+			{
+				std::lock_guard<std::mutex> lock(fMutex);
+				fReads.emplace_back();
+			}
+			if (fTransport->begin(client))
+				Play(client);
+			fTransport->end();
 			::close(client);
 			fFinished++;
 		}
@@ -146,17 +197,23 @@ private:
 
 	void Play(int client)
 	{
+		// Shared, not copied: a script may hold a listing of many megabytes.
+		std::shared_ptr<const std::vector<Step>> script;
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			script = fScript;
+		}
 		std::string input;
 		fTag.clear();
 		fInLiteral = false;
-		for (const Step& step : fScript) {
+		for (const Step& step : *script) {
 			switch (step.kind) {
 				case Step::Send:
-					if (!Send(client, step.data))
+					if (!Send(step.data))
 						return;
 					break;
 				case Step::Tagged:
-					if (!Send(client, fTag + " " + step.data + "\r\n"))
+					if (!Send(fTag + " " + step.data + "\r\n"))
 						return;
 					break;
 				case Step::Receive:
@@ -164,7 +221,7 @@ private:
 						return;
 					break;
 				case Step::Stall:
-					while (WaitFor(client) && Drain(client)) {
+					while (WaitFor(client) && Drain()) {
 					}
 					return;
 				case Step::Close:
@@ -173,7 +230,7 @@ private:
 		}
 	}
 
-	bool Send(int client, const std::string& data)
+	bool Send(const std::string& data)
 	{
 		for (size_t sent = 0; sent < data.size();) {
 			size_t piece = data.size() - sent;
@@ -182,7 +239,7 @@ private:
 				if (fSplit)
 					piece = std::min(piece, std::uniform_int_distribution<size_t>(1, 7)(fRandom));
 			}
-			ssize_t n = ::send(client, data.data() + sent, piece, MSG_NOSIGNAL);
+			ssize_t n = fTransport->write(data.data() + sent, piece);
 			if (n < 0 && errno != EINTR)
 				return false;
 			sent += n > 0 ? n : 0;
@@ -195,12 +252,14 @@ private:
 		size_t end;
 		while ((end = input.find('\n')) == std::string::npos) {
 			char chunk[4096];
-			if (!WaitFor(client))
+			if (!fTransport->buffered() && !WaitFor(client))
 				return false;
-			ssize_t n = recv(client, chunk, sizeof chunk, 0);
+			ssize_t n = fTransport->read(chunk, sizeof chunk);
 			if (n <= 0)
 				return false;
 			input.append(chunk, n);
+			std::lock_guard<std::mutex> lock(fMutex);
+			fReads.back().emplace_back(chunk, n);
 		}
 		std::string line = input.substr(0, end);
 		input.erase(0, end + 1);
@@ -216,13 +275,14 @@ private:
 	}
 
 	// Reads and drops what a stalled client sends; false once it has closed.
-	static bool Drain(int client)
+	bool Drain()
 	{
 		char chunk[4096];
-		return recv(client, chunk, sizeof chunk, 0) > 0;
+		return fTransport->read(chunk, sizeof chunk) > 0;
 	}
 
-	const std::vector<Step> fScript;
+	std::shared_ptr<const std::vector<Step>> fScript;
+	std::unique_ptr<Transport> fTransport;
 	LoopbackAddress fAddress;
 	int fPort;
 	int fListener = -1;
@@ -230,6 +290,7 @@ private:
 	std::thread fThread;
 	mutable std::mutex fMutex;
 	std::vector<std::string> fReceived;
+	std::vector<std::vector<std::string>> fReads;
 	std::string fTag;  // of the connection being served
 	bool fInLiteral = false;
 	bool fSplit = false;
