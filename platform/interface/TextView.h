@@ -4,7 +4,7 @@
 // that always stand on character boundaries. The selection runs from an
 // anchor to the caret: Shift with the arrows, Home, End or a click moves the
 // caret and keeps the anchor. The view scrolls sideways by itself so that the
-// caret stays visible. Key-downs reach KeyDown only after the view's message
+// caret stays visible, and back to the start when it loses the focus. Key-downs reach KeyDown only after the view's message
 // filters (the window runs them), so a filter can rewrite, drop or redirect
 // any key before the text changes. Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V work
 // with the desktop's clipboard (be_clipboard); so do the messages B_SELECT_ALL,

@@ -540,6 +540,45 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	EXPECT_EQ(pelk->waitForExit(), 0);
 }
 
+// A 192 dpi desktop (the X server's Xft.dpi, loaded by xrdb): Pelk starts
+// at scale 2, both windows twice as large in device pixels, and a real
+// click on "Add" where it shows at that scale opens the editor.
+TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
+{
+	runChecked({"sh", "-c", "echo 'Xft.dpi: 192' | xrdb -merge"});
+	struct ClearedResources {
+		~ClearedResources() { runCommand({"xrdb", "-remove"}); }
+	} cleared;
+	auto twice = [](Point at) { return Point{at.x * 2, at.y * 2}; };
+
+	PelkProcess pelk(tracePath("scale-2"));
+	std::string window = Desktop::findWindow("Pelk");
+	Desktop::Geometry frame = Desktop::geometry(window);
+	EXPECT_EQ(frame.x, 200);
+	EXPECT_EQ(frame.y, 200);
+	EXPECT_TRUE((frame.width == 402 && frame.height == 762) || (frame.width == 400 && frame.height == 760))
+		<< frame.width << " x " << frame.height;
+	std::string mainShot = screenshot(window, "e2e-main-at-2.png");
+	// The "Add" button's outline: two device pixels, then its bevel.
+	Desktop::Color outline = Desktop::pixel(mainShot, 2 * 3 + 1, 2 * 340);
+	EXPECT_TRUE(Desktop::near(Desktop::pixel(mainShot, 2 * 3, 2 * 340), outline, 0));
+	EXPECT_FALSE(Desktop::near(Desktop::pixel(mainShot, 2 * 3 + 2, 2 * 340), outline, 8));
+	EXPECT_FALSE(Desktop::near(Desktop::pixel(mainShot, 2 * 3 - 1, 2 * 340), outline, 8));
+
+	std::string editor = openEditor(window, twice(kAddButton), "Add Server");
+	Desktop::Geometry editorFrame = Desktop::geometry(editor);
+	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 702)
+		|| (editorFrame.width == 400 && editorFrame.height == 700))
+		<< editorFrame.width << " x " << editorFrame.height;
+	Desktop::type("mail.example.org");
+	screenshot(editor, "e2e-editor-at-2.png");
+	clickIn(editor, twice(Point{164, 330}));  // "Cancel"
+	EXPECT_TRUE(windowGone("Add Server"));
+
+	chooseFromFileMenu(window, 1);
+	EXPECT_EQ(pelk.waitForExit(), 0);
+}
+
 TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)
 {
 	PelkProcess pelk(tracePath("panel"));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -120,6 +121,10 @@ TEST_F(Render, TextSitsOnItsBaseline)
 		[](BView* v) { v->DrawString("QRV", BPoint(15, 11)); });
 	window->AddChild(badge);
 	float width = be_plain_font->StringWidth("QRV");
+	// The tail of the "Q" may reach into the descent; "RV" stand on the line.
+	float tailEnd = 15 + be_plain_font->StringWidth("Q");
+	font_height height;
+	be_plain_font->GetHeight(&height);
 	HeadlessWindow* layer = Start();
 	int dark = 0;
 	for (int y = 1; y <= 15; y++) {
@@ -131,7 +136,10 @@ TEST_F(Render, TextSitsOnItsBaseline)
 			// Badge coordinates are window coordinates minus one.
 			EXPECT_GE(x - 1, 14) << "ink left of the pen at " << x << "," << y;
 			EXPECT_LE(x - 1, 15 + width + 1) << "ink past the string's width";
-			EXPECT_LE(y - 1, 12) << "ink below the baseline";
+			if (x - 1 >= tailEnd)
+				EXPECT_LE(y - 1, 12) << "ink below the baseline at " << x << "," << y;
+			else
+				EXPECT_LE(y - 1, 12 + std::ceil(height.descent)) << "ink below the descent";
 		}
 	}
 	EXPECT_GT(dark, 15) << "the letters are drawn";
