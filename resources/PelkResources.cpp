@@ -13,4 +13,6 @@ const app_resources app_resources_of_program = {
 	B_SINGLE_LAUNCH,
 	{32, 32, kPelkLargeIcon.data()},
 	{16, 16, kPelkMiniIcon.data()},
+	kPelkVectorIcon,
+	kPelkMiniVectorIcon,
 };

@@ -55,6 +55,35 @@ struct app_icon {
 
 const uint8 B_TRANSPARENT_MAGIC_CMAP8 = 0xff;
 
+// A vector icon: shapes drawn in order on a square of `size` units, so that
+// the icon is sharp at any size. Each shape is one path, filled with a
+// colour of the system colour map or, when stroke_width is above 0, stroked
+// with it (stroke_width in units).
+enum vector_icon_op_code : uint8 {
+	B_ICON_MOVE,
+	B_ICON_LINE,
+	B_ICON_CURVE,  // takes three steps: two control points, then its end
+	B_ICON_CLOSE,
+};
+
+struct vector_icon_op {
+	vector_icon_op_code code;
+	float x, y;
+};
+
+struct vector_icon_shape {
+	uint8 color;
+	float stroke_width;
+	int32 op_count;
+	const vector_icon_op* ops;
+};
+
+struct vector_icon {
+	float size;
+	int32 shape_count;
+	const vector_icon_shape* shapes;
+};
+
 struct app_resources {
 	const char* signature;      // "BEOS:APP_SIG"
 	const char* type;           // "BEOS:TYPE"
@@ -63,6 +92,8 @@ struct app_resources {
 	uint32 flags;               // "BEOS:APP_FLAGS"
 	app_icon large_icon;        // "BEOS:L:STD_ICON", 32 by 32
 	app_icon mini_icon;         // "BEOS:M:STD_ICON", 16 by 16
+	vector_icon large_vector_icon;  // "BEOS:ICON": the large icon's design, any size
+	vector_icon mini_vector_icon;  // the mini icon's design, for small sizes
 };
 
 // Defined by the program, if it has resources.

@@ -45,9 +45,7 @@ AddProgramIdentity(DisplayWindowOptions* options)
 	const app_resources* resources = be_app_resources();
 	if (resources == nullptr)
 		return;
-	options->icons = app_icon_argb(resources->large_icon);
-	std::vector<unsigned long> mini = app_icon_argb(resources->mini_icon);
-	options->icons.insert(options->icons.end(), mini.begin(), mini.end());
+	options->icons = app_icons_argb(*resources, {16, 32, 48, 64});
 	options->className = resources->app_version.short_info;
 }
 

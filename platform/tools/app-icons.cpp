@@ -1,13 +1,18 @@
 // app-icons DIR NAME: writes the application's icons, as linked into this
-// command with its resources, to DIR/NAME-32.png and DIR/NAME-16.png for the
-// desktop's icon theme.
+// command with its resources, for the desktop's icon theme: DIR/NAME-SIZE.png
+// at each size the theme asks for and DIR/NAME.svg, its scalable icon.
 #include <AppIcon.h>
 #include <AppResources.h>
 #include <String.h>
 
 #include <cstdio>
 
-int main(int argc, char** argv)
+static const int kThemeSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// The scalable icon's nominal size; it is drawn from the large design.
+static const int kScalableSize = 128;
+
+int
+main(int argc, char** argv)
 {
 	if (argc != 3) {
 		fprintf(stderr, "usage: %s DIR NAME\n", argv[0]);
@@ -18,17 +23,19 @@ int main(int argc, char** argv)
 		fprintf(stderr, "%s: no application resources are linked in\n", argv[0]);
 		return 1;
 	}
-	const struct {
-		const app_icon& icon;
-		int size;
-	} icons[] = {{resources->large_icon, 32}, {resources->mini_icon, 16}};
-	for (const auto& entry : icons) {
+	for (int size : kThemeSizes) {
 		BString path(argv[1]);
-		path << "/" << argv[2] << "-" << entry.size << ".png";
-		if (save_app_icon_png(entry.icon, path.String()) != B_OK) {
+		path << "/" << argv[2] << "-" << size << ".png";
+		if (save_app_icon_png(*resources, size, path.String()) != B_OK) {
 			fprintf(stderr, "%s: cannot write %s\n", argv[0], path.String());
 			return 1;
 		}
+	}
+	BString path(argv[1]);
+	path << "/" << argv[2] << ".svg";
+	if (save_app_icon_svg(*resources, kScalableSize, path.String()) != B_OK) {
+		fprintf(stderr, "%s: cannot write %s\n", argv[0], path.String());
+		return 1;
 	}
 	return 0;
 }

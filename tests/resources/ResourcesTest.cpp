@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 using pelk::test::Desktop;
@@ -74,9 +75,60 @@ TEST(Resources, IconsAreColourMappedPictures)
 	}
 }
 
-// pelk-icons writes the PNG files the install puts into the icon theme;
-// they hold the icons pixel for pixel.
-TEST(Resources, IconFilesMatchTheIcons)
+struct Picture {
+	int width = 0, height = 0;
+	std::vector<uint32> pixels;  // premultiplied ARGB, as cairo keeps them
+
+	uint32 at(int x, int y) const { return pixels[y * width + x]; }
+	bool opaque(int x, int y) const { return at(x, y) >> 24 >= 128; }
+
+	// The share of pixels that are more opaque than not.
+	double coverage() const
+	{
+		int count = 0;
+		for (int y = 0; y < height; y++)
+			for (int x = 0; x < width; x++)
+				count += opaque(x, y);
+		return double(count) / (width * height);
+	}
+};
+
+Picture
+readPng(const std::string& path)
+{
+	Picture picture;
+	cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+	EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS) << path;
+	if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
+		picture.width = cairo_image_surface_get_width(png);
+		picture.height = cairo_image_surface_get_height(png);
+		const unsigned char* data = cairo_image_surface_get_data(png);
+		int stride = cairo_image_surface_get_stride(png);
+		for (int y = 0; y < picture.height; y++) {
+			for (int x = 0; x < picture.width; x++) {
+				uint32 pixel;
+				memcpy(&pixel, data + y * stride + x * 4, 4);
+				picture.pixels.push_back(pixel);
+			}
+		}
+	}
+	cairo_surface_destroy(png);
+	return picture;
+}
+
+bool
+near(uint32 pixel, const color_map_entry& colour)
+{
+	auto close = [](uint32 a, uint32 b) { return (a > b ? a - b : b - a) <= 40; };
+	return close(pixel >> 16 & 0xff, colour.red) && close(pixel >> 8 & 0xff, colour.green)
+		&& close(pixel & 0xff, colour.blue);
+}
+
+// pelk-icons writes the files the install puts into the icon theme: a PNG
+// at every size the theme asks for and an SVG, all drawn from the vector
+// designs. At 32 and 16 pixels they are the colour-mapped icons' pictures
+// again: the same shape and, where both are opaque, the same colours.
+TEST(Resources, IconFilesAreTheIconsDesignAtEverySize)
 {
 	pelk::test::TempDir dir("pelk-icons");
 	pelk::test::runChecked({PELK_ICONS_PATH, dir.str(), "pelk"});
@@ -87,33 +139,54 @@ TEST(Resources, IconFilesMatchTheIcons)
 	} icons[] = {{resources->large_icon, "pelk-32.png"}, {resources->mini_icon, "pelk-16.png"}};
 	for (const auto& entry : icons) {
 		SCOPED_TRACE(entry.file);
-		std::string path = (dir / entry.file).string();
-		cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-		ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-		ASSERT_EQ(cairo_image_surface_get_width(png), entry.icon.width);
-		ASSERT_EQ(cairo_image_surface_get_height(png), entry.icon.height);
-		const unsigned char* data = cairo_image_surface_get_data(png);
-		int stride = cairo_image_surface_get_stride(png);
+		Picture picture = readPng((dir / entry.file).string());
+		ASSERT_EQ(picture.width, entry.icon.width);
+		ASSERT_EQ(picture.height, entry.icon.height);
+		int sameShape = 0, bothOpaque = 0, sameColour = 0;
 		for (int32 y = 0; y < entry.icon.height; y++) {
 			for (int32 x = 0; x < entry.icon.width; x++) {
-				uint32 pixel;
-				memcpy(&pixel, data + y * stride + x * 4, 4);
 				uint8 index = entry.icon.bits[y * entry.icon.width + x];
-				if (index == B_TRANSPARENT_MAGIC_CMAP8) {
-					EXPECT_EQ(pixel >> 24, 0u) << x << "," << y;
-					continue;
+				bool opaque = index != B_TRANSPARENT_MAGIC_CMAP8;
+				sameShape += opaque == picture.opaque(x, y);
+				if (opaque && picture.at(x, y) >> 24 == 0xff) {
+					bothOpaque++;
+					sameColour += near(picture.at(x, y), system_colors()[index]);
 				}
-				const color_map_entry& colour = system_colors()[index];
-				uint32 expected = 0xff000000u | (uint32)colour.red << 16
-					| (uint32)colour.green << 8 | colour.blue;
-				EXPECT_EQ(pixel, expected) << x << "," << y;
 			}
 		}
-		cairo_surface_destroy(png);
+		int all = entry.icon.width * entry.icon.height;
+		EXPECT_GE(sameShape, all * 9 / 10);
+		EXPECT_GE(sameColour, bothOpaque * 3 / 4);
 	}
+
+	// Every size shows the same design: as much of the square covered at 256
+	// pixels as at 32 (a blurred or misplaced drawing would differ).
+	double large = readPng((dir / "pelk-32.png").string()).coverage();
+	for (int size : {22, 24, 48, 64, 128, 256}) {
+		SCOPED_TRACE(size);
+		Picture picture = readPng((dir / ("pelk-" + std::to_string(size) + ".png")).string());
+		ASSERT_EQ(picture.width, size);
+		ASSERT_EQ(picture.height, size);
+		if (size >= 32)
+			EXPECT_NEAR(picture.coverage(), large, 0.04);
+		else
+			EXPECT_GT(picture.coverage(), 0.4);
+	}
+
+	std::string svg = pelk::test::runChecked({"cat", (dir / "pelk.svg").string()});
+	EXPECT_NE(svg.find("<svg"), std::string::npos) << svg.substr(0, 200);
+	EXPECT_NE(svg.find("width=\"128"), std::string::npos) << svg.substr(0, 300);
+	EXPECT_NE(svg.find("<path"), std::string::npos);
+	// The scalable icon, rasterised by another program, is the same picture.
+	pelk::test::runChecked({"rsvg-convert", "-w", "32", "-h", "32", "-o",
+		(dir / "from-svg.png").string(), (dir / "pelk.svg").string()});
+	Picture fromSvg = readPng((dir / "from-svg.png").string());
+	ASSERT_EQ(fromSvg.width, 32);
+	EXPECT_NEAR(fromSvg.coverage(), large, 0.06);
 }
 
-// The real window under X shows Pelk's two icons and its class.
+// The real window under X shows Pelk's icons at 16, 32, 48 and 64 pixels
+// and its class.
 TEST(Resources, TheWindowCarriesTheIconsAndClass)
 {
 	if (!Desktop::available())
@@ -134,8 +207,8 @@ TEST(Resources, TheWindowCarriesTheIconsAndClass)
 	pelk::test::waitCommand(pelk);
 
 	// xprop prints the sizes of each icon before its pixels.
-	EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << icon.substr(0, 200);
-	EXPECT_NE(icon.find("Icon (16 x 16)"), std::string::npos) << icon.substr(0, 200);
+	for (const char* size : {"16 x 16", "32 x 32", "48 x 48", "64 x 64"})
+		EXPECT_NE(icon.find(std::string("Icon (") + size + ")"), std::string::npos) << size;
 	EXPECT_NE(wmClass.find("\"pelk\", \"Pelk\""), std::string::npos) << wmClass;
 }
 
