@@ -541,8 +541,9 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 }
 
 // A 192 dpi desktop (the X server's Xft.dpi, loaded by xrdb): Pelk starts
-// at scale 2, both windows twice as large in device pixels, and a real
-// click on "Add" where it shows at that scale opens the editor.
+// at scale 2, both windows twice as large in device pixels with their
+// icons at twice the sizes, and a real click on "Add" where it shows at
+// that scale opens the editor.
 TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 {
 	runChecked({"sh", "-c", "echo 'Xft.dpi: 192' | xrdb -merge"});
@@ -558,6 +559,11 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 	EXPECT_EQ(frame.y, 200);
 	EXPECT_TRUE((frame.width == 402 && frame.height == 762) || (frame.width == 400 && frame.height == 760))
 		<< frame.width << " x " << frame.height;
+	// The window manager gets the icons for 16, 32, 48 and 64 units.
+	std::string icons = runChecked({"xprop", "-id", window, "-notype", "_NET_WM_ICON"});
+	for (const char* size : {"32 x 32", "64 x 64", "96 x 96", "128 x 128"})
+		EXPECT_NE(icons.find(std::string("Icon (") + size + ")"), std::string::npos) << size;
+	EXPECT_EQ(icons.find("Icon (16 x 16)"), std::string::npos);
 	std::string mainShot = screenshot(window, "e2e-main-at-2.png");
 	// The "Add" button's outline: two device pixels, then its bevel.
 	Desktop::Color outline = Desktop::pixel(mainShot, 2 * 3 + 1, 2 * 340);

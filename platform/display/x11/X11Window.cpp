@@ -69,38 +69,15 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 	XFlush(fDisplay);
 }
 
-// Of the program's icons (in the layout of _NET_WM_ICON), those the window
-// manager shows at 16, 32, 48 and 64 units: the sizes times the scale. When
-// the program has none of those sizes, all of them, for the window manager
-// to scale.
-static std::vector<unsigned long>
-IconsForScale(const std::vector<unsigned long>& icons, double scale)
-{
-	std::vector<unsigned long> chosen;
-	for (size_t at = 0; at + 2 <= icons.size();) {
-		unsigned long width = icons[at], height = icons[at + 1];
-		size_t end = at + 2 + width * height;
-		if (end > icons.size())
-			break;
-		for (int units : {16, 32, 48, 64}) {
-			if (width == height && (long)width == std::lround(units * scale))
-				chosen.insert(chosen.end(), icons.begin() + at, icons.begin() + end);
-		}
-		at = end;
-	}
-	return chosen.empty() ? icons : chosen;
-}
-
 // The program's icons and class, so that the window manager and the
 // desktop's task list show its own.
 void
 X11Window::SetIdentity(const DisplayWindowOptions& options)
 {
-	std::vector<unsigned long> icons = IconsForScale(options.icons, Scale());
-	if (!icons.empty()) {
+	if (!options.icons.empty()) {
 		XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_ICON", False),
-			XA_CARDINAL, 32, PropModeReplace, (const unsigned char*)icons.data(),
-			(int)icons.size());
+			XA_CARDINAL, 32, PropModeReplace, (const unsigned char*)options.icons.data(),
+			(int)options.icons.size());
 	}
 	std::string name = options.className;
 	if (name.empty())
