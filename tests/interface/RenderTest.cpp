@@ -2,6 +2,7 @@
 #include "EventLog.h"
 
 #include <Font.h>
+#include <headless/HeadlessBackend.h>
 #include <String.h>
 
 #include <TempDir.h>
@@ -111,6 +112,30 @@ TEST_F(Render, LinesAndRectsLightPixelCentres)
 	EXPECT_TRUE(Near(layer->PixelAt(25, 25), kGrey, 0));
 	EXPECT_TRUE(Near(layer->PixelAt(50, 50), kBlue));
 	EXPECT_TRUE(Near(layer->PixelAt(41, 41), kGrey, 40)) << "the ellipse leaves its corners";
+}
+
+// The desktop's text scale (GDK_DPI_SCALE) makes every font larger in
+// units, measured and drawn alike; the other sizes stay.
+TEST(TextScale, EnlargesEveryFont)
+{
+	HeadlessBackend* backend = HeadlessBackend::Get();
+	ASSERT_NE(backend, nullptr);
+	float plain = be_plain_font->StringWidth("Username");
+	float bold = be_bold_font->StringWidth("Username");
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	backend->SetScale(DisplayScale{1, 1.5});
+	float largerPlain = be_plain_font->StringWidth("Username");
+	float largerBold = be_bold_font->StringWidth("Username");
+	font_height larger;
+	be_plain_font->GetHeight(&larger);
+	backend->SetScale(DisplayScale{});
+	// Hinted advances differ from size to size by a few per cent.
+	EXPECT_NEAR(largerPlain, plain * 1.5, plain * 0.1);
+	EXPECT_NEAR(largerBold, bold * 1.5, bold * 0.1);
+	EXPECT_NEAR(larger.ascent, height.ascent * 1.5, 1);
+	EXPECT_EQ(be_plain_font->Size(), 10);
+	EXPECT_EQ(be_plain_font->StringWidth("Username"), plain) << "back at 1";
 }
 
 // The links badge: "QRV" with its baseline at (15, 11) on a light view.
