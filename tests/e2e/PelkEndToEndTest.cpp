@@ -576,6 +576,10 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 702)
 		|| (editorFrame.width == 400 && editorFrame.height == 700))
 		<< editorFrame.width << " x " << editorFrame.height;
+	// Its size limits (fixed at 201 x 351 units) in device pixels too.
+	std::string hints = runChecked({"xprop", "-id", editor, "WM_NORMAL_HINTS"});
+	EXPECT_NE(hints.find("minimum size: 402 by 702"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("maximum size: 402 by 702"), std::string::npos) << hints;
 	Desktop::type("mail.example.org");
 	screenshot(editor, "e2e-editor-at-2.png");
 	clickIn(editor, twice(Point{164, 330}));  // "Cancel"
