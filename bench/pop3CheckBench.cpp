@@ -4,7 +4,9 @@
 // check fills the record's list; the timed ones compare against it, as
 // every check after the first does.
 //
-//   pelk-pop3-bench HOST USER PASSWORD RUNS
+//   pelk-pop3-bench HOST USER PASSWORD RUNS [SECURITY]
+//
+// SECURITY is the mailbox's: "none" (the default), "tls" or "starttls".
 //
 // Prints the median in milliseconds (RUNS 0: the time of the first check)
 // and the counts of the last check. The check's trace goes to /dev/null.
@@ -37,8 +39,8 @@ TimedTick(pelkMailServer* server)
 int
 main(int argc, char** argv)
 {
-	if (argc != 5) {
-		std::fprintf(stderr, "usage: %s HOST USER PASSWORD RUNS\n", argv[0]);
+	if (argc != 5 && argc != 6) {
+		std::fprintf(stderr, "usage: %s HOST USER PASSWORD RUNS [SECURITY]\n", argv[0]);
 		return 2;
 	}
 	if (std::freopen("/dev/null", "w", stdout) == NULL)
@@ -48,6 +50,7 @@ main(int argc, char** argv)
 	server.userName = argv[2];
 	server.password = argv[3];
 	server.interval = 1;
+	server.security = argc == 6 ? argv[5] : "none";
 	std::vector<double> times = { TimedTick(&server) };
 	if (std::atoi(argv[4]) > 0)
 		times.clear();

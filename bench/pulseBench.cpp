@@ -3,7 +3,9 @@
 // view's pulse gives it. Reports the time until every check has ended, the
 // peak memory, and whether any thread or descriptor is left over.
 //
-//   pelk-pulse-bench HOST USERS COUNT
+//   pelk-pulse-bench HOST USERS COUNT [SECURITY]
+//
+// SECURITY is the mailboxes': "none" (the default), "tls" or "starttls".
 #include <pelkMailServer.h>
 
 #include <OS.h>
@@ -35,8 +37,8 @@ CountEntries(const char* folder)
 int
 main(int argc, char** argv)
 {
-	if (argc != 4) {
-		std::fprintf(stderr, "usage: %s HOST USERS COUNT\n", argv[0]);
+	if (argc != 4 && argc != 5) {
+		std::fprintf(stderr, "usage: %s HOST USERS COUNT [SECURITY]\n", argv[0]);
 		return 2;
 	}
 	if (std::freopen("/dev/null", "w", stdout) == NULL)
@@ -47,6 +49,7 @@ main(int argc, char** argv)
 	for (int i = 0; i < count; i++) {
 		auto server = std::make_unique<pelkMailServer>();
 		server->hostName = argv[1];
+		server->security = argc == 5 ? argv[4] : "none";
 		server->userName = ("user" + std::to_string(i % users)).c_str();
 		server->password = "pw";
 		server->interval = 1;

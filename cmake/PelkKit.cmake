@@ -80,3 +80,19 @@ function(pelk_fuzz name)
   math(EXPR limit "${F_SECONDS} + 120")
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
 endfunction()
+
+# pelk_gzip(TARGET FILES...): TARGET (built by default) compresses each of
+# FILES (in the current binary folder) to FILE.gz as Debian wants them:
+# gzip -9n, without the name and time stamp, so builds are reproducible.
+function(pelk_gzip target)
+  set(outputs)
+  foreach(file ${ARGN})
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz
+      COMMAND gzip -9nkf ${file}
+      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${file}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      VERBATIM)
+    list(APPEND outputs ${CMAKE_CURRENT_BINARY_DIR}/${file}.gz)
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()

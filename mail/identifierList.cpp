@@ -11,8 +11,7 @@ namespace {
 // position + 1, 0 is free. At most half of the slots are used.
 class IdentifierIndex {
 public:
-	explicit IdentifierIndex(const identifierList& list)
-		: fList(list)
+	explicit IdentifierIndex(const identifierList& list) : fList(list)
 	{
 		size_t size = 16;
 		while (size < 2 * (size_t)list.count())

@@ -3,6 +3,7 @@
 #include "classSound.h"
 #include "pop3Reply.h"
 
+#include <Alert.h>
 #include <Application.h>
 #include <Message.h>
 #include <OS.h>
@@ -17,6 +18,10 @@
 namespace {
 
 const uint16 kPop3Port = 110;
+const uint16 kPop3sPort = 995;
+// Capability names kept of a CAPA reply, in bytes: a server cannot make
+// the check keep more.
+const int32 kMaxCapabilities = 4096;
 // Beyond these a listing ends the check: a server's listing decides how
 // much memory it takes.
 const int32 kMaxListingLines = 1000000;
@@ -93,6 +98,10 @@ pelkMailServer::Init()
 	connected = false;
 	checkThread = -1;
 	checking = false;
+	secured = false;
+	// What every mailbox was before secure connections; a new one and one
+	// read from the settings say otherwise.
+	security = "none";
 	useCount = 1;
 }
 
@@ -192,9 +201,28 @@ pelkMailServer::checkMail()
 	if (!startCheckIfDue())
 		return;
 	sendStatus("Checking Mail");
+	// Once more when the user has just trusted the server's certificate.
+	if (runCheck())
+		runCheck();
+
+	locker.Lock();
+	tickCounter = 0;
+	locker.Unlock();
+	sendStatus("Waiting...");
+	locker.Lock();
+	checking = false;
+	locker.Unlock();
+}
+
+// One connection: true when it ended on a certificate the user then chose
+// to trust.
+bool
+pelkMailServer::runCheck()
+{
 	openSocket();
 	locker.Lock();
 	BString host(hostName);
+	refusedCertificate = "";
 	locker.Unlock();
 
 	connectToServer(host.String());
@@ -204,14 +232,7 @@ pelkMailServer::checkMail()
 	if (isConnected && getMessages())
 		refreshRow();
 	closeSocket();
-
-	locker.Lock();
-	tickCounter = 0;
-	locker.Unlock();
-	sendStatus("Waiting...");
-	locker.Lock();
-	checking = false;
-	locker.Unlock();
+	return askToTrust();
 }
 
 // Counts the tick; true when it makes a check due and none runs.
@@ -227,13 +248,20 @@ pelkMailServer::startCheckIfDue()
 	return due;
 }
 
-// The connection of this check takes the time limits in force now.
+// The connection of this check takes the time limits in force now and the
+// mailbox's pinned certificate.
 void
 pelkMailServer::openSocket()
 {
 	sendStatus("Opening Socket");
 	Trace("openSocket()");
+	locker.Lock();
+	BString pin(certificate);
+	// Anything but "none" is secured: an unknown word never means the clear.
+	secured = security != "none";
+	locker.Unlock();
 	connection.SetLimits(LayerConnection::DefaultLimits());
+	connection.SetPinnedCertificate(pin.String());
 }
 
 void
@@ -244,17 +272,136 @@ pelkMailServer::connectToServer(const char* host)
 	trace << host;
 	Trace(trace.String());
 
-	LayerServerAddress address = LayerServerAddress::parse(host, kPop3Port);
+	locker.Lock();
+	bool implicitTLS = secured && security != "starttls";
+	locker.Unlock();
+	LayerServerAddress address
+		= LayerServerAddress::parse(host, implicitTLS ? kPop3sPort : kPop3Port);
 	if (!address.isValid()) {
 		fail("BAD SERVER ADDRESS");
 		return;
 	}
 	bool success = connection.Connect(address.host.String(), address.port) == B_OK;
+	if (!success)
+		fail(connection.ErrorText());
+	else if (implicitTLS)
+		success = secureConnection();
 	locker.Lock();
 	connected = success;
 	locker.Unlock();
-	if (!success)
-		fail(connection.ErrorText());
+}
+
+bool
+pelkMailServer::secureConnection()
+{
+	sendStatus("Securing Connection");
+	if (connection.StartTLS() == B_OK)
+		return true;
+	fail(connection.ErrorText());
+	if (connection.CertificateRefused()) {
+		locker.Lock();
+		refusedCertificate = connection.Fingerprint();
+		refusedCause = connection.ErrorText();
+		locker.Unlock();
+	}
+	return false;
+}
+
+// CAPA (RFC 2449); a refusal means no capabilities. names gets the
+// capability names, each followed by a space.
+bool
+pelkMailServer::readCapabilities(BString* names)
+{
+	names->SetTo("");
+	BString line("CAPA");
+	sock_writeline(&line);
+	line.SetTo("");
+	if (!sock_readline(&line))
+		return false;
+	if (!pop3Reply::isPositive(line))
+		return true;
+	for (;;) {
+		line.SetTo("");
+		if (!readLine(&line, false))
+			return false;
+		if (pop3Reply::isListingEnd(line))
+			return true;
+		BString name = pop3Reply::text(line);
+		int32 space = name.FindFirst(' ');
+		if (space >= 0)
+			name.Truncate(space);
+		name.ToUpper();
+		if (names->Length() < kMaxCapabilities)
+			*names << name << " ";
+	}
+}
+
+// For a STARTTLS mailbox: STLS, then TLS and the capabilities again.
+// Nothing goes on in the clear when the server does not offer it.
+bool
+pelkMailServer::startTLSIfAsked(const BString& capabilities)
+{
+	locker.Lock();
+	bool asked = security == "starttls";
+	locker.Unlock();
+	if (!asked)
+		return true;
+	if (capabilities.FindFirst("STLS ") != 0 && capabilities.FindFirst(" STLS ") < 0) {
+		fail("SERVER OFFERS NO STARTTLS");
+		return false;
+	}
+	BString line("STLS");
+	sock_writeline(&line);
+	line.SetTo("");
+	if (!sock_readline(&line))
+		return false;
+	if (!pop3Reply::isPositive(line)) {
+		fail("SERVER OFFERS NO STARTTLS");
+		return false;
+	}
+	// What came in the clear after "+OK" is dropped; the next line starts
+	// after the line end, as every reply line does.
+	reader.reset();
+	reader.append("\n", 1);
+	if (!secureConnection())
+		return false;
+	BString again;
+	return readCapabilities(&again);
+}
+
+// After a check that ended on a certificate, with its connection closed:
+// asks the user, once for each certificate, whether to trust it for this
+// mailbox. Trust pins it, saves the list at once and checks again.
+bool
+pelkMailServer::askToTrust()
+{
+	locker.Lock();
+	BString fingerprint(refusedCertificate), cause(refusedCause), host(hostName);
+	bool ask = !fingerprint.IsEmpty() && fingerprint != trustAsked;
+	if (ask)
+		trustAsked = fingerprint;
+	locker.Unlock();
+	if (!ask)
+		return false;
+
+	BString text(host);
+	text << ": " << cause << "\n\nSHA-256 fingerprint of its certificate:\n";
+	for (int32 i = 0; i < fingerprint.Length(); i += 4) {
+		text.Append(fingerprint.String() + i, 4);
+		text << (i % 32 == 28 ? "\n" : " ");
+	}
+	text << "\nTrust this certificate for this mailbox?";
+	BAlert* alert = new BAlert("", text.String(), "Trust", "Cancel", NULL, B_WIDTH_AS_USUAL,
+		B_WARNING_ALERT);
+	alert->SetShortcut(1, B_ESCAPE);
+	if (alert->Go() != 0)
+		return false;
+
+	locker.Lock();
+	certificate = fingerprint;
+	locker.Unlock();
+	be_app_messenger.SendMessage('SvSr');
+	return true;
 }
 
 bool
@@ -271,6 +418,11 @@ pelkMailServer::getMessages()
 	BString line;
 	if (!readReply(NULL, &line))
 		return false;
+	if (secured) {
+		BString capabilities;
+		if (!readCapabilities(&capabilities) || !startTLSIfAsked(capabilities))
+			return false;
+	}
 	sendStatus("USER");
 	if (!readReply(user.String(), &line))
 		return false;

@@ -63,6 +63,8 @@ public:
 	int32 protocol;  // always 'POP3': port 110 unless the host name gives one
 	int32 interval;  // ticks (minutes) between checks
 	BString soundPath;  // alert sound file; may be empty
+	BString security;  // "tls", "starttls" or "none"
+	BString certificate;  // pinned leaf certificate: SHA-256 in hex, or empty
 	int32 newCount;
 	int32 totalCount;
 	int32 tickCounter;
@@ -77,8 +79,13 @@ private:
 	static int32 thread_func(void* data);
 	void checkMail();
 	bool startCheckIfDue();
+	bool runCheck();
 	void openSocket();
 	void connectToServer(const char* host);
+	bool secureConnection();
+	bool readCapabilities(BString* names);
+	bool startTLSIfAsked(const BString& capabilities);
+	bool askToTrust();
 	// False when the exchange failed; the record then stays as it was.
 	bool getMessages();
 	int32 compareLists(const identifierList& list);
@@ -99,6 +106,10 @@ private:
 	BMessenger mainWindowOfCheck();
 
 	bool checking;  // a check of this record runs
+	bool secured;  // the check's mailbox is "tls" or "starttls"
+	BString refusedCertificate;  // fingerprint of the last check's refused one
+	BString refusedCause;
+	BString trustAsked;  // the fingerprint the user was last asked to trust
 	BMessenger mainWindow;  // where the check's status and cells go
 	std::atomic<int32> useCount;
 	pop3LineReader reader;  // lines of the connection of the check in progress

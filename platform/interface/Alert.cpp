@@ -175,10 +175,13 @@ void BAlert::MessageReceived(BMessage* message)
 	BWindow::MessageReceived(message);
 }
 
-// Closing the alert any other way counts as its first button.
+// Closing the alert any other way (the application quitting) counts as the
+// button Escape presses, the first unless a shortcut says otherwise: an
+// alert whose Escape means "Cancel" is never answered otherwise by a quit.
 bool BAlert::QuitRequested()
 {
-	fResult->Finish(0);
+	int32 index = ButtonForKey(B_ESCAPE);
+	fResult->Finish(index >= 0 ? index : 0);
 	return true;
 }
 

@@ -1,5 +1,6 @@
 #include "LayerConnection.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,23 +9,110 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 // Plain atomics: nothing here may need a destructor at exit, when check
 // threads may still run.
-std::atomic<bigtime_t> sConnectLimit { 20000000 };
-std::atomic<bigtime_t> sReplyLimit { 60000000 };
-std::atomic<bigtime_t> sWholeLimit { 600000000 };
+std::atomic<bigtime_t> sConnectLimit{20000000};
+std::atomic<bigtime_t> sReplyLimit{60000000};
+std::atomic<bigtime_t> sWholeLimit{600000000};
 
 const int kKeepIdle = 60;
 const int kKeepInterval = 10;
 const int kKeepCount = 3;
+
+// What was wrong with a certificate, gathered while OpenSSL verifies it.
+enum {
+	kUntrusted = 1,
+	kExpired = 2,
+	kOtherHost = 4,
+};
+
+int
+ProblemOf(int verifyError)
+{
+	switch (verifyError) {
+		case X509_V_ERR_CERT_HAS_EXPIRED:
+		case X509_V_ERR_CERT_NOT_YET_VALID: return kExpired;
+		case X509_V_ERR_HOSTNAME_MISMATCH:
+		case X509_V_ERR_IP_ADDRESS_MISMATCH: return kOtherHost;
+		default: return kUntrusted;
+	}
+}
+
+// Notes each problem and lets the handshake go on: whether the certificate
+// is taken is decided after it, where a pinned one may still do.
+int
+NoteProblem(int ok, X509_STORE_CTX* store)
+{
+	if (!ok) {
+		SSL* tls = static_cast<SSL*>(
+			X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+		*static_cast<int*>(SSL_get_app_data(tls)) |= ProblemOf(X509_STORE_CTX_get_error(store));
+	}
+	return 1;
+}
+
+// The process's one TLS context, made at the first use and never freed (a
+// destructor at exit could run under a check thread that still uses it).
+SSL_CTX* sContext = NULL;
+std::once_flag sContextMade;
+
+SSL_CTX*
+Context()
+{
+	std::call_once(sContextMade, [] {
+		OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS, NULL);
+		SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+		if (context == NULL)
+			return;
+		SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+		SSL_CTX_set_default_verify_paths(context);
+		SSL_CTX_set_verify(context, SSL_VERIFY_PEER, NoteProblem);
+		SSL_CTX_set_mode(context,
+			SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+		// A server that just closes ends the stream like one that says so.
+		SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+		sContext = context;
+	});
+	return sContext;
+}
+
+bool
+IsAddressLiteral(const char* host)
+{
+	unsigned char address[sizeof(in6_addr)];
+	return inet_pton(AF_INET, host, address) == 1 || inet_pton(AF_INET6, host, address) == 1;
+}
+
+BString
+FingerprintOf(X509* certificate)
+{
+	unsigned char digest[EVP_MAX_MD_SIZE];
+	unsigned int length = 0;
+	BString hex;
+	if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
+		return hex;
+	for (unsigned int i = 0; i < length; i++) {
+		char pair[3];
+		std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+		hex << pair;
+	}
+	return hex;
+}
 
 void
 SetKeepalive(int socket)
@@ -41,7 +129,7 @@ SetKeepalive(int socket)
 LayerConnection::Limits
 LayerConnection::DefaultLimits()
 {
-	return { sConnectLimit.load(), sReplyLimit.load(), sWholeLimit.load() };
+	return {sConnectLimit.load(), sReplyLimit.load(), sWholeLimit.load()};
 }
 
 void
@@ -70,6 +158,9 @@ LayerConnection::connectOrder(const addrinfo* resolved)
 
 LayerConnection::LayerConnection()
 	: fSocket(-1),
+	  fTLS(NULL),
+	  fCertificateRefused(false),
+	  fVerifyProblems(0),
 	  fLimits(DefaultLimits()),
 	  fDeadline(0),
 	  fBufferStart(0)
@@ -92,6 +183,7 @@ LayerConnection::Connect(const char* host, uint16 port)
 {
 	Close();
 	fError = "";
+	fHost = host;
 	fDeadline = system_time() + fLimits.whole;
 
 	addrinfo hints;
@@ -148,6 +240,98 @@ LayerConnection::TryAddress(const addrinfo* address)
 	return B_OK;
 }
 
+void
+LayerConnection::SetPinnedCertificate(const char* fingerprint)
+{
+	fPin = fingerprint;
+	fPin.ToLower();
+}
+
+status_t
+LayerConnection::StartTLS()
+{
+	fCertificateRefused = false;
+	fFingerprint = "";
+	if (fSocket < 0)
+		return Fail("CONNECTION CLOSED BY SERVER");
+	SSL_CTX* context = Context();
+	fTLS = context != NULL ? SSL_new(context) : NULL;
+	if (fTLS == NULL)
+		return Fail("TLS HANDSHAKE FAILED");
+	SSL_set_fd(fTLS, fSocket);
+	if (IsAddressLiteral(fHost.String()))
+		X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(fTLS), fHost.String());
+	else {
+		SSL_set_tlsext_host_name(fTLS, fHost.String());
+		SSL_set1_host(fTLS, fHost.String());
+	}
+	status_t result = Handshake();
+	if (result == B_OK)
+		result = CheckCertificate();
+	if (result != B_OK) {
+		// Nothing more may pass: not in the clear, not over this TLS.
+		Close();
+	}
+	return result;
+}
+
+status_t
+LayerConnection::Handshake()
+{
+	int problems = 0;
+	SSL_set_app_data(fTLS, &problems);
+	for (;;) {
+		ERR_clear_error();
+		int result = SSL_connect(fTLS);
+		if (result == 1)
+			break;
+		if (WaitForTLS(result, "TLS HANDSHAKE FAILED") != B_OK) {
+			SSL_set_app_data(fTLS, NULL);
+			return B_ERROR;
+		}
+	}
+	SSL_set_app_data(fTLS, NULL);
+	fVerifyProblems = problems;
+	return B_OK;
+}
+
+// A certificate that verified, or exactly the pinned one.
+status_t
+LayerConnection::CheckCertificate()
+{
+	X509* leaf = SSL_get0_peer_certificate(fTLS);
+	if (leaf == NULL)
+		return Fail("TLS HANDSHAKE FAILED");
+	fFingerprint = FingerprintOf(leaf);
+	if (fVerifyProblems == 0 && SSL_get_verify_result(fTLS) == X509_V_OK)
+		return B_OK;
+	if (!fPin.IsEmpty() && fPin == fFingerprint)
+		return B_OK;
+	fCertificateRefused = true;
+	if (fVerifyProblems & kExpired && !(fVerifyProblems & kUntrusted))
+		return Fail("CERTIFICATE EXPIRED");
+	if (fVerifyProblems == kOtherHost)
+		return Fail("CERTIFICATE IS FOR ANOTHER HOST");
+	return Fail("CERTIFICATE NOT TRUSTED");
+}
+
+// After an SSL call that did not finish: waits for what it wants, or
+// fails with the given cause.
+status_t
+LayerConnection::WaitForTLS(int result, const char* failure)
+{
+	switch (SSL_get_error(fTLS, result)) {
+		case SSL_ERROR_WANT_READ: return WaitFor(POLLIN, fLimits.reply);
+		case SSL_ERROR_WANT_WRITE: return WaitFor(POLLOUT, fLimits.reply);
+		case SSL_ERROR_SYSCALL:
+			// Once secured, a system error says more than the TLS layer.
+			if (errno != 0 && SSL_is_init_finished(fTLS))
+				return FailWithErrno(errno);
+			return Fail(failure);
+		default: return Fail(failure);
+	}
+}
+
 status_t
 LayerConnection::Write(const void* bytes, size_t length)
 {
@@ -155,6 +339,17 @@ LayerConnection::Write(const void* bytes, size_t length)
 	while (length > 0) {
 		if (fSocket < 0)
 			return Fail("CONNECTION CLOSED BY SERVER");
+		if (fTLS != NULL) {
+			ERR_clear_error();
+			int sent = SSL_write(fTLS, data, (int)std::min(length, (size_t)INT_MAX));
+			if (sent > 0) {
+				data += sent;
+				length -= sent;
+			} else if (WaitForTLS(sent, "TLS CONNECTION FAILED") != B_OK) {
+				return B_ERROR;
+			}
+			continue;
+		}
 		ssize_t sent = send(fSocket, data, length, MSG_NOSIGNAL);
 		if (sent > 0) {
 			data += sent;
@@ -214,6 +409,11 @@ LayerConnection::ReadLine(BString* line, int32 limit)
 void
 LayerConnection::Close()
 {
+	if (fTLS != NULL) {
+		SSL_shutdown(fTLS);  // one try at saying goodbye, never waited for
+		SSL_free(fTLS);
+		fTLS = NULL;
+	}
 	if (fSocket >= 0)
 		close(fSocket);
 	fSocket = -1;
@@ -227,6 +427,17 @@ LayerConnection::Receive(void* buffer, size_t size)
 	for (;;) {
 		if (fSocket < 0)
 			return 0;
+		if (fTLS != NULL) {
+			ERR_clear_error();
+			int received = SSL_read(fTLS, buffer, (int)std::min(size, (size_t)INT_MAX));
+			if (received > 0)
+				return received;
+			if (SSL_get_error(fTLS, received) == SSL_ERROR_ZERO_RETURN)
+				return 0;
+			if (WaitForTLS(received, "TLS CONNECTION FAILED") != B_OK)
+				return -1;
+			continue;
+		}
 		ssize_t received = recv(fSocket, buffer, size, 0);
 		if (received >= 0)
 			return received;
@@ -250,7 +461,7 @@ LayerConnection::WaitFor(short events, bigtime_t limit)
 	for (;;) {
 		if (now >= end)
 			return Fail("TIMED OUT", B_TIMED_OUT);
-		pollfd wait = { fSocket, events, 0 };
+		pollfd wait = {fSocket, events, 0};
 		int timeout = (int)((end - now + 999) / 1000);
 		int ready = poll(&wait, 1, timeout);
 		if (ready > 0)

@@ -20,6 +20,24 @@
 // for the error ("Connection refused"). When every address fails, the
 // cause is the last one's.
 //
+// TLS (OpenSSL 3, TLS 1.2 or newer) is started on an open connection by
+// StartTLS(): at once after Connect() for implicit TLS, or after the
+// protocol's own STARTTLS command. The server's certificate must verify
+// against the system's trust store (OpenSSL's default paths, which honour
+// SSL_CERT_FILE and SSL_CERT_DIR) and be for the host given to Connect():
+// a name is sent as SNI and matched against the certificate's DNS names,
+// an IP literal against its IP addresses. A pinned certificate
+// (SetPinnedCertificate) is accepted as well, exactly that one. A
+// certificate that fails gives "CERTIFICATE NOT TRUSTED", "CERTIFICATE
+// EXPIRED" or "CERTIFICATE IS FOR ANOTHER HOST", and CertificateRefused()
+// is true; any other failure of the handshake is "TLS HANDSHAKE FAILED".
+// After a handshake, failed or not, Fingerprint() is the SHA-256 of the
+// server's leaf certificate (its DER bytes) in 64 lower-case hex digits.
+// Read, ReadLine and Write then go through TLS.
+//
+// OpenSSL is set up once, without its exit-time clean-up: check threads
+// may still use it while the process ends.
+//
 // One thread uses a connection at a time. Reading is buffered: ReadLine()
 // and Read() may be mixed.
 #ifndef _LAYER_CONNECTION_H
@@ -33,13 +51,14 @@
 #include <vector>
 
 struct addrinfo;
+typedef struct ssl_st SSL;
 
 class LayerConnection {
 public:
 	struct Limits {
 		bigtime_t connect;  // per address tried
-		bigtime_t reply;  // silence while waiting to read or to write
-		bigtime_t whole;  // from the start of Connect() on
+		bigtime_t reply;    // silence while waiting to read or to write
+		bigtime_t whole;    // from the start of Connect() on
 	};
 
 	static Limits DefaultLimits();
@@ -58,6 +77,11 @@ public:
 
 	// Closes what was open, resolves host and connects to port.
 	status_t Connect(const char* host, uint16 port);
+	// Accepts exactly this certificate too (64 hex digits; empty: none).
+	void SetPinnedCertificate(const char* fingerprint);
+	// Secures the open connection; before any data is read or written
+	// after STARTTLS.
+	status_t StartTLS();
 	// Sends all of length bytes.
 	status_t Write(const void* bytes, size_t length);
 	// Waits for data and returns 1 to size bytes; 0 when the server has
@@ -70,19 +94,32 @@ public:
 	void Close();
 
 	bool IsOpen() const { return fSocket >= 0; }
+	bool IsSecure() const { return fTLS != NULL; }
 	const char* ErrorText() const { return fError.String(); }
+	// The last StartTLS() failed on the server's certificate.
+	bool CertificateRefused() const { return fCertificateRefused; }
+	const BString& Fingerprint() const { return fFingerprint; }
 
 private:
 	LayerConnection(const LayerConnection&) = delete;
 	LayerConnection& operator=(const LayerConnection&) = delete;
 
 	status_t TryAddress(const addrinfo* address);
+	status_t Handshake();
+	status_t CheckCertificate();
+	status_t WaitForTLS(int result, const char* failure);
 	status_t WaitFor(short events, bigtime_t limit);
 	ssize_t Receive(void* buffer, size_t size);
 	status_t Fail(const char* cause, status_t result = B_ERROR);
 	status_t FailWithErrno(int error);
 
 	int fSocket;
+	SSL* fTLS;
+	BString fHost;  // as given to Connect(): what the certificate must name
+	BString fPin;
+	BString fFingerprint;
+	bool fCertificateRefused;
+	int fVerifyProblems;  // of the last handshake
 	Limits fLimits;
 	bigtime_t fDeadline;  // the end of `whole`
 	std::string fBuffer;  // received, not yet returned

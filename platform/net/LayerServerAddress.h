@@ -20,7 +20,7 @@ class LayerServerAddress {
 public:
 	enum Problem {
 		kNoProblem,
-		kBadPort,  // a port that is empty, not all digits, 0 or above 65535
+		kBadPort,          // a port that is empty, not all digits, 0 or above 65535
 		kUnclosedBracket,  // "[" without its "]"
 	};
 

@@ -18,7 +18,8 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		__builtin_trap();
 	if (address.host.FindFirst(']') >= 0)
 		return 0;  // a host with "]" has no bracketed form
-	std::string again = "[" + std::string(address.host.String()) + "]:" + std::to_string(address.port);
+	std::string again =
+		"[" + std::string(address.host.String()) + "]:" + std::to_string(address.port);
 	LayerServerAddress back = LayerServerAddress::parse(again.c_str(), 1);
 	if (!back.isValid() || back.host != address.host || back.port != address.port)
 		__builtin_trap();

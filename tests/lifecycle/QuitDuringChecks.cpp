@@ -4,13 +4,18 @@
 // went well; a crash, a sanitizer report or the alarm fails it.
 //
 // Twenty mailboxes point at a server that logs in, answers STAT with a
-// count, and then stalls in the middle of the UIDL listing. "Check Now"
-// starts the checks; once one is stalled, the application is asked to
-// quit. The server goes when main returns, so the stalled checks wake up
-// and go on (errors, statuses to a window that is gone) while the process
-// is on its way out.
+// count, and then stalls in the middle of the UIDL listing; ten "TLS" ones
+// at a TLS server that completes the handshake and then says nothing, so
+// their checks wait inside live TLS sessions. "Check Now" starts the
+// checks; once they are stalled, the application is asked to quit. The
+// servers go when main returns, so the stalled checks wake up and go on
+// (errors, statuses to a window that is gone, OpenSSL in use) while the
+// process is on its way out.
+#include "Command.h"
 #include "ScriptedServer.h"
 #include "TempDir.h"
+
+#include <openssl/ssl.h>
 
 #include "pelkApp.h"
 
@@ -21,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,13 +38,67 @@ using S = pelk::test::ScriptedServer;
 namespace {
 
 const int kMailboxes = 20;
+const int kTlsMailboxes = 10;
 
-void writeSettings(const std::filesystem::path& file, const std::string& host)
+// Accepts TLS connections on ADDRESS:995, each in a thread of its own that
+// completes the handshake and then stalls until the process ends.
+class StallingTlsServer {
+public:
+	StallingTlsServer(const std::string& address, const std::string& certificates)
+	{
+		// As the program does: no clean-up at exit under running threads.
+		OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, NULL);
+		fContext = SSL_CTX_new(TLS_server_method());
+		SSL_CTX_use_certificate_chain_file(fContext, (certificates + "/server.pem").c_str());
+		SSL_CTX_use_PrivateKey_file(fContext, (certificates + "/server.key").c_str(), SSL_FILETYPE_PEM);
+		sockaddr_in self{};
+		self.sin_family = AF_INET;
+		self.sin_port = htons(995);
+		inet_pton(AF_INET, address.c_str(), &self.sin_addr);
+		int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		int on = 1;
+		setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+		if (bind(listener, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0 || listen(listener, 64) != 0) {
+			fprintf(stderr, "cannot listen on %s:995\n", address.c_str());
+			exit(2);
+		}
+		std::thread([this, listener] {
+			for (;;) {
+				int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+				if (client >= 0)
+					std::thread([this, client] { Serve(client); }).detach();
+			}
+		}).detach();
+	}
+
+	int secured() const { return fSecured; }
+
+private:
+	void Serve(int client)
+	{
+		SSL* tls = SSL_new(fContext);
+		SSL_set_fd(tls, client);
+		if (SSL_accept(tls) == 1)
+			fSecured++;
+		char byte;
+		while (SSL_read(tls, &byte, 1) > 0) {
+		}
+	}
+
+	SSL_CTX* fContext;
+	std::atomic<int> fSecured{0};
+};
+
+void writeSettings(const std::filesystem::path& file, const std::string& host,
+	const std::string& tlsHost)
 {
 	BMessage settings('SvSr');
-	settings.AddInt32("pelk:length", kMailboxes);
-	for (int i = 0; i < kMailboxes; i++) {
-		settings.AddString("hostname", host.c_str());
+	settings.AddInt32("pelk:length", kMailboxes + kTlsMailboxes);
+	for (int i = 0; i < kMailboxes + kTlsMailboxes; i++) {
+		bool tls = i >= kMailboxes;
+		settings.AddString("hostname", tls ? tlsHost.c_str() : host.c_str());
+		settings.AddString("security", tls ? "tls" : "none");
+		settings.AddString("certificate", "");
 		settings.AddString("username", ("user" + std::to_string(i)).c_str());
 		settings.AddString("password", "");
 		settings.AddInt32("frequency", 1);
@@ -62,16 +122,16 @@ void setUpEnvironment(const pelk::test::TempDir& dir)
 	setenv("PELK_DISPLAY", "headless", 1);
 }
 
-// Starts the checks, waits for one to stall, then asks the application to
-// quit, as the "Quit" menu item would.
-void driveTheQuit(const S& server)
+// Starts the checks, waits for them to stall, then asks the application
+// to quit, as the "Quit" menu item would.
+void driveTheQuit(const S& server, const StallingTlsServer& tlsServer)
 {
 	BMessage checkNow('FlMn');
 	checkNow.AddInt32("index", 0);
 	while (be_app->CountWindows() == 0)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	be_app->WindowAt(0)->PostMessage(&checkNow);
-	while (server.connections() < 1)
+	while (server.connections() < 1 || tlsServer.secured() < kTlsMailboxes)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	be_app->PostMessage(B_QUIT_REQUESTED);
@@ -87,10 +147,15 @@ int main()
 	S server({S::reply("+OK ready"), S::receive(), S::reply("+OK"), S::receive(), S::reply("+OK"),
 		S::receive(), S::reply("+OK 3 300"), S::receive(), S::reply("+OK"),
 		S::reply("1 first"), S::stall()});
-	writeSettings(dir / "config" / "Pelk.conf", server.address());
+	pelk::test::LoopbackAddress tlsAddress(995);
+	pelk::test::runChecked({pelk::test::fixturePath("tls-certs.sh"), (dir / "ca").string(),
+		(dir / "tls").string(), tlsAddress.str()});
+	setenv("SSL_CERT_FILE", (dir / "ca" / "ca.pem").c_str(), 1);
+	StallingTlsServer tlsServer(tlsAddress.str(), (dir / "tls").string());
+	writeSettings(dir / "config" / "Pelk.conf", server.address() + ":110", tlsAddress.str());
 
 	pelkApp app;
-	std::thread driver(driveTheQuit, std::cref(server));
+	std::thread driver(driveTheQuit, std::cref(server), std::cref(tlsServer));
 	app.Run();
 	driver.join();
 	printf("quit with checks still running\n");

@@ -51,7 +51,7 @@ MissingBySearch(const Ids& fresh, const Ids& old)
 
 TEST(IdentifierList, KeepsEveryIdentifierAsAppended)
 {
-	const Ids ids = { "a", "", std::string("n\0ul", 4), std::string(600, 'L'), "a", "last" };
+	const Ids ids = {"a", "", std::string("n\0ul", 4), std::string(600, 'L'), "a", "last"};
 	identifierList list = Make(ids);
 	EXPECT_EQ(list.count(), 6);
 	EXPECT_EQ(list.byteCount(), 1u + 0 + 4 + 600 + 1 + 4);
@@ -80,17 +80,17 @@ TEST(IdentifierList, KeepsIdentifiersOfEverySizeWhereTheyWere)
 
 TEST(IdentifierList, ClearAndSwap)
 {
-	identifierList a = Make({ "x", "y" });
-	identifierList b = Make({ "z" });
+	identifierList a = Make({"x", "y"});
+	identifierList b = Make({"z"});
 	a.swap(b);
-	EXPECT_EQ(Contents(a), (Ids { "z" }));
-	EXPECT_EQ(Contents(b), (Ids { "x", "y" }));
+	EXPECT_EQ(Contents(a), (Ids{"z"}));
+	EXPECT_EQ(Contents(b), (Ids{"x", "y"}));
 	b.clear();
 	EXPECT_TRUE(b.isEmpty());
 	EXPECT_EQ(b.count(), 0);
 	EXPECT_EQ(b.byteCount(), 0u);
 	b.append("w", 1);
-	EXPECT_EQ(Contents(b), (Ids { "w" }));
+	EXPECT_EQ(Contents(b), (Ids{"w"}));
 }
 
 TEST(IdentifierList, CountsMissingIdentifiersAsTheSearchDoes)
@@ -101,16 +101,16 @@ TEST(IdentifierList, CountsMissingIdentifiersAsTheSearchDoes)
 		int32 missing;
 	};
 	const std::vector<Case> cases = {
-		{ "nothing seen before: all are missing", { "a", "b" }, {}, 2 },
-		{ "nothing now", {}, { "a" }, 0 },
-		{ "the same", { "a", "b", "c" }, { "c", "b", "a" }, 0 },
-		{ "two added, one gone", { "b", "c", "d", "e", "f" }, { "a", "b", "c", "d" }, 2 },
-		{ "each new occurrence counts", { "n", "n", "a" }, { "a" }, 2 },
-		{ "repeats in the old list", { "a", "b" }, { "a", "a", "a" }, 1 },
-		{ "empty identifiers", { "", "", "x" }, { "" }, 1 },
-		{ "empty identifier not seen", { "" }, { "x" }, 1 },
-		{ "a prefix is another identifier", { "ab", "a" }, { "abc" }, 2 },
-		{ "bytes after a NUL count", { std::string("a\0b", 3) }, { std::string("a\0c", 3) }, 1 },
+		{"nothing seen before: all are missing", {"a", "b"}, {}, 2},
+		{"nothing now", {}, {"a"}, 0},
+		{"the same", {"a", "b", "c"}, {"c", "b", "a"}, 0},
+		{"two added, one gone", {"b", "c", "d", "e", "f"}, {"a", "b", "c", "d"}, 2},
+		{"each new occurrence counts", {"n", "n", "a"}, {"a"}, 2},
+		{"repeats in the old list", {"a", "b"}, {"a", "a", "a"}, 1},
+		{"empty identifiers", {"", "", "x"}, {""}, 1},
+		{"empty identifier not seen", {""}, {"x"}, 1},
+		{"a prefix is another identifier", {"ab", "a"}, {"abc"}, 2},
+		{"bytes after a NUL count", {std::string("a\0b", 3)}, {std::string("a\0c", 3)}, 1},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);

@@ -119,6 +119,7 @@ struct CheckCase {
 	std::vector<std::string> ids;
 	Host host = Host::Scripted;
 	bool inPieces = true;  // also run with the replies in random pieces
+	const char* security = "none";
 };
 
 const std::string kOk = "+OK\r\n";
@@ -217,6 +218,25 @@ Cases()
 			{ "user test", "pass secret" },
 			{ "USER", "PASS", "**ERROR -ERR *** is not the password of test (***)**" }, false, 1, 4,
 			kAbcd },
+		// Before TLS nothing but CAPA and STLS: never the user name or password.
+		{ "STARTTLS: CAPA without STLS", kAbcd, 1,
+			Replies({ kOk, "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\n.\r\n" }), { "CAPA" },
+			{ "**ERROR SERVER OFFERS NO STARTTLS**" }, false, 1, 4, kAbcd, Host::Scripted, true,
+			"starttls" },
+		{ "STARTTLS: CAPA refused", kAbcd, 1, Replies({ kOk, "-ERR what?\r\n" }), { "CAPA" },
+			{ "**ERROR SERVER OFFERS NO STARTTLS**" }, false, 1, 4, kAbcd, Host::Scripted, true,
+			"starttls" },
+		{ "STARTTLS: STLS refused", kAbcd, 1,
+			Replies({ kOk, "+OK\r\nSTLS\r\n.\r\n", "-ERR not now\r\n" }), { "CAPA", "STLS" },
+			{ "**ERROR SERVER OFFERS NO STARTTLS**" }, false, 1, 4, kAbcd, Host::Scripted, true,
+			"starttls" },
+		{ "STARTTLS: no TLS after STLS", kAbcd, 1,
+			CutShort({ kOk, "+OK\r\nSTLS\r\n.\r\n", "+OK Begin TLS\r\n+OK USER me\r\n" }),
+			{ "CAPA", "STLS" }, { "Securing Connection", "**ERROR TLS HANDSHAKE FAILED**" }, false,
+			1, 4, kAbcd, Host::Scripted, true, "starttls" },
+		{ "TLS: a server in the clear", kAbcd, 1, CutShort({ "+OK POP3 ready\r\n" }), {},
+			{ "Securing Connection", "**ERROR TLS HANDSHAKE FAILED**" }, false, 1, 4, kAbcd,
+			Host::Scripted, true, "tls" },
 		{ "connection refused", kAbcd, 1, {}, {}, { "**ERROR Connection refused**" }, false, 1, 4,
 			kAbcd, Host::Refusing },
 		{ "unresolvable host", kAbcd, 1, {}, {}, { "**ERROR RESOLVING HOST**" }, false, 1, 4, kAbcd,
@@ -227,10 +247,12 @@ Cases()
 
 // A record that has seen `before` at its last check, cells set.
 std::unique_ptr<pelkMailServer>
-MakeServer(const std::string& host, const std::vector<std::string>& before, int32 newBefore)
+MakeServer(const std::string& host, const std::vector<std::string>& before, int32 newBefore,
+	const char* security = "none")
 {
 	auto server = std::make_unique<pelkMailServer>();
 	server->hostName = host.c_str();
+	server->security = security;
 	server->userName = "test";
 	server->password = "secret";
 	server->interval = 1;
@@ -253,7 +275,11 @@ RunCase(const CheckCase& test, unsigned seed)
 		: test.host == Host::Refusing              ? refusing.str()
 												   : kUnknownHost;
 	pelk::test::resetCloseCounts();
-	std::unique_ptr<pelkMailServer> record = MakeServer(host, test.before, test.newBefore);
+	// A TLS mailbox is told the scripted server's port, 110.
+	std::string hostText = std::string(test.security) == "tls" ? host + ":110" : host;
+	std::unique_ptr<pelkMailServer> record
+		= MakeServer(hostText, test.before, test.newBefore, test.security);
+	host = hostText;
 
 	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
 
@@ -263,7 +289,8 @@ RunCase(const CheckCase& test, unsigned seed)
 		run.statuses, Plus(Plus(statuses, test.statuses), { "Closing Socket", "Waiting..." }));
 	std::vector<std::string> traces
 		= { "checkMail()", "openSocket()", "connectToServer for " + host };
-	if (test.host == Host::Scripted)
+	// A TLS handshake that fails ends the check before the exchange.
+	if (test.host == Host::Scripted && std::string(test.security) != "tls")
 		traces.push_back("getMessages() ");
 	if (test.compares)
 		traces.push_back("++ Old List's Lenghth is " + std::to_string(test.before.size()));

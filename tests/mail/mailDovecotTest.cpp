@@ -42,6 +42,7 @@ protected:
 	{
 		auto server = std::make_unique<pelkMailServer>();
 		server->hostName = fDovecot.address().c_str();
+		server->security = "none";
 		server->userName = user.c_str();
 		server->password = password.c_str();
 		server->interval = 1;
@@ -167,6 +168,7 @@ TEST(MailDovecotAddress, AnyPortAndBothFamilies)
 		SCOPED_TRACE(host);
 		pelkMailServer server;
 		server.hostName = host.c_str();
+		server.security = "none";
 		server.userName = "test";
 		server.password = "secret";
 		server.interval = 1;

@@ -69,6 +69,7 @@ TEST(MailStatus, PostedToTheFirstWindowInOrder)
 		S::receive() });
 	pelkMailServer server;
 	server.hostName = pop3.address().c_str();
+	server.security = "none";
 	server.interval = 1;
 	pelk::test::CheckRun run = pelk::test::RunTick(&server);
 

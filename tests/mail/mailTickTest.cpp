@@ -47,6 +47,7 @@ MakeServer(const std::string& host, int32 interval)
 {
 	auto server = std::make_unique<pelkMailServer>();
 	server->hostName = host.c_str();
+	server->security = "none";
 	server->userName = "test";
 	server->password = "secret";
 	server->interval = interval;
@@ -139,6 +140,7 @@ TEST(MailTicks, TickDuringASlowCheckStartsNoSecondCheck)
 	S again(Exchange());
 	server->locker.Lock();
 	server->hostName = again.address().c_str();
+	server->security = "none";
 	server->locker.Unlock();
 	ExpectCountedOnly(server.get(), 1);
 	ExpectCheck(server.get());
@@ -196,6 +198,7 @@ TEST(MailRemoval, RecordRemovedDuringItsCheckGoesAfterTheCheck)
 	std::atomic<bool> gone { false };
 	WatchedServer* server = new WatchedServer(&gone);
 	server->hostName = pop3->address().c_str();
+	server->security = "none";
 	server->interval = 1;
 	testing::internal::CaptureStdout();
 	server->Go();

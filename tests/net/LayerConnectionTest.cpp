@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const LayerConnection::Limits kShort = { 500000, 500000, 10000000 };
+const LayerConnection::Limits kShort = {500000, 500000, 10000000};
 
 // A listener on ADDRESS (IPv4 or IPv6) and PORT (0: any free one) that
 // runs SERVE on each connection it accepts, one after another.
@@ -90,7 +90,7 @@ private:
 	void Accept()
 	{
 		while (!fStop) {
-			pollfd wait = { fSocket, POLLIN, 0 };
+			pollfd wait = {fSocket, POLLIN, 0};
 			if (poll(&wait, 1, 50) <= 0)
 				continue;
 			int client = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
@@ -105,8 +105,8 @@ private:
 	Serve fServe;
 	int fSocket = -1;
 	int fPort = 0;
-	std::atomic<bool> fStop { false };
-	std::atomic<int> fAccepted { 0 };
+	std::atomic<bool> fStop{false};
+	std::atomic<int> fAccepted{0};
 	std::thread fThread;
 };
 
@@ -122,7 +122,7 @@ DrainUntilClosed(int client, const Listener& listener)
 {
 	char buffer[4096];
 	while (!listener.stopping()) {
-		pollfd wait = { client, POLLIN, 0 };
+		pollfd wait = {client, POLLIN, 0};
 		if (poll(&wait, 1, 50) > 0 && recv(client, buffer, sizeof buffer, 0) <= 0)
 			return;
 	}
@@ -132,11 +132,11 @@ DrainUntilClosed(int client, const Listener& listener)
 void
 Greet(int client, const Listener& listener)
 {
-		SendAll(client, "+OK hello\r\n");
-		std::string line;
-		char c;
-		while (recv(client, &c, 1, 0) == 1 && c != '\n')
-			line += c;
+	SendAll(client, "+OK hello\r\n");
+	std::string line;
+	char c;
+	while (recv(client, &c, 1, 0) == 1 && c != '\n')
+		line += c;
 	SendAll(client, "got " + line + "\n");
 	DrainUntilClosed(client, listener);
 }
@@ -148,12 +148,12 @@ TEST(ConnectionOrder, FamiliesTakeTurnsInTheResolversOrder)
 		std::vector<int> order;  // positions in the resolver's list
 	};
 	const std::vector<Case> cases = {
-		{ { AF_INET6, AF_INET6, AF_INET, AF_INET, AF_INET }, { 0, 2, 1, 3, 4 } },
-		{ { AF_INET, AF_INET6, AF_INET6 }, { 0, 1, 2 } },
-		{ { AF_INET, AF_INET, AF_INET6 }, { 0, 2, 1 } },
-		{ { AF_INET6, AF_INET, AF_INET6, AF_INET }, { 0, 1, 2, 3 } },
-		{ { AF_INET }, { 0 } },
-		{ { AF_INET6, AF_INET6 }, { 0, 1 } },
+		{{AF_INET6, AF_INET6, AF_INET, AF_INET, AF_INET}, {0, 2, 1, 3, 4}},
+		{{AF_INET, AF_INET6, AF_INET6}, {0, 1, 2}},
+		{{AF_INET, AF_INET, AF_INET6}, {0, 2, 1}},
+		{{AF_INET6, AF_INET, AF_INET6, AF_INET}, {0, 1, 2, 3}},
+		{{AF_INET}, {0}},
+		{{AF_INET6, AF_INET6}, {0, 1}},
 	};
 	for (const Case& test : cases) {
 		std::vector<addrinfo> entries(test.families.size());
@@ -173,12 +173,13 @@ TEST(Connection, TalksOverIPv4AndIPv6OnAnyPort)
 {
 	pelk::test::Watchdog watchdog(30s);
 	pelk::test::LoopbackAddress address(2110);
-	for (std::string host : { address.str(), std::string("::1") }) {
+	for (std::string host : {address.str(), std::string("::1")}) {
 		SCOPED_TRACE(host);
 		Listener listener(host, host == "::1" ? 0 : 2110, Greet);
 		LayerConnection connection;
 		connection.SetLimits(kShort);
-		ASSERT_EQ(connection.Connect(host.c_str(), listener.port()), B_OK) << connection.ErrorText();
+		ASSERT_EQ(connection.Connect(host.c_str(), listener.port()), B_OK)
+			<< connection.ErrorText();
 		EXPECT_TRUE(connection.IsOpen());
 		BString line;
 		ASSERT_EQ(connection.ReadLine(&line, 100), B_OK);
@@ -202,7 +203,7 @@ TEST(Connection, ReadsLinesAndBytesInStep)
 	connection.SetLimits(kShort);
 	ASSERT_EQ(connection.Connect("::1", listener.port()), B_OK);
 	BString line;
-	const std::vector<std::string> expected = { "one", "two", "long-line", "", "r\rin" };
+	const std::vector<std::string> expected = {"one", "two", "long-line", "", "r\rin"};
 	for (const std::string& want : expected) {
 		ASSERT_EQ(connection.ReadLine(&line, 9), B_OK);
 		EXPECT_EQ(std::string(line.String(), line.Length()), want);
@@ -228,7 +229,7 @@ struct FullListener {
 			int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 			fillers.push_back(fd);
 			connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target);
-			pollfd wait = { fd, POLLOUT, 0 };
+			pollfd wait = {fd, POLLOUT, 0};
 			if (poll(&wait, 1, 300) == 0)
 				return;
 		}
@@ -257,16 +258,14 @@ TEST(Connection, NamesWhatFailed)
 		status_t result;
 	};
 	const std::vector<Case> cases = {
-		{ "nothing listens", nobody.str(), 2110, "Connection refused", B_ERROR },
-		{ "a name that does not resolve", "no-such-host.invalid", 110, "RESOLVING HOST",
-			B_ERROR },
-		{ "a full backlog: no answer to connect", fullAddress.str(), 2110, "TIMED OUT",
-			B_TIMED_OUT },
+		{"nothing listens", nobody.str(), 2110, "Connection refused", B_ERROR},
+		{"a name that does not resolve", "no-such-host.invalid", 110, "RESOLVING HOST", B_ERROR},
+		{"a full backlog: no answer to connect", fullAddress.str(), 2110, "TIMED OUT", B_TIMED_OUT},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);
 		LayerConnection connection;
-		connection.SetLimits({ 300000, 300000, 10000000 });
+		connection.SetLimits({300000, 300000, 10000000});
 		auto start = std::chrono::steady_clock::now();
 		EXPECT_EQ(connection.Connect(test.host.c_str(), test.port), test.result);
 		EXPECT_STREQ(connection.ErrorText(), test.text);
@@ -293,8 +292,8 @@ TEST(Connection, TimeLimits)
 		std::chrono::milliseconds least, most;
 	};
 	const std::vector<Case> cases = {
-		{ "silence", silent.port(), { 1000000, 300000, 10000000 }, 250ms, 2000ms },
-		{ "a trickle", trickle.port(), { 1000000, 1000000, 600000 }, 550ms, 2500ms },
+		{"silence", silent.port(), {1000000, 300000, 10000000}, 250ms, 2000ms},
+		{"a trickle", trickle.port(), {1000000, 1000000, 600000}, 550ms, 2500ms},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);
@@ -304,8 +303,7 @@ TEST(Connection, TimeLimits)
 		ASSERT_EQ(connection.Connect("::1", test.port), B_OK);
 		char buffer[16];
 		ssize_t read;
-		while ((read = connection.Read(buffer, sizeof buffer)) > 0) {
-		}
+		while ((read = connection.Read(buffer, sizeof buffer)) > 0) {}
 		auto took = std::chrono::steady_clock::now() - start;
 		EXPECT_EQ(read, -1);
 		EXPECT_STREQ(connection.ErrorText(), "TIMED OUT");
@@ -387,8 +385,8 @@ TEST(ConnectionByName, TriesTheNextAddressAfterAFailure)
 	// another test's server does: then it is live too and the check passes
 	// the same way); the full listener answers never.
 	const std::vector<Case> cases = {
-		{ "refused first", "::1" },
-		{ "no answer first", deadAddress.str() },
+		{"refused first", "::1"},
+		{"no answer first", deadAddress.str()},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);
@@ -397,9 +395,9 @@ TEST(ConnectionByName, TriesTheNextAddressAfterAFailure)
 							 << test.first << " pelk-two.test\n"
 							 << liveAddress.str() << " pelk-two.test\n";
 		int before = live.accepted();
-		pelk::test::CommandResult result = pelk::test::runCommand({ "unshare", "-m", "--", "sh",
-			"-c", "mount --bind \"$0\" /etc/hosts && exec \"$@\"", hosts, self,
-			"--gtest_filter=ConnectionByName.Inner" });
+		pelk::test::CommandResult result = pelk::test::runCommand(
+			{"unshare", "-m", "--", "sh", "-c", "mount --bind \"$0\" /etc/hosts && exec \"$@\"",
+				hosts, self, "--gtest_filter=ConnectionByName.Inner"});
 		EXPECT_EQ(result.status, 0) << result.output;
 		EXPECT_EQ(live.accepted(), before + 1);
 	}
@@ -412,7 +410,7 @@ TEST(ConnectionByName, Inner)
 	if (text.find("pelk-two.test") == std::string::npos)
 		GTEST_SKIP() << "runs inside TriesTheNextAddressAfterAFailure";
 	LayerConnection connection;
-	connection.SetLimits({ 500000, 2000000, 10000000 });
+	connection.SetLimits({500000, 2000000, 10000000});
 	ASSERT_EQ(connection.Connect("pelk-two.test", 2110), B_OK) << connection.ErrorText();
 	BString line;
 	ASSERT_EQ(connection.ReadLine(&line, 100), B_OK);

@@ -1,0 +1,244 @@
+// Secure checks against a real Dovecot that refuses plaintext logins: each
+// security mode where it works and where it fails, the certificate causes,
+// and trusting a self-signed certificate by its fingerprint through the
+// alert the check shows (on the headless display).
+#include "AppRunner.h"
+#include "CheckRun.h"
+
+#include <DovecotServer.h>
+#include <DovecotTls.h>
+#include <Watchdog.h>
+
+#include <pelkMailServer.h>
+
+#include <Alert.h>
+#include <Application.h>
+#include <Autolock.h>
+#include <Button.h>
+#include <headless/HeadlessWindow.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using pelk::test::AppRunner;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+const Texts kBefore = {"Checking Mail", "Opening Socket", "Connecting to Server"};
+const Texts kSecured = {"Securing Connection", "USER", "PASS", "Getting Message Count"};
+const Texts kAfter = {"Closing Socket", "Waiting..."};
+
+Texts
+Join(std::initializer_list<Texts> parts)
+{
+	Texts all;
+	for (const Texts& part : parts)
+		all.insert(all.end(), part.begin(), part.end());
+	return all;
+}
+
+// Stands in for the program's application: counts the saves asked of it.
+class SaveCounter : public BApplication {
+public:
+	SaveCounter() : BApplication("application/x-vnd.QRV-Pelk-tls-test") {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == 'SvSr')
+			saves++;
+		else
+			BApplication::MessageReceived(message);
+	}
+	std::atomic<int> saves{0};
+};
+
+class MailTls : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		PELK_REQUIRE_DOVECOT();
+		setenv("PELK_DISPLAY", "headless", 1);
+		fSecure.start();
+		fTls = std::make_unique<pelk::test::DovecotTls>(fSecure);
+		fSecure.addMessages("test", 3);
+		fPlain.start();
+		fPlain.addMessages("test", 2);
+		fApp = new SaveCounter;
+		fAppThread = std::thread([this] { fApp->Run(); });
+	}
+
+	void TearDown() override
+	{
+		if (fApp == nullptr)
+			return;
+		fApp->PostMessage(B_QUIT_REQUESTED);
+		fAppThread.join();
+		delete fApp;
+	}
+
+	static std::unique_ptr<pelkMailServer> Mailbox(const std::string& host, const char* security)
+	{
+		auto server = std::make_unique<pelkMailServer>();
+		server->hostName = host.c_str();
+		server->userName = "test";
+		server->password = "secret";
+		server->interval = 1;
+		server->security = security;
+		return server;
+	}
+
+	// One tick; ANSWER deals with the alert that must come (none: no alert
+	// may come).
+	static pelk::test::CheckRun Tick(pelkMailServer* server,
+		std::function<void(BAlert*)> answer = nullptr)
+	{
+		server->locker.Lock();
+		std::string host = server->hostName.String();
+		server->locker.Unlock();
+		testing::internal::CaptureStdout();
+		std::thread check([server] { pelk::test::TickAndWait(server); });
+		BAlert* alert = AppRunner::waitForAlert(answer ? pelk::test::kWait : 300000);
+		if (answer) {
+			EXPECT_NE(alert, nullptr) << "no alert came";
+			if (alert != nullptr)
+				answer(alert);
+		} else if (alert != nullptr) {
+			ADD_FAILURE() << "an alert came: " << AppRunner::contentOf(alert).text;
+			AppRunner::press(alert);
+		}
+		check.join();
+		return pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), host);
+	}
+
+	static void Click(BAlert* alert, const char* label)
+	{
+		BPoint where;
+		{
+			BAutolock lock(alert);
+			for (int32 i = 0; BView* view = alert->ChildAt(i); i++) {
+				BButton* button = dynamic_cast<BButton*>(view);
+				if (button != nullptr && std::string(button->Label()) == label)
+					where = button->ConvertToWindow(button->Bounds().LeftTop() + BPoint(5, 5));
+			}
+		}
+		static_cast<HeadlessWindow*>(alert->Layer())->Click(where);
+	}
+
+	pelk::test::Watchdog fWatchdog{120s};
+	pelk::test::DovecotServer fSecure;
+	pelk::test::DovecotServer fPlain;
+	std::unique_ptr<pelk::test::DovecotTls> fTls;
+	SaveCounter* fApp = nullptr;
+	std::thread fAppThread;
+};
+
+TEST_F(MailTls, EachModeWhereItWorksAndWhereItFails)
+{
+	const std::string secure = fSecure.address(), plain = fPlain.address();
+	const std::string refusal = "**ERROR -ERR [AUTH] Plaintext authentication disallowed on "
+								"non-secure (SSL/TLS) connections.**";
+	struct Case {
+		const char* security;
+		std::string host;
+		Texts statuses;
+		int32 total;
+	};
+	const std::vector<Case> cases = {
+		{"tls", secure, Join({kBefore, kSecured, kAfter}), 3},
+		{"tls", secure + ":995", Join({kBefore, kSecured, kAfter}), 3},
+		{"starttls", secure, Join({kBefore, kSecured, kAfter}), 3},
+		{"starttls", secure + ":110", Join({kBefore, kSecured, kAfter}), 3},
+		{"none", secure, Join({kBefore, {"USER", refusal}, kAfter}), 0},
+		{"starttls", plain, Join({kBefore, {"**ERROR SERVER OFFERS NO STARTTLS**"}, kAfter}), 0},
+		{"tls", plain + ":110",
+			Join({kBefore, {"Securing Connection", "**ERROR TLS HANDSHAKE FAILED**"}, kAfter}), 0},
+		{"none", plain, Join({kBefore, {"USER", "PASS", "Getting Message Count"}, kAfter}), 2},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(std::string(test.security) + " " + test.host);
+		auto server = Mailbox(test.host, test.security);
+		pelk::test::CheckRun run = Tick(server.get());
+		EXPECT_EQ(run.statuses, test.statuses);
+		EXPECT_EQ(server->totalCount, test.total);
+		EXPECT_EQ(server->newCount, test.total);
+	}
+}
+
+TEST_F(MailTls, CertificateCausesAndTrustByFingerprint)
+{
+	auto server = Mailbox(fSecure.address(), "tls");
+	auto refused = [](const char* cause) {
+		return Join({kBefore, {"Securing Connection", std::string("**ERROR ") + cause + "**"},
+			{"Closing Socket"}});
+	};
+	// Each cause, answered with Escape, with Enter and by quitting: each
+	// is "Cancel".
+	struct Case {
+		const char* certificate;
+		const char* cause;
+		const char* key;  // none: the alert is asked to quit
+	};
+	for (const Case& test : {Case{"expired", "CERTIFICATE EXPIRED", "\x1b"},
+			 Case{"other", "CERTIFICATE IS FOR ANOTHER HOST", "\n"},
+			 Case{"self", "CERTIFICATE NOT TRUSTED", nullptr}}) {
+		SCOPED_TRACE(test.certificate);
+		fTls->use(test.certificate);
+		std::string fingerprint = fTls->fingerprint(test.certificate);
+		pelk::test::CheckRun run = Tick(server.get(), [&](BAlert* alert) {
+			pelk::test::AlertContent content = AppRunner::contentOf(alert);
+			EXPECT_EQ(content.buttons, (Texts{"Trust", "Cancel"}));
+			EXPECT_NE(content.text.find(fSecure.address() + ": " + test.cause), std::string::npos)
+				<< content.text;
+			EXPECT_NE(content.text.find(fingerprint.substr(0, 4) + " " + fingerprint.substr(4, 4)),
+				std::string::npos)
+				<< content.text;
+			if (test.key != nullptr)
+				static_cast<HeadlessWindow*>(alert->Layer())->Key(test.key);
+			else
+				alert->PostMessage(B_QUIT_REQUESTED);
+		});
+		EXPECT_EQ(run.statuses, Join({refused(test.cause), {"Waiting..."}}));
+		EXPECT_STREQ(server->certificate.String(), "");
+		EXPECT_EQ(server->totalCount, 0);
+		// Asked once: the next check fails without asking.
+		run = Tick(server.get());
+		EXPECT_EQ(run.statuses, Join({refused(test.cause), {"Waiting..."}}));
+	}
+
+	// Trust: pinned, saved at once, checked again at once. The "self" one
+	// was refused above: a new run of the program asks again.
+	server = Mailbox(fSecure.address(), "tls");
+	pelk::test::CheckRun run = Tick(server.get(), [](BAlert* alert) { Click(alert, "Trust"); });
+	EXPECT_EQ(run.statuses,
+		Join({refused("CERTIFICATE NOT TRUSTED"), {"Opening Socket", "Connecting to Server"},
+			kSecured, kAfter}));
+	EXPECT_EQ(server->certificate.String(), fTls->fingerprint("self"));
+	EXPECT_TRUE(pelk::test::waitFor([this] { return fApp->saves == 1; }));
+	EXPECT_EQ(server->totalCount, 3);
+	run = Tick(server.get());
+	EXPECT_EQ(run.statuses, Join({kBefore, kSecured, kAfter}));
+
+	// Another self-signed certificate is refused again, and asked about once.
+	fTls->use("renewed");
+	run = Tick(server.get(), [](BAlert* alert) { Click(alert, "Cancel"); });
+	EXPECT_EQ(run.statuses, Join({refused("CERTIFICATE NOT TRUSTED"), {"Waiting..."}}));
+	EXPECT_EQ(server->certificate.String(), fTls->fingerprint("self"));
+	run = Tick(server.get());
+	EXPECT_EQ(run.statuses, Join({refused("CERTIFICATE NOT TRUSTED"), {"Waiting..."}}));
+
+	// A certificate that verifies is taken whatever the pin.
+	fTls->use("server");
+	run = Tick(server.get());
+	EXPECT_EQ(run.statuses, Join({kBefore, kSecured, kAfter}));
+	EXPECT_EQ(fApp->saves, 1);
+}
+
+}  // namespace
