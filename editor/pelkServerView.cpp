@@ -4,14 +4,30 @@
 
 #include <Box.h>
 #include <Button.h>
+#include <MenuField.h>
+#include <MenuItem.h>
 #include <Message.h>
+#include <PopUpMenu.h>
 #include <RadioButton.h>
 #include <Slider.h>
 #include <TextControl.h>
 
+#include <cstring>
+
 namespace {
 
 const uint32 kBoxFlags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP;
+
+// The entries of the "Security" field, in menu order, and the settings
+// value of each; the first is the default.
+const struct {
+	const char* label;
+	const char* value;
+} kSecurities[] = {
+	{"TLS", "tls"},
+	{"STARTTLS", "starttls"},
+	{"None", "none"},
+};
 
 BBox* makeBox(BRect frame, const char* label)
 {
@@ -43,7 +59,7 @@ BTextControl* pelkServerView::addTextField(BBox* box, BRect frame, const char* l
 
 void pelkServerView::buildServerBox()
 {
-	BBox* box = makeBox(BRect(5, 5, 195, 155), "Server Information");
+	BBox* box = makeBox(BRect(5, 5, 195, 180), "Server Information");
 	AddChild(box);
 	hostControl = addTextField(box, BRect(5, 25, 185, 35), "Server", 50, 'HtNm');
 	userControl = addTextField(box, BRect(5, 50, 185, 70), "Username", 50, 'UsrN');
@@ -64,11 +80,40 @@ void pelkServerView::buildServerBox()
 	pop3->SetEnabled(false);
 	imap->SetEnabled(false);
 	box->AddChild(protocolView);
+	buildSecurityField(box);
+}
+
+void pelkServerView::buildSecurityField(BBox* box)
+{
+	BPopUpMenu* menu = new BPopUpMenu("Security");
+	for (const auto& entry : kSecurities)
+		menu->AddItem(new BMenuItem(entry.label, new BMessage('Secu')));
+	menu->ItemAt(0)->SetMarked(true);
+	securityField = new BMenuField(BRect(5, 145, 185, 165), "", "Security", menu,
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	securityField->SetDivider(50);
+	box->AddChild(securityField);
+}
+
+const char* pelkServerView::security() const
+{
+	int32 marked = securityField->Menu()->IndexOf(securityField->Menu()->FindMarked());
+	return kSecurities[marked > 0 ? marked : 0].value;
+}
+
+void pelkServerView::setSecurity(const char* security)
+{
+	int32 index = 0;
+	for (int32 i = 0; i < (int32)(sizeof kSecurities / sizeof kSecurities[0]); i++) {
+		if (strcmp(kSecurities[i].value, security) == 0)
+			index = i;
+	}
+	securityField->Menu()->ItemAt(index)->SetMarked(true);
 }
 
 void pelkServerView::buildOptionsBox()
 {
-	BBox* box = makeBox(BRect(5, 165, 195, 310), "Options");
+	BBox* box = makeBox(BRect(5, 190, 195, 335), "Options");
 	AddChild(box);
 	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1,
 		61, B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP,
@@ -88,11 +133,11 @@ void pelkServerView::buildOptionsBox()
 
 void pelkServerView::buildButtons()
 {
-	BButton* ok = new BButton(BRect(70, 320, 120, 340), "", "Ok", new BMessage('OkBt'),
+	BButton* ok = new BButton(BRect(70, 345, 120, 365), "", "Ok", new BMessage('OkBt'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	ok->MakeDefault(true);
 	AddChild(ok);
-	AddChild(new BButton(BRect(133, 320, 195, 340), "", "Cancel", new BMessage('Cncl'),
+	AddChild(new BButton(BRect(133, 345, 195, 365), "", "Cancel", new BMessage('Cncl'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 

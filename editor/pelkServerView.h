@@ -1,11 +1,13 @@
 // pelkServerView: the form of the server editor: server, user name,
-// password, protocol (shown only), check interval, alert sound and command.
+// password, protocol (shown only), security, check interval, alert sound
+// and command.
 #ifndef PELK_SERVER_VIEW_H
 #define PELK_SERVER_VIEW_H
 
 #include <View.h>
 
 class BBox;
+class BMenuField;
 class BSlider;
 class BTextControl;
 class PassControl;
@@ -22,9 +24,17 @@ public:
 	BSlider* freqSlider;
 	BTextControl* soundControl;
 	BTextControl* commandControl;
+	BMenuField* securityField;
+
+	// The mailbox security chosen in the "Security" field: "tls",
+	// "starttls" or "none".
+	const char* security() const;
+	// Marks the field's entry for security; an unknown one shows "TLS".
+	void setSecurity(const char* security);
 
 private:
 	void buildServerBox();
+	void buildSecurityField(BBox* box);
 	void buildOptionsBox();
 	void buildButtons();
 	BTextControl* addTextField(BBox* box, BRect frame, const char* label, float divider,

@@ -45,6 +45,7 @@ pelkServerWindow::~pelkServerWindow()
 void pelkServerWindow::showServer()
 {
 	mailServer->locker.Lock();
+	serverView->setSecurity(mailServer->security.String());
 	serverView->hostControl->SetText(mailServer->hostName.String());
 	serverView->userControl->SetText(mailServer->userName.String());
 	serverView->passControl->SetText(mailServer->password.String());
@@ -132,6 +133,10 @@ void pelkServerWindow::cancelFunc()
 void pelkServerWindow::fillServer()
 {
 	mailServer->locker.Lock();
+	mailServer->security = serverView->security();
+	// A pinned certificate is trusted for its own server only.
+	if (mailServer->hostName != serverView->hostControl->Text())
+		mailServer->certificate = "";
 	mailServer->hostName = serverView->hostControl->Text();
 	mailServer->userName = serverView->userControl->Text();
 	mailServer->password = serverView->passControl->actualText();
@@ -143,6 +148,7 @@ void pelkServerWindow::fillServer()
 
 void pelkServerWindow::clearView()
 {
+	serverView->setSecurity("tls");
 	serverView->hostControl->SetText("");
 	serverView->userControl->SetText("");
 	serverView->passControl->SetText("");

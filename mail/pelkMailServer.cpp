@@ -85,6 +85,17 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 		soundPath = text;
 	if (settings->FindString("command", index, &text) == B_OK)
 		commandLine = text;
+	// A file from before secure connections has no "security": its
+	// mailboxes were checked in the clear and still are. In a file that has
+	// it, an item missing or unknown means TLS, never the clear.
+	type_code type;
+	security = settings->GetInfo("security", &type) == B_OK ? "tls" : "none";
+	if (settings->FindString("security", index, &text) == B_OK
+		&& (strcmp(text, "tls") == 0 || strcmp(text, "starttls") == 0 || strcmp(text, "none") == 0))
+		security = text;
+	if (settings->FindString("certificate", index, &text) == B_OK && strlen(text) == 64
+		&& strspn(text, "0123456789abcdef") == 64)
+		certificate = text;
 	updateColumns();
 }
 
@@ -133,6 +144,8 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddInt32("frequency", interval);
 	settings->AddString("audio_file", soundPath);
 	settings->AddString("command", commandLine);
+	settings->AddString("security", security);
+	settings->AddString("certificate", certificate);
 	locker.Unlock();
 }
 

@@ -1,5 +1,5 @@
 // pelkMailServer: one watched POP3 mailbox. It is at once the holder of the
-// mailbox's six settings, a row of the server list (cells: host name, new
+// mailbox's settings, a row of the server list (cells: host name, new
 // count, total count) and the object that polls the mailbox: every tick
 // (Go) starts a short "check_mail_thread" that counts the tick and, when the
 // interval is reached, runs one POP3 check (USER, PASS, STAT, UIDL) and
@@ -54,8 +54,9 @@ public:
 	// One tick: starts a check thread on the record.
 	void Go();
 
-	// The settings are hostName, userName, password, commandLine, interval
-	// and soundPath; the rest is run-time state of the checks, never saved.
+	// The settings are hostName, userName, password, commandLine, interval,
+	// soundPath, security and certificate; the rest is run-time state of
+	// the checks, never saved.
 	BString hostName;
 	BString userName;
 	BString password;

@@ -41,7 +41,7 @@ const char* linkPage(uint32 code)
 	return NULL;
 }
 
-const BRect kEditorFrame(200, 200, 400, 550);
+const BRect kEditorFrame(200, 200, 400, 575);
 
 }  // namespace
 

@@ -26,12 +26,15 @@ public:
 
 	// Shows the alert, waits until a button is pressed, deletes the alert and
 	// returns the button's index. Enter presses the last (default) button,
-	// Escape the first when there are several. Callable from any thread,
-	// also before any window runs.
+	// Escape the first when there are several, unless a button has Escape
+	// as its shortcut. Callable from any thread, also before any window runs.
 	int32 Go();
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
+	// A key that presses the button at index (0 for none); it comes before
+	// Escape's usual meaning, so SetShortcut(last, B_ESCAPE) makes Escape and
+	// Enter both press the default button.
 	void SetShortcut(int32 index, char key);
 	char Shortcut(int32 index) const;
 

@@ -149,6 +149,32 @@ bool BMenu::IsRadioMode() const
 	return fRadioMode;
 }
 
+void BMenu::SetLabelFromMarked(bool on)
+{
+	fLabelFromMarked = on;
+	if (on)
+		SetRadioMode(true);
+}
+
+bool BMenu::IsLabelFromMarked() const
+{
+	return fLabelFromMarked;
+}
+
+void BMenu::_MarkChanged(BMenuItem* item)
+{
+	if (item->IsMarked() && fRadioMode) {
+		for (BMenuItem* other : fItems) {
+			if (other != item)
+				other->SetMarked(false);
+		}
+	}
+	if (item->IsMarked() && fLabelFromMarked && fSuperitem != nullptr)
+		fSuperitem->SetLabel(item->Label());
+	if (fHome != nullptr)
+		fHome->Invalidate();
+}
+
 status_t BMenu::SetTargetForItems(BHandler* target)
 {
 	for (BMenuItem* item : fItems) {
@@ -321,19 +347,13 @@ void BMenu::MoveHighlight(int32 step)
 	}
 }
 
-void BMenu::MarkOnly(BMenuItem* chosen)
-{
-	for (BMenuItem* item : fItems)
-		item->SetMarked(item == chosen);
-}
-
 void BMenu::_Finish(BMenuItem* chosen)
 {
 	if (fTracking == nullptr)
 		return;
 	Highlight(nullptr);
 	if (chosen != nullptr && fRadioMode)
-		MarkOnly(chosen);
+		chosen->SetMarked(true);
 	fTracking->Finish(chosen);
 }
 

@@ -40,8 +40,14 @@ public:
 	int32 CountItems() const;
 	int32 IndexOf(BMenuItem* item) const;
 	menu_layout Layout() const;
+	// In radio mode one item at most is marked: marking one unmarks the
+	// others, and choosing an item marks it.
 	void SetRadioMode(bool on);
 	bool IsRadioMode() const;
+	// The menu's superitem (or the menu field it opens from) shows the
+	// marked item's label; turns radio mode on.
+	void SetLabelFromMarked(bool on);
+	bool IsLabelFromMarked() const;
 	virtual status_t SetTargetForItems(BHandler* target);
 
 	// The layer's own use.
@@ -49,6 +55,13 @@ public:
 	// the user has chosen (the item) or dismissed it (NULL).
 	BMenuItem* _Track(BPoint screenWhere);
 	void _SetSuperitem(BMenuItem* item) { fSuperitem = item; }
+	// The view a menu that belongs to no menu bar opens from (a menu field):
+	// its items without a target go to that view's window, and it is
+	// redrawn when the marked item changes.
+	void _SetHome(BView* view) { fHome = view; }
+	BView* _Home() const { return fHome; }
+	// From an item: its mark changed.
+	void _MarkChanged(BMenuItem* item);
 	// From the menu's window: the user chose an item (or NULL to dismiss).
 	void _Finish(BMenuItem* chosen);
 	void _SetTracking(MenuWindow* window) { fTracking = window; }
@@ -68,12 +81,13 @@ protected:
 	std::vector<BMenuItem*> fItems;
 
 private:
-	void MarkOnly(BMenuItem* item);
 	void MoveHighlight(int32 step);
 
 	menu_layout fLayout;
 	BMenuItem* fSuperitem = nullptr;
 	bool fRadioMode = false;
+	bool fLabelFromMarked = false;
+	BView* fHome = nullptr;
 	MenuWindow* fTracking = nullptr;
 	BPoint fOpenPoint;
 	bool fPressed = false;

@@ -70,8 +70,10 @@ void BMenuItem::SetMarked(bool marked)
 	if (marked == fMarked)
 		return;
 	fMarked = marked;
-	if (fMenu != nullptr)
+	if (fMenu != nullptr) {
 		fMenu->Invalidate(fFrame);
+		fMenu->_MarkChanged(this);
+	}
 }
 
 bool BMenuItem::IsMarked() const
@@ -113,9 +115,13 @@ BRect BMenuItem::Frame() const
 BWindow* BMenuItem::_HomeWindow() const
 {
 	BMenu* menu = fMenu;
-	while (menu != nullptr && menu->Superitem() != nullptr)
+	while (menu != nullptr && menu->Superitem() != nullptr && menu->Superitem()->Menu() != nullptr)
 		menu = menu->Superitem()->Menu();
-	return menu != nullptr && dynamic_cast<BMenuBar*>(menu) != nullptr ? menu->Window() : nullptr;
+	if (menu == nullptr)
+		return nullptr;
+	if (menu->_Home() != nullptr)
+		return menu->_Home()->Window();
+	return dynamic_cast<BMenuBar*>(menu) != nullptr ? menu->Window() : nullptr;
 }
 
 status_t BMenuItem::Invoke(BMessage* message)

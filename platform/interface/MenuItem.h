@@ -1,7 +1,7 @@
 // BMenuItem: one entry of a menu: a label and a message, or a submenu.
 // Invoking sends a copy of the message with "index" (the item's place in its
 // menu), "when" and "source" (the item) to the target; without a target set,
-// to the window of the menu bar the item belongs to.
+// to the window of the menu bar (or menu field) the item belongs to.
 #ifndef _MENU_ITEM_H
 #define _MENU_ITEM_H
 
@@ -42,7 +42,8 @@ public:
 	void _SetFrame(BRect frame) { fFrame = frame; }
 	void _SetHighlighted(bool highlighted);
 	bool _IsHighlighted() const { return fHighlighted; }
-	// The window of the menu bar at the top of this item's menus.
+	// The window of the menu bar or menu field at the top of this item's
+	// menus.
 	BWindow* _HomeWindow() const;
 
 private:

@@ -2,32 +2,18 @@
 
 #include <MenuItem.h>
 
-BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool autoRename, menu_layout layout)
-	:
-	BMenu(name, layout),
-	fAutoRename(autoRename)
+BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
+	: BMenu(name, layout)
 {
 	SetRadioMode(radioMode);
+	SetLabelFromMarked(labelFromMarked);
 }
 
-BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool, bool)
+BMenuItem*
+BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool, bool)
 {
 	BMenuItem* chosen = _Track(screenWhere);
-	if (chosen == nullptr)
-		return nullptr;
-	if (fAutoRename && Superitem() != nullptr)
-		Superitem()->SetLabel(chosen->Label());
-	if (deliversMessage)
+	if (chosen != nullptr && deliversMessage)
 		chosen->Invoke();
 	return chosen;
-}
-
-void BPopUpMenu::SetAutoRename(bool on)
-{
-	fAutoRename = on;
-}
-
-bool BPopUpMenu::IsAutoRename() const
-{
-	return fAutoRename;
 }

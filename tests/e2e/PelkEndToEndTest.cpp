@@ -44,7 +44,7 @@ namespace {
 const char* kSignature = "application/x-vnd.QRV-Pelk";
 
 // Where the controls are, in window coordinates (the main window is
-// 200 x 380, the editor 200 x 350; both frames are fixed).
+// 200 x 380, the editor 200 x 375; both frames are fixed).
 struct Point {
 	int x, y;
 };
@@ -53,9 +53,10 @@ const Point kFirstRow{50, 50};
 const Point kAddButton{25, 340};
 const Point kRemoveButton{87, 340};
 const Point kEditButton{162, 340};
-const Point kAudioAlertField{110, 250};
-const Point kBrowseButton{180, 250};
-const Point kOkButton{95, 330};
+const Point kSecurityField{120, 160};
+const Point kAudioAlertField{110, 275};
+const Point kBrowseButton{180, 275};
+const Point kOkButton{95, 355};
 // The list with its header, inside its border.
 const Desktop::Geometry kListArea{5, 25, 191, 301};
 // The file panel: its entry list starts below the path line; "Open" is at
@@ -192,7 +193,7 @@ std::vector<std::string> ChecksThatRanThrough(int count)
 
 struct Settings {
 	int32 length = -1;
-	std::vector<std::string> hosts, users, passwords, sounds;
+	std::vector<std::string> hosts, users, passwords, sounds, securities;
 	std::vector<int32> frequencies;
 };
 
@@ -210,6 +211,7 @@ Settings ReadSettings(const fs::path& path)
 		settings.passwords.push_back(message.FindString("password", i));
 		settings.frequencies.push_back(message.FindInt32("frequency", i));
 		settings.sounds.push_back(message.FindString("audio_file", i));
+		settings.securities.push_back(message.FindString("security", i));
 	}
 	return settings;
 }
@@ -324,7 +326,7 @@ protected:
 	static bool audioAlertShowsText(const std::string& editor)
 	{
 		std::string darkest = runChecked({"convert", screenshot(editor, "e2e-editor-audio-alert.png"), "-crop",
-			"90x12+70+244", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
+			"90x12+70+269", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
 		return std::atof(darkest.c_str()) < 0.5;
 	}
 
@@ -404,6 +406,18 @@ protected:
 		Desktop::type(password);
 	}
 
+	// Picks entry INDEX (0 "TLS", 1 "STARTTLS", 2 "None") of the open
+	// editor's "Security" field from its menu.
+	static void chooseSecurity(const std::string& editor, int index)
+	{
+		clickIn(editor, kSecurityField);
+		std::string menu = Desktop::findWindow("Security");
+		Desktop::Geometry at = Desktop::geometry(menu);
+		int itemHeight = at.height / 3;
+		Desktop::click(at.x + at.width / 2, at.y + itemHeight * index + itemHeight / 2);
+		EXPECT_TRUE(windowGone("Security")) << "the menu stays open";
+	}
+
 	static std::string openEditor(const std::string& mainWindow, Point button, const std::string& title)
 	{
 		clickIn(mainWindow, button);
@@ -437,6 +451,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	// A mailbox added through the editor.
 	std::string editor = openEditor(window, kAddButton, "Add Server");
 	typeLogin(host, "test", "secret");
+	chooseSecurity(editor, 2);  // this Dovecot speaks in the clear
 	clickIn(editor, kAudioAlertField);
 	Desktop::type(alert.string());
 	screenshot(editor, "e2e-editor-add.png");
@@ -482,6 +497,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	EXPECT_EQ(saved.users[0], "test");
 	EXPECT_EQ(saved.frequencies[0], 2);
 	EXPECT_EQ(saved.sounds[0], alert.string());
+	EXPECT_EQ(saved.securities[0], "none");
 
 	// A second mailbox, added and removed again (the last row: End).
 	openEditor(window, kAddButton, "Add Server");

@@ -12,6 +12,10 @@
 #include <Autolock.h>
 #include <Button.h>
 #include <Looper.h>
+#include <Box.h>
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
 #include <Messenger.h>
 #include <RadioButton.h>
 #include <Slider.h>
@@ -22,6 +26,7 @@
 #include <Watchdog.h>
 
 #include <condition_variable>
+#include <cmath>
 #include <mutex>
 
 using namespace pelk::test;
@@ -114,7 +119,7 @@ protected:
 
 	void Open(pelkMailServer* record)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 550),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 575),
 			record != nullptr ? "Edit Server" : "Add Server", messenger, record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -438,7 +443,7 @@ TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromServer)
 	Open(nullptr);
 	EXPECT_EQ(CurrentFocus(), view->hostControl->TextView());
 	std::vector<BView*> want = {view->userControl->TextView(), view->passControl->TextView(),
-		view->freqSlider, view->soundControl->TextView(), ButtonLabelled("..."),
+		view->securityField, view->freqSlider, view->soundControl->TextView(), ButtonLabelled("..."),
 		view->commandControl->TextView(), ButtonLabelled("Ok"), ButtonLabelled("Cancel"),
 		view->hostControl->TextView()};
 	for (BView* next : want) {
@@ -500,9 +505,194 @@ TEST_F(ServerWindowTest, TheWindowIsTheFixedSizeOfTheForm)
 	Open(nullptr);
 	BAutolock lock(editor);
 	EXPECT_STREQ(editor->Title(), "Add Server");
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 550));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 575));
 	EXPECT_NE(editor->Flags() & B_NOT_RESIZABLE, 0u);
 	EXPECT_EQ(view->Frame(), editor->Bounds());
+}
+
+// Every child of the form in attachment order: its kind, label, frame in
+// its parent, and the divider or code where it has one.
+TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
+{
+	Open(nullptr);
+	struct Child {
+		std::string kind, label;
+		BRect frame;
+		float divider;
+		uint32 code;
+		bool operator==(const Child&) const = default;
+	};
+	std::vector<Child> got;
+	for (BView* child : All<BView>()) {
+		BAutolock lock(editor);
+		Child seen{"view", "", child->Frame(), 0, 0};
+		BInvoker* invoker = dynamic_cast<BInvoker*>(child);
+		seen.code = invoker != nullptr && invoker->Message() != nullptr ? invoker->Command() : 0;
+		if (BBox* box = dynamic_cast<BBox*>(child)) {
+			seen.kind = "box";
+			seen.label = box->Label();
+		} else if (BTextControl* text = dynamic_cast<BTextControl*>(child)) {
+			seen.kind = "text";
+			seen.label = text->Label();
+			seen.divider = text->Divider();
+		} else if (BMenuField* field = dynamic_cast<BMenuField*>(child)) {
+			seen.kind = "menu field";
+			seen.label = field->Label();
+			seen.divider = field->Divider();
+		} else if (BControl* control = dynamic_cast<BControl*>(child)) {
+			seen.kind = dynamic_cast<BButton*>(child) != nullptr ? "button"
+				: dynamic_cast<BRadioButton*>(child) != nullptr ? "radio" : "slider";
+			seen.label = control->Label();
+		} else if (child->Parent() != nullptr && dynamic_cast<BTextControl*>(child->Parent())) {
+			continue;  // a text control's own text view
+		}
+		got.push_back(seen);
+	}
+	const std::vector<Child> want = {
+		{"box", "Server Information", BRect(5, 5, 195, 180), 0, 0},
+		{"text", "Server", BRect(5, 25, 185, 35), 50, 'HtNm'},
+		{"text", "Username", BRect(5, 50, 185, 70), 50, 'UsrN'},
+		{"text", "Password", BRect(5, 75, 185, 95), 50, 'Pswd'},
+		{"view", "", BRect(5, 110, 185, 140), 0, 0},
+		{"radio", "POP3", BRect(15, 0, 100, 20), 0, 'POP3'},
+		{"radio", "IMAP", BRect(105, 0, 180, 20), 0, 'IMAP'},
+		{"menu field", "Security", BRect(5, 145, 185, 165), 50, 0},
+		{"box", "Options", BRect(5, 190, 195, 335), 0, 0},
+		{"slider", "Frequency", BRect(5, 15, 185, 45), 0, 'Tmer'},
+		{"text", "Audio Alert", BRect(5, 75, 160, 95), 55, 'Sond'},
+		{"button", "...", BRect(165, 75, 185, 95), 0, 'SdEt'},
+		{"text", "Command", BRect(5, 105, 185, 125), 55, 'Cmnd'},
+		{"button", "Ok", BRect(70, 345, 120, 365), 0, 'OkBt'},
+		{"button", "Cancel", BRect(133, 345, 195, 365), 0, 'Cncl'},
+	};
+	ASSERT_EQ(got.size(), want.size());
+	for (size_t i = 0; i < want.size(); i++) {
+		SCOPED_TRACE(want[i].label);
+		EXPECT_EQ(got[i].kind, want[i].kind);
+		EXPECT_EQ(got[i].label, want[i].label);
+		// Text controls and the slider keep their frame's top, left and
+		// width and grow downwards to the font's height.
+		BRect frame = got[i].frame;
+		bool grows = want[i].kind == "text" || want[i].kind == "slider";
+		if (grows && frame.bottom >= want[i].frame.bottom)
+			frame.bottom = want[i].frame.bottom;
+		EXPECT_EQ(frame, want[i].frame);
+		EXPECT_EQ(got[i].divider, want[i].divider);
+		EXPECT_EQ(got[i].code, want[i].code);
+	}
+	EXPECT_TRUE(ButtonLabelled("Ok")->IsDefault());
+
+	// The form as drawn, for a person to look at: test-output/ in the build.
+	const char* binary = std::getenv("PELK_BINARY_DIR");
+	std::filesystem::path folder = std::filesystem::path(binary ? binary : ".") / "test-output";
+	std::filesystem::create_directories(folder);
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_EQ(layer->SaveImage((folder / "editor.png").c_str()), B_OK);
+	BAutolock lock(editor);
+	EXPECT_EQ(view->Frame(), editor->Bounds()) << "the window grew with the form";
+}
+
+// The security and pin of a record, read under its lock.
+std::pair<std::string, std::string> securityOf(pelkMailServer* server)
+{
+	BAutolock lock(server->locker);
+	return {server->security.String(), server->certificate.String()};
+}
+
+const char kPin[] = "5f3c0d1e2a4b6c8d9e0f1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f7";
+
+struct SecurityCase {
+	const char* name;
+	const char* stored;  // the record's security; NULL: add mode
+	const char* shown;  // the field's label when the editor opens
+	int32 choose;  // the menu entry the user picks, -1 for none
+	const char* host;  // typed at the end of the server's name
+	std::pair<std::string, std::string> want;  // security and pin after Ok
+};
+
+class EditorSecurity : public ServerWindowTest,
+	public testing::WithParamInterface<SecurityCase> {
+protected:
+	std::string FieldLabel()
+	{
+		BAutolock lock(editor);
+		BMenuItem* marked = view->securityField->Menu()->FindMarked();
+		return marked != nullptr ? marked->Label() : "<none>";
+	}
+};
+
+TEST_P(EditorSecurity, IsShownChosenAndStored)
+{
+	const SecurityCase& c = GetParam();
+	pelkMailServer* record = nullptr;
+	if (c.stored != nullptr) {
+		record = new pelkMailServer();
+		setSettings(record, kStored);
+		BAutolock lock(record->locker);
+		record->security = c.stored;
+		record->certificate = kPin;
+	}
+	Open(record);
+	EXPECT_EQ(FieldLabel(), c.shown);
+	if (c.choose >= 0) {
+		// The editor's thread holds its lock while the menu is open.
+		BRect item;
+		{
+			BAutolock lock(editor);
+			item = view->securityField->Menu()->ItemAt(c.choose)->Frame();
+		}
+		Click(view->securityField);
+		HeadlessWindow* popup = HeadlessBackend::Get()->WaitForPopup(kWait);
+		ASSERT_NE(popup, nullptr);
+		ASSERT_TRUE(popup->Sync());
+		popup->Click(BPoint(std::floor((item.left + item.right) / 2),
+			std::floor((item.top + item.bottom) / 2)));
+		ASSERT_TRUE(waitFor([] { return HeadlessBackend::Get()->WaitForPopup(0) == nullptr; }));
+		ASSERT_TRUE(layer->Sync());
+	}
+	if (*c.host)
+		TypeInto(view->hostControl, c.host);
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* reported = ServerIn(got[0]);
+	ASSERT_NE(reported, nullptr);
+	EXPECT_EQ(securityOf(reported), c.want);
+	reported->Release();
+	if (record != nullptr)
+		record->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorSecurity, testing::Values(
+	SecurityCase{"NewMailboxStartsOnTls", nullptr, "TLS", -1, "", {"tls", ""}},
+	SecurityCase{"NewMailboxChoosesStarttls", nullptr, "TLS", 1, "", {"starttls", ""}},
+	SecurityCase{"EditShowsStarttlsAndKeepsThePin", "starttls", "STARTTLS", -1, "",
+		{"starttls", kPin}},
+	SecurityCase{"EditShowsNoneAndChoosesTls", "none", "None", 0, "", {"tls", kPin}},
+	SecurityCase{"EditChoosesNone", "tls", "TLS", 2, "", {"none", kPin}},
+	SecurityCase{"AnotherServerLosesThePin", "tls", "TLS", -1, ".new", {"tls", ""}},
+	SecurityCase{"AnotherServerAndMode", "starttls", "STARTTLS", 0, ":995", {"tls", ""}}),
+	[](const testing::TestParamInfo<SecurityCase>& info) { return info.param.name; });
+
+TEST_F(ServerWindowTest, CancelLeavesTheSecurityAlone)
+{
+	pelkMailServer* record = new pelkMailServer();
+	setSettings(record, kStored);
+	{
+		BAutolock lock(record->locker);
+		record->security = "starttls";
+		record->certificate = kPin;
+	}
+	Open(record);
+	{
+		BAutolock lock(editor);
+		view->setSecurity("none");
+	}
+	TypeInto(view->hostControl, "x");
+	Click(ButtonLabelled("Cancel"));
+	ReportsAfterClosing();
+	EXPECT_EQ(securityOf(record), (std::pair<std::string, std::string>{"starttls", kPin}));
+	record->Release();
 }
 
 }  // namespace

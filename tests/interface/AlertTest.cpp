@@ -56,6 +56,9 @@ struct AlertCase {
 	const char* buttons[3];
 	std::function<void(HeadlessWindow*, BAlert*)> act;
 	int32 expected;
+	// A button shortcut set before Go, when shortcutButton is not -1.
+	int32 shortcutButton = -1;
+	char shortcutKey = 0;
 };
 
 class AlertGo : public testing::TestWithParam<AlertCase> {};
@@ -68,6 +71,8 @@ TEST_P(AlertGo, ReturnsThePressedButton)
 	std::string index = name.substr(name.rfind("case") + 4);
 	BAlert* alert = new BAlert("", "File load error", c.buttons[0], c.buttons[1], c.buttons[2],
 		B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	if (c.shortcutButton >= 0)
+		alert->SetShortcut(c.shortcutButton, c.shortcutKey);
 	std::thread user([&] {
 		HeadlessWindow* layer = HeadlessBackend::Get()->WaitForWindow(
 			[](HeadlessWindow* w) { return !w->IsPopup(); }, kWait);
@@ -91,10 +96,37 @@ const AlertCase kAlertCases[] = {
 		[](HeadlessWindow* l, BAlert* a) { l->Click(ButtonCentre(l, a, "Maybe")); }, 1},
 	{"Escape with one button does nothing, Enter does", {"fuck", nullptr, nullptr},
 		[](HeadlessWindow* l, BAlert*) { l->Key("\x1b"); l->Key("\n"); }, 0},
+	// A trust question: the default is the safe last button, and Escape,
+	// given to that button as its shortcut, no longer presses the first.
+	{"Escape as the default's shortcut", {"Trust", "Cancel", nullptr},
+		[](HeadlessWindow* l, BAlert*) { l->Key("\x1b"); }, 1, 1, B_ESCAPE},
+	{"Enter still presses the default", {"Trust", "Cancel", nullptr},
+		[](HeadlessWindow* l, BAlert*) { l->Key("\n"); }, 1, 1, B_ESCAPE},
+	{"a click still presses the first", {"Trust", "Cancel", nullptr},
+		[](HeadlessWindow* l, BAlert* a) { l->Click(ButtonCentre(l, a, "Trust")); }, 0, 1,
+		B_ESCAPE},
+	{"a letter shortcut presses its button", {"Cancel", "Maybe", "Save"},
+		[](HeadlessWindow* l, BAlert*) { l->Key("x"); l->Key("m"); }, 1, 1, 'm'},
+	{"another key does nothing", {"Trust", "Cancel", nullptr},
+		[](HeadlessWindow* l, BAlert*) { l->Key("t"); l->Key(" "); l->Key("\n"); }, 1, 0, 'T'},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, AlertGo, testing::ValuesIn(kAlertCases),
 	[](const testing::TestParamInfo<AlertCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(AlertShortcut, IsKeptPerButton)
+{
+	BAlert* alert = new BAlert("", "Trust?", "Trust", "Cancel");
+	alert->SetShortcut(1, B_ESCAPE);
+	alert->SetShortcut(3, 'x');
+	EXPECT_EQ(alert->Shortcut(0), 0);
+	EXPECT_EQ(alert->Shortcut(1), B_ESCAPE);
+	EXPECT_EQ(alert->Shortcut(3), 0);
+	alert->SetShortcut(1, 0);
+	EXPECT_EQ(alert->Shortcut(1), 0);
+	alert->Lock();
+	alert->Quit();
+}
 
 TEST(AlertLayout, TextAndButtonsFitTheWindow)
 {

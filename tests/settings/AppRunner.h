@@ -345,6 +345,21 @@ public:
 		return boxes;
 	}
 
+	// Every record's security and pinned certificate, in list order.
+	std::vector<std::pair<std::string, std::string>> securities()
+	{
+		std::vector<std::pair<std::string, std::string>> found;
+		withList([&](ColumnListView* list) {
+			for (int32 i = 0; i < list->CountItems(); i++) {
+				pelkMailServer* server = static_cast<pelkMailServer*>(list->ItemAt(i));
+				server->locker.Lock();
+				found.emplace_back(server->security.String(), server->certificate.String());
+				server->locker.Unlock();
+			}
+		});
+		return found;
+	}
+
 	void post(uint32 code) { be_app->PostMessage(code); }
 
 	bool finished() const { return fFinished; }

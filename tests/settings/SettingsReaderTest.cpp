@@ -35,7 +35,70 @@ std::vector<Mailbox> loadRows(const std::filesystem::path& file, const std::stri
 	return rows;
 }
 
+using Security = std::pair<std::string, std::string>;  // security, certificate
+
+// Each row's security and pinned certificate, as the main view reads them.
+std::vector<Security> loadSecurity(const std::filesystem::path& file, const BMessage& settings)
+{
+	writeFile(file, flattened(settings));
+	pelkTopView* view = new pelkTopView(BRect(0, 0, 200, 380), "mainView");
+	std::vector<Security> rows;
+	while (view->serverList->CountItems() > 0) {
+		pelkMailServer* server = static_cast<pelkMailServer*>(view->serverList->RemoveItem((int32)0));
+		rows.emplace_back(server->security.String(), server->certificate.String());
+		server->Release();
+	}
+	delete view;
+	return rows;
+}
+
+const std::string kPin = "00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff0123abcd";
+
+struct SecurityCase {
+	const char* name;
+	std::vector<std::string> security;  // the "security" items; none: no array
+	std::vector<std::string> certificate;  // the "certificate" items; none: no array
+	std::vector<Security> expected;  // the three rows
+};
+
+const SecurityCase kSecurityCases[] = {
+	{"file from before: in the clear", {}, {}, {{"none", ""}, {"none", ""}, {"none", ""}}},
+	{"each mode as stored", {"starttls", "none", "tls"}, {kPin, "", kPin},
+		{{"starttls", kPin}, {"none", ""}, {"tls", kPin}}},
+	{"missing items are TLS", {"none"}, {kPin},
+		{{"none", kPin}, {"tls", ""}, {"tls", ""}}},
+	{"unknown items are TLS", {"TLS", "ssl", ""}, {},
+		{{"tls", ""}, {"tls", ""}, {"tls", ""}}},
+	{"malformed pins are empty", {"tls", "tls", "tls"},
+		{"00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF0123ABCD", kPin.substr(1),
+			kPin + "0"},
+		{{"tls", ""}, {"tls", ""}, {"tls", ""}}},
+	{"a pin with a letter past f, or grouped", {"tls", "tls", "tls"},
+		{kPin.substr(0, 63) + "g", "00:ff:00:ff:00:ff:00:ff:00:ff:00:ff:00:ff:00:ff", kPin},
+		{{"tls", ""}, {"tls", ""}, {"tls", kPin}}},
+};
+
 }  // namespace
+
+TEST(SettingsReader, SecurityAndPinnedCertificates)
+{
+	Watchdog watchdog(60s);
+	AppEnvironment env;
+	for (const SecurityCase& c : kSecurityCases) {
+		SCOPED_TRACE(c.name);
+		BMessage settings = settingsMessage(kStored, 3);
+		for (const std::string& item : c.security)
+			settings.AddString("security", item.c_str());
+		for (const std::string& item : c.certificate)
+			settings.AddString("certificate", item.c_str());
+		EXPECT_EQ(loadSecurity(env.settingsFile(), settings), c.expected);
+	}
+	// An array of another type is still there: never the clear.
+	BMessage settings = settingsMessage(kStored, 3);
+	settings.AddInt32("security", 0);
+	EXPECT_EQ(loadSecurity(env.settingsFile(), settings),
+		(std::vector<Security>{{"tls", ""}, {"tls", ""}, {"tls", ""}}));
+}
 
 // Every cut of a good file: each field of a row is either what was stored
 // or empty, and a longer file never gives less.

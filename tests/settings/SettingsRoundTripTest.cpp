@@ -31,7 +31,10 @@ size_t keyringItems()
 	return count + (items.rfind("[", 0) == 0 ? 1 : 0);
 }
 
-void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows)
+// Every row's "security" is the one given (not checked when NULL) and its
+// "certificate" empty: no pin comes from nowhere.
+void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
+	const char* security = "none")
 {
 	BMessage saved;
 	ASSERT_EQ(readSettings(file, &saved), B_OK);
@@ -42,9 +45,9 @@ void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& 
 		return;
 	}
 	EXPECT_EQ(fieldNames(saved), (std::vector<std::string>{"pelk:length", "hostname", "username",
-		"password", "frequency", "audio_file", "command"}));
+		"password", "frequency", "audio_file", "command", "security", "certificate"}));
 	for (const char* field : {"hostname", "username", "password", "frequency", "audio_file",
-			"command"}) {
+			"command", "security", "certificate"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
@@ -59,6 +62,10 @@ void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& 
 		EXPECT_EQ(saved.FindInt32("frequency", i), rows[i].interval);
 		EXPECT_STREQ(saved.FindString("audio_file", i), rows[i].sound.c_str());
 		EXPECT_STREQ(saved.FindString("command", i), rows[i].command.c_str());
+		if (security != nullptr) {
+			EXPECT_STREQ(saved.FindString("security", i), security);
+			EXPECT_STREQ(saved.FindString("certificate", i), "");
+		}
 	}
 }
 
@@ -118,6 +125,9 @@ TEST_P(SettingsRoundTrip, ComesBackInOrderAndSavesWithoutPasswords)
 			EXPECT_EQ(server->tickCounter, 0);
 			EXPECT_STREQ(server->GetColumnContentText(1), "0");
 			EXPECT_STREQ(server->GetColumnContentText(2), "0");
+			// Files without the security array: checked in the clear, as ever.
+			EXPECT_STREQ(server->security.String(), "none");
+			EXPECT_STREQ(server->certificate.String(), "");
 		}
 	});
 	app.quit();
@@ -211,6 +221,7 @@ TEST(SettingsSave, SvSrWritesAtOnceAndTheProgramGoesOn)
 		return readSettings(env.settingsFile(), &saved) == B_OK
 			&& saved.FindInt32("pelk:length") == 1;
 	}));
+	// A record made in code is "none" ("TLS" comes from the editor's form).
 	expectSaved(env.settingsFile(), {{"pop.example.net", "frank", "", 7, "", "true"}});
 
 	EXPECT_FALSE(app.finished());
@@ -231,4 +242,37 @@ TEST(SettingsSave, CloseBoxSavesTheList)
 	app.mainLayer()->CloseBox();
 	app.joinAfterQuit();
 	expectSaved(env.settingsFile(), {kPlain, kShell});
+}
+
+// The security and the pinned certificate of every row come back and are
+// saved for every row; in a file that has the "security" array, a row
+// without an item of it is a TLS one.
+TEST(SettingsSecurity, ComeBackAndAreSavedForEveryRow)
+{
+	Watchdog watchdog(60s);
+	AppEnvironment env;
+	const std::string pin(64, 'a');
+	const std::string otherPin = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+	BMessage stored = settingsMessage({kPlain, kEmpty, kShell, kUtf8}, 4);
+	for (const char* security : {"starttls", "none", "tls"})
+		stored.AddString("security", security);
+	for (const std::string& certificate : {std::string(), pin, std::string(), otherPin})
+		stored.AddString("certificate", certificate.c_str());
+	writeFile(env.settingsFile(), flattened(stored));
+	const std::vector<std::pair<std::string, std::string>> expected = {
+		{"starttls", ""}, {"none", pin}, {"tls", ""}, {"tls", otherPin}};
+
+	AppRunner app;
+	ASSERT_NE(app.mainWindow(), nullptr);
+	EXPECT_EQ(app.mailboxes(), (std::vector<Mailbox>{kPlain, kEmpty, kShell, kUtf8}));
+	EXPECT_EQ(app.securities(), expected);
+	app.quit();
+
+	expectSaved(env.settingsFile(), {kPlain, kEmpty, kShell, kUtf8}, nullptr);
+	BMessage saved;
+	ASSERT_EQ(readSettings(env.settingsFile(), &saved), B_OK);
+	for (size_t i = 0; i < expected.size(); i++) {
+		EXPECT_EQ(saved.FindString("security", i), expected[i].first) << i;
+		EXPECT_EQ(saved.FindString("certificate", i), expected[i].second) << i;
+	}
 }
