@@ -57,6 +57,7 @@ const Point kSecurityField{120, 160};
 const Point kAudioAlertField{110, 275};
 const Point kBrowseButton{180, 275};
 const Point kOkButton{95, 355};
+const Point kCancelButton{164, 355};
 // The list with its header, inside its border.
 const Desktop::Geometry kListArea{5, 25, 191, 301};
 // The file panel: its entry list starts below the path line; "Open" is at
@@ -589,16 +590,16 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 
 	std::string editor = openEditor(window, twice(kAddButton), "Add Server");
 	Desktop::Geometry editorFrame = Desktop::geometry(editor);
-	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 702)
-		|| (editorFrame.width == 400 && editorFrame.height == 700))
+	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 752)
+		|| (editorFrame.width == 400 && editorFrame.height == 750))
 		<< editorFrame.width << " x " << editorFrame.height;
-	// Its size limits (fixed at 201 x 351 units) in device pixels too.
+	// Its size limits (fixed at 201 x 376 units) in device pixels too.
 	std::string hints = runChecked({"xprop", "-id", editor, "WM_NORMAL_HINTS"});
-	EXPECT_NE(hints.find("minimum size: 402 by 702"), std::string::npos) << hints;
-	EXPECT_NE(hints.find("maximum size: 402 by 702"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("minimum size: 402 by 752"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("maximum size: 402 by 752"), std::string::npos) << hints;
 	Desktop::type("mail.example.org");
 	screenshot(editor, "e2e-editor-at-2.png");
-	clickIn(editor, twice(Point{164, 330}));  // "Cancel"
+	clickIn(editor, twice(kCancelButton));
 	EXPECT_TRUE(windowGone("Add Server"));
 
 	chooseFromFileMenu(window, 1);

@@ -7,6 +7,7 @@
 #include "ProgramDriver.h"
 
 #include <Box.h>
+#include <MenuField.h>
 #include <RadioButton.h>
 #include <Slider.h>
 #include <StringView.h>
@@ -185,8 +186,9 @@ TEST_P(ScaleTest, TheMainWindowAndTheEditorAreSharpAndTakeClicksInUnits)
 	HeadlessWindow* layer = layerOf(editor);
 	sync(editor);
 	EXPECT_EQ(layer->Scale(), scale);
-	EXPECT_EQ(layer->DeviceWidth(), (int)std::ceil(201 * scale));
-	EXPECT_EQ(layer->DeviceHeight(), (int)std::ceil(351 * scale));
+	BRect frame = editor->Frame();
+	EXPECT_EQ(layer->DeviceWidth(), (int)std::ceil((frame.IntegerWidth() + 1) * scale));
+	EXPECT_EQ(layer->DeviceHeight(), (int)std::ceil((frame.IntegerHeight() + 1) * scale));
 	KeepScreenshot(layer, Name("editor"));
 
 	BTextControl* user = nullptr;
@@ -226,6 +228,8 @@ Clearance(BView* view, const char* label)
 	BAutolock lock(view->Window());
 	if (auto* control = dynamic_cast<BTextControl*>(view))
 		return control->Divider() - control->StringWidth(label);
+	if (auto* field = dynamic_cast<BMenuField*>(view))
+		return field->Divider() - field->StringWidth(label);
 	if (auto* button = dynamic_cast<BButton*>(view)) {
 		// Centred inside its one-unit outline and bevel.
 		float gap = std::floor((button->Bounds().Width() + 1 - button->StringWidth(label)) / 2);
@@ -255,6 +259,8 @@ Labelled(BView* parent, const char* label)
 		const char* own = nullptr;
 		if (auto* control = dynamic_cast<BControl*>(child))
 			own = control->Label();
+		else if (auto* field = dynamic_cast<BMenuField*>(child))
+			own = field->Label();
 		else if (auto* text = dynamic_cast<BStringView*>(child))
 			own = text->Text();
 		else if (auto* box = dynamic_cast<BBox*>(child))
@@ -276,7 +282,7 @@ struct LabelCase {
 const LabelCase kLabels[] = {
 	{false, "Add"}, {false, "Remove"}, {false, "Edit"}, {false, "Waiting . . ."},
 	{true, "Server Information"}, {true, "Server"}, {true, "Username"}, {true, "Password"},
-	{true, "POP3"}, {true, "IMAP"}, {true, "Options"}, {true, "Frequency"},
+	{true, "POP3"}, {true, "IMAP"}, {true, "Security"}, {true, "Options"}, {true, "Frequency"},
 	{true, "Audio Alert"}, {true, "..."}, {true, "Command"}, {true, "Ok"}, {true, "Cancel"},
 };
 // clang-format on
