@@ -3,6 +3,7 @@
 #include "pelkMailServer.h"
 #include "pelkServerView.h"
 #include "pelkServerWindow.h"
+#include "pelkSettingsFile.h"
 #include "pelkTopView.h"
 #include "pelkWindow.h"
 
@@ -10,16 +11,13 @@
 #include <Autolock.h>
 #include <ColumnListView.h>
 #include <Entry.h>
-#include <File.h>
-#include <FindDirectory.h>
 #include <KeyStore.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Path.h>
 #include <TextControl.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 const char* kPelkSignature = "application/x-vnd.QRV-Pelk";
@@ -80,60 +78,37 @@ void pelkApp::RefsReceived(BMessage* message)
 	editWindow->Unlock();
 }
 
-BPath pelkApp::settingsPath()
-{
-	BPath path;
-	find_directory(B_USER_SETTINGS_DIRECTORY, &path, true);
-	path.Append("Pelk.conf");
-	return path;
-}
-
-BKeyStore& pelkApp::keyStore()
-{
-	// Made once and never destroyed: check threads may still run while the
-	// process exits.
-	static BKeyStore* store = new BKeyStore(kPelkSignature, "Pelk");
-	return *store;
-}
-
-void pelkApp::settlePassword(pelkMailServer* server)
-{
-	if (server->password.Length() > 0)
-		return;
-	keyStore().GetPassword(server->hostName.String(), server->userName.String(),
-		&server->password);
-}
-
 void pelkApp::warnIfPasswordsAreNotKept()
 {
-	if (!keyStore().ShouldWarnUser())
+	BKeyStore& store = pelkPasswords::keyStore();
+	if (!store.ShouldWarnUser())
 		return;
-	printf("%s\n", keyStore().WarningText());
+	printf("%s\n", store.WarningText());
 	fflush(stdout);
-	(new BAlert("", keyStore().WarningText(), "ok", NULL, NULL, B_WIDTH_AS_USUAL,
-		B_WARNING_ALERT))->Go();
+	(new BAlert("", store.WarningText(), "ok", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+		->Go();
 }
 
-// Copies the rows, in list order, into the settings message and their
-// logins into *logins, all while the records cannot go away: with the main
-// window locked (its Remove runs in its own thread), or, once the window has
-// closed, from the rows it left (held for this save).
-bool pelkApp::collectServers(BMessage* settings, std::vector<Login>* logins)
+// Copies the rows, in list order, into the settings message and into
+// *rows, all while the records cannot go away: with the main window locked
+// (its Remove runs in its own thread), or, once the window has closed, from
+// the rows it left (held for this save).
+void
+pelkApp::collectServers(BMessage* settings, std::vector<pelkPasswords::Row>* rows)
 {
 	// A messenger's lock fails safely once the window has closed.
 	if (mainMessenger.LockTarget()) {
 		ColumnListView* list = mainWindow->topView->serverList;
 		settings->AddInt32("pelk:length", list->CountItems());
 		for (int32 i = 0; i < list->CountItems(); i++)
-			copyServer(static_cast<pelkMailServer*>(list->ItemAt(i)), settings, logins);
+			copyServer(static_cast<pelkMailServer*>(list->ItemAt(i)), settings, rows);
 		mainWindow->Unlock();
-		return true;
+		return;
 	}
 	BAutolock lock(keptLock);
 	settings->AddInt32("pelk:length", keptServers.CountItems());
 	for (int32 i = 0; i < keptServers.CountItems(); i++)
-		copyServer(static_cast<pelkMailServer*>(keptServers.ItemAt(i)), settings, logins);
-	return true;
+		copyServer(static_cast<pelkMailServer*>(keptServers.ItemAt(i)), settings, rows);
 }
 
 void pelkApp::keepServers(const BList& servers)
@@ -154,64 +129,45 @@ void pelkApp::releaseKeptServers()
 	keptServers.MakeEmpty();
 }
 
-void pelkApp::copyServer(pelkMailServer* server, BMessage* settings, std::vector<Login>* logins)
+void
+pelkApp::copyServer(pelkMailServer* server, BMessage* settings,
+	std::vector<pelkPasswords::Row>* rows)
 {
 	server->locker.Lock();
-	logins->push_back({server->hostName, server->userName, server->password});
+	rows->push_back({server->hostName, server->userName, server->password});
 	server->saveToMessage(settings);
 	server->locker.Unlock();
 }
 
-void pelkApp::saveServers()
+bool
+pelkApp::writeServers(BMessage* settings, const std::vector<pelkPasswords::Row>& rows)
 {
-	BMessage settings('SvSr');
-	std::vector<Login> logins;
-	if (!collectServers(&settings, &logins))
-		return;
+	setPasswordItems(settings, pelkPasswords::store(rows));
+	return pelkSettingsFile::write(*settings);
+}
 
-	// Mailboxes of the same login share one entry. An empty password, which
-	// removes the entry, must not wipe the one another of them keeps.
-	std::map<std::pair<std::string, std::string>, BString> entries;
-	for (const Login& login : logins) {
-		BString& password = entries[{login.host.String(), login.user.String()}];
-		if (login.password.Length() > 0)
-			password = login.password;
-	}
-	// The keyring may be slow: nothing is locked while it is asked.
-	for (const auto& [login, password] : entries)
-		keyStore().SetPassword(login.first.c_str(), login.second.c_str(), password.String());
-	warnIfPasswordsAreNotKept();
-
-	if (!writeSettings(settings)) {
-		(new BAlert("", "File Error", "fuck", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT))
-			->Go();
+// The record writes its "password" item empty; the keyring's answer says
+// which of them keep the file's password.
+void
+pelkApp::setPasswordItems(BMessage* settings, const std::vector<BString>& items)
+{
+	for (size_t i = 0; i < items.size(); i++) {
+		if (items[i].Length() > 0)
+			settings->ReplaceString("password", (int32)i, items[i].String());
 	}
 }
 
-// Writes a new file beside the old one and puts it in the old one's place
-// only once it is complete on disk, so a failed save never costs the list
-// that was saved before. The file is the user's alone: it holds command
-// lines that the program runs.
-bool pelkApp::writeSettings(const BMessage& settings)
+// The keyring may be slow: nothing is locked while it is asked.
+void
+pelkApp::saveServers()
 {
-	BPath path = settingsPath();
-	BString temporary(path.Path());
-	temporary << ".new";
-
-	// A file left by a save that died would keep its own permissions.
-	BEntry entry(temporary.String());
-	if (entry.Exists() && !entry.IsDirectory())
-		entry.Remove();
-	BFile file;
-	file.SetCreationMode(0600);
-	if (file.SetTo(temporary.String(), B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS) != B_OK)
-		return false;
-	ssize_t size = 0;
-	bool written = settings.Flatten(&file, &size) == B_OK && file.Sync() == B_OK;
-	file.Unset();
-
-	if (written && entry.Rename(path.Path(), true) == B_OK)
-		return true;
-	entry.Remove();
-	return false;
+	BMessage settings('SvSr');
+	std::vector<pelkPasswords::Row> rows;
+	collectServers(&settings, &rows);
+	bool written = writeServers(&settings, rows);
+	warnIfPasswordsAreNotKept();
+	if (!written) {
+		(new BAlert("", "File Error", "fuck", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT))
+			->Go();
+	}
 }

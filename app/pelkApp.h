@@ -4,16 +4,16 @@
 #ifndef PELK_APP_H
 #define PELK_APP_H
 
+#include "pelkPasswords.h"
+
 #include <Application.h>
 #include <List.h>
 #include <Locker.h>
 #include <Messenger.h>
-#include <Path.h>
 #include <String.h>
 
 #include <vector>
 
-class BKeyStore;
 class pelkMailServer;
 class pelkWindow;
 
@@ -29,17 +29,14 @@ public:
 	void RefsReceived(BMessage* message) override;
 
 	void saveServers();
+	// The second half of a save, once the rows are copied (ROWS, in list
+	// order, and SETTINGS from their saveToMessage): the keyring brought in
+	// step, the file written. False when the file could not be written.
+	static bool writeServers(BMessage* settings, const std::vector<pelkPasswords::Row>& rows);
 	// The main window, as it closes, leaves its rows for the save that
 	// follows; they are let go when the application goes.
 	void keepServers(const BList& servers);
 
-	// The settings file: Pelk.conf in the user's settings folder.
-	static BPath settingsPath();
-	// The passwords' store, shared by the settings reader and writer.
-	static BKeyStore& keyStore();
-	// Takes a record's password from the store when the settings file
-	// gave none.
-	static void settlePassword(pelkMailServer* server);
 	// Tells the user, once per run, that passwords are kept only until the
 	// program quits.
 	static void warnIfPasswordsAreNotKept();
@@ -47,16 +44,10 @@ public:
 	pelkWindow* mainWindow;
 
 private:
-	struct Login {
-		BString host;
-		BString user;
-		BString password;
-	};
-
-	bool collectServers(BMessage* settings, std::vector<Login>* logins);
+	void collectServers(BMessage* settings, std::vector<pelkPasswords::Row>* rows);
 	static void copyServer(pelkMailServer* server, BMessage* settings,
-		std::vector<Login>* logins);
-	static bool writeSettings(const BMessage& settings);
+		std::vector<pelkPasswords::Row>* rows);
+	static void setPasswordItems(BMessage* settings, const std::vector<BString>& items);
 	void releaseKeptServers();
 
 	// The main window as a target that fails safely once it has closed.

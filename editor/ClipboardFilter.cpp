@@ -22,15 +22,14 @@ filter_result ClipboardFilter::Filter(BMessage* message, BHandler** target)
 		return message->what == B_CUT ? B_DISPATCH_MESSAGE : B_SKIP_MESSAGE;
 
 	if (message->what == B_CUT) {
-		field->PopSelection(0);
+		field->replaceSelection("");
 		return B_DISPATCH_MESSAGE;
 	}
 	// The paste is always taken over, so the clear text never shows.
 	BString text;
 	if (be_clipboard->GetText(&text) != B_OK)
 		return B_SKIP_MESSAGE;
-	field->PopSelection(0);
-	field->PushText(text);
+	field->replaceSelection(text);
 	textView->Delete();
 	textView->Insert(PassControl::maskOf(text).String());
 	return B_SKIP_MESSAGE;

@@ -3,10 +3,9 @@
 //
 // A paste (Ctrl+V or B_PASTE) never reaches the text view: the clipboard's
 // text joins the field's real text and the text view gets one "*" per
-// character. A cut (Ctrl+X or B_CUT) goes on and cuts the selected stars,
-// and the real text loses as many characters from its end. Like Backspace,
-// both take as many characters off the end of the real text as the
-// selection holds "*".
+// character, in place of the selection. A cut (Ctrl+X or B_CUT) goes on
+// and cuts the selected stars, and the real text loses the characters at
+// the same places.
 #ifndef CLIPBOARD_FILTER_H
 #define CLIPBOARD_FILTER_H
 

@@ -43,34 +43,32 @@ const char* PassControl::actualText() const
 	return actualString.String();
 }
 
-void PassControl::PushChar(BMessage* message)
-{
-	int8 byte;
-	for (int32 i = 0; message->FindInt8("byte", i, &byte) == B_OK; i++)
-		actualString.Append((char)byte, 1);
-}
-
-void PassControl::PushText(const BString& text)
-{
-	actualString.Append(text);
-}
-
-// As many characters go from the end of the real text as the text view's
-// selection holds stars (one byte each), and at least atLeast.
-void PassControl::PopSelection(int32 atLeast)
+// The text view shows one "*" per character, so its offsets count the
+// characters of the real text.
+void
+PassControl::replaceSelection(const BString& text, bool takeCharBefore)
 {
 	int32 start, end;
 	TextView()->GetSelection(&start, &end);
-	for (int32 i = 0; i < max_c(atLeast, end - start); i++)
-		PopChar();
+	if (start == end && takeCharBefore && start > 0)
+		start--;
+	int32 from = byteOffsetOf(start);
+	actualString.Remove(from, byteOffsetOf(end) - from);
+	actualString.Insert(text.String(), from);
 }
 
-void PassControl::PopChar()
+// Where the character at that position begins in the real text; the
+// length past its last character.
+int32
+PassControl::byteOffsetOf(int32 character) const
 {
-	// Back over the continuation bytes (10xxxxxx) to the character's start.
-	int32 start = actualString.Length() - 1;
-	while (start > 0 && ((uint8)actualString[start] & 0xc0) == 0x80)
-		start--;
-	if (start >= 0)
-		actualString.Truncate(start);
+	int32 offset = 0;
+	for (int32 seen = 0; offset < actualString.Length(); offset++) {
+		// Continuation bytes (10xxxxxx) belong to the character before.
+		if (((uint8)actualString[offset] & 0xc0) == 0x80)
+			continue;
+		if (seen++ == character)
+			return offset;
+	}
+	return offset;
 }

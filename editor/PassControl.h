@@ -1,8 +1,9 @@
 // PassControl: a text control that shows one "*" per character and keeps
-// the real text aside. The real text is edited like a stack: typing and
-// pasting append to its end and Backspace removes from its end, wherever
-// the caret is. It works on whole UTF-8 characters: each shows as one "*"
-// and Backspace takes one off.
+// the real text aside. The real text changes at the same character places
+// as the stars: every edit the text view makes at its selection (a typed
+// character, Backspace, a cut or a paste) is made on the real text first,
+// through replaceSelection. It works on whole UTF-8 characters: each shows
+// as one "*", so the stars and the real text always have the same length.
 #ifndef PASS_CONTROL_H
 #define PASS_CONTROL_H
 
@@ -21,18 +22,17 @@ public:
 	void SetText(const char* text) override;
 
 	const char* actualText() const;
-	// Appends every "byte" entry of a key-down message.
-	void PushChar(BMessage* message);
-	// Appends pasted text.
-	void PushText(const BString& text);
-	// Removes the last character; an empty real text stays empty.
-	void PopChar();
-	void PopSelection(int32 atLeast);
+	// Puts text in place of the characters that the text view's selection
+	// covers. With nothing selected, takeCharBefore (Backspace) takes the
+	// character before the caret as the selection.
+	void replaceSelection(const BString& text, bool takeCharBefore = false);
 
 	// The run of "*" that stands for text.
 	static BString maskOf(const BString& text);
 
 private:
+	int32 byteOffsetOf(int32 character) const;
+
 	myFilter* keyFilter;
 	BString actualString;
 	ClipboardFilter* clipboardFilter;

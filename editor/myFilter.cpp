@@ -13,6 +13,17 @@ PassControl* passControlOf(BHandler* target)
 	return view != NULL ? dynamic_cast<PassControl*>(view->Parent()) : NULL;
 }
 
+// The character the key produced: every "byte" entry, in order.
+BString
+typedText(BMessage* message)
+{
+	BString text;
+	int8 byte;
+	for (int32 i = 0; message->FindInt8("byte", i, &byte) == B_OK; i++)
+		text.Append((char)byte, 1);
+	return text;
+}
+
 // Replaces the typed character with one "*": the first byte becomes '*'
 // and the further bytes of a multi-byte character go.
 void maskCharacter(BMessage* message)
@@ -51,7 +62,7 @@ filter_result myFilter::Filter(BMessage* message, BHandler** target)
 	switch (byte) {
 		case B_BACKSPACE:
 			if (PassControl* field = passControlOf(*target))
-				field->PopSelection(1);
+				field->replaceSelection("", true);
 			return B_DISPATCH_MESSAGE;
 		case B_TAB:
 			if (BView* view = dynamic_cast<BView*>(*target))
@@ -65,7 +76,7 @@ filter_result myFilter::Filter(BMessage* message, BHandler** target)
 		return B_DISPATCH_MESSAGE;
 
 	if (PassControl* field = passControlOf(*target))
-		field->PushChar(message);
+		field->replaceSelection(typedText(message));
 	maskCharacter(message);
 	return B_DISPATCH_MESSAGE;
 }

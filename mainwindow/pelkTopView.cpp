@@ -2,14 +2,14 @@
 
 #include "pelkApp.h"
 #include "pelkMailServer.h"
+#include "pelkPasswords.h"
 #include "pelkQRVView.h"
+#include "pelkSettingsFile.h"
 
-#include <Alert.h>
 #include <Box.h>
 #include <Button.h>
 #include <CLVColumn.h>
 #include <ColumnListView.h>
-#include <File.h>
 #include <Menu.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
@@ -79,28 +79,18 @@ static int32 storedServerCount(const BMessage& settings)
 	return min_c(count, longest + kMaxRowsBeyondArrays);
 }
 
-// Appends one row per mailbox stored in the settings file. A missing file
-// is a first start; any other failure to open it is reported, so that a
-// list the program cannot read is never taken for an empty one in silence.
+// Appends one row per mailbox stored in the settings file. A file that
+// cannot be used is set aside and reported (pelkSettingsFile), never taken
+// for an empty list in silence.
 void pelkTopView::readSettings()
 {
-	BFile file(pelkApp::settingsPath().Path(), B_READ_ONLY);
-	status_t status = file.InitCheck();
-	if (status == B_ENTRY_NOT_FOUND)
-		return;
-	if (status != B_OK) {
-		(new BAlert("", "File load error", "ok", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT))
-			->Go();
-		return;
-	}
-
 	BMessage settings;
-	if (settings.Unflatten(&file) == B_BAD_VALUE)
+	if (!pelkSettingsFile::read(&settings))
 		return;
 	int32 count = storedServerCount(settings);
 	for (int32 i = 0; i < count; i++) {
 		pelkMailServer* server = new pelkMailServer(&settings, i);
-		pelkApp::settlePassword(server);
+		pelkPasswords::settle(server);
 		serverList->AddItem(server);
 	}
 	pelkApp::warnIfPasswordsAreNotKept();

@@ -156,8 +156,10 @@ void pelkWindow::removeFromList()
 		topView->serverList->RemoveItem(topView->serverList->CurrentSelection()));
 	// The record goes when its last user lets go: a running check or an
 	// open editor keeps it alive until it is done.
-	if (server != NULL)
+	if (server != NULL) {
 		server->Release();
+		saveNow();
+	}
 }
 
 void pelkWindow::addToList(BMessage* message)
@@ -166,6 +168,7 @@ void pelkWindow::addToList(BMessage* message)
 	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
 		server->updateColumns();
 		topView->serverList->AddItem(server);
+		saveNow();
 	}
 	editorOpen = false;
 }
@@ -178,9 +181,19 @@ void pelkWindow::editListDone(BMessage* message)
 	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
 		server->updateColumns();
 		server->Release();
+		saveNow();
 	}
 	editorOpen = false;
 	topView->serverList->InvalidateItem(0);
+}
+
+// A change of the list is saved at once, so a crash or a power loss keeps
+// it too. The application saves, in its own thread: the keyring may be
+// slow.
+void
+pelkWindow::saveNow()
+{
+	be_app->PostMessage('SvSr');
 }
 
 void pelkWindow::commandFunc(BMessage* message)

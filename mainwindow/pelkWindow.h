@@ -27,6 +27,7 @@ public:
 	void updateStatus(BMessage* message);
 	void fileMenuMessage(BMessage* message);
 	void linkFunc(const char* url);
+	void saveNow();
 
 	BMessenger* messenger;
 	pelkServerWindow* editWindow;

@@ -16,6 +16,7 @@
 #include "AppSocket.h"
 #include "LooperQueue.h"
 #include "MessageDelivery.h"
+#include "QuitSignals.h"
 #include "TokenTable.h"
 
 #include <atomic>
@@ -49,6 +50,9 @@ struct BApplication::Private {
 	bool quitting = false;
 	uint64 ignoreFrom = 0;
 	uint64 ignoreTo = 0;
+
+	int signalDescriptor = -1;
+	int32 exitStatus = 0;
 };
 
 // The files named on this start's command line (arguments that begin with
@@ -120,6 +124,7 @@ BApplication::Init(const char* signature, status_t* error)
 		be_app = this;
 		be_app_messenger = BMessenger(this);
 		fInitStatus = B_OK;
+		fPrivate->signalDescriptor = QuitSignals::Install();
 		status_t status = StartPort(signature);
 		if (status != B_OK)
 			fprintf(stderr, "%s: messages from other applications are off: %s\n", signature,
@@ -172,8 +177,14 @@ BApplication::~BApplication()
 	// The listener first: it posts to this application.
 	fPrivate->port.reset();
 	QuitWindows(false);
-	if (be_app == this)
+	if (be_app == this) {
 		be_app = NULL;
+		QuitSignals::Uninstall();
+	}
+	if (fPrivate->exitStatus != 0) {
+		fflush(NULL);
+		exit(fPrivate->exitStatus);
+	}
 }
 
 const char*
@@ -282,6 +293,9 @@ BApplication::QuitOnRequest(BMessage* message)
 {
 	Private& p = *fPrivate;
 	uint64 serial = message->_Delivery()->serial;
+	int32 status;
+	if (message->FindInt32("_exit_status", &status) == B_OK && p.exitStatus == 0)
+		p.exitStatus = status;
 	if (p.quitting || (serial >= p.ignoreFrom && serial < p.ignoreTo))
 		return;
 	p.quitting = true;
@@ -349,6 +363,20 @@ BApplication::LoopTimedOut()
 		return;
 	fPrivate->nextPulse = system_time() + rate;
 	Pulse();
+}
+
+int
+BApplication::LoopDescriptor() const
+{
+	return fPrivate->signalDescriptor;
+}
+
+// Outside the signal handler: the quit runs as any other.
+void
+BApplication::LoopDescriptorReady()
+{
+	if (QuitSignals::Take())
+		PostMessage(B_QUIT_REQUESTED);
 }
 
 bool

@@ -11,6 +11,11 @@
 // peer of another user is refused. When the socket cannot be had (a folder
 // that is not ours alone), the application runs without it and says so.
 //
+// SIGTERM, SIGHUP and SIGINT ask the application to quit, as a
+// B_QUIT_REQUESTED does (QuitSignals.h). A quit request that carries the
+// int32 "_exit_status" (the layer's own, e.g. a lost display) makes the
+// process exit with that status once the application object is deleted.
+//
 // be_app is NULL again once the application object is deleted; threads
 // that outlive it should reach it through messengers, which fail safely.
 #ifndef _APPLICATION_H
@@ -65,6 +70,8 @@ public:
 
 	bigtime_t LoopTimeout() const override;
 	void LoopTimedOut() override;
+	int LoopDescriptor() const override;
+	void LoopDescriptorReady() override;
 
 	struct Private;
 

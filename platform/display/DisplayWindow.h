@@ -29,13 +29,14 @@ struct DisplayEvent {
 		kPointerLeft,
 		kKeyDown,
 		kKeyUp,
-		kExposed,        // rect: the area to show again
-		kResized,        // rect: the new frame on the screen
-		kMoved,          // rect: the new frame on the screen
-		kCloseRequested, // the close box
+		kExposed,         // rect: the area to show again
+		kResized,         // rect: the new frame on the screen
+		kMoved,           // rect: the new frame on the screen
+		kCloseRequested,  // the close box
 		kActivated,
 		kDeactivated,
-		kSync,           // syncId: see DisplayWindow::WaitSync
+		kSync,            // syncId: see DisplayWindow::WaitSync
+		kConnectionLost,  // the display is gone: no more events, nothing shown
 	};
 
 	Type type = kNone;

@@ -15,6 +15,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 // A headless Sync marker on its way through the window's queue.
@@ -564,6 +565,20 @@ bool BWindow::ReadDisplayEvents()
 	return any;
 }
 
+// The window goes on serving its messages, unseen, so the application's
+// quit can still read it and save; the loss is not the user's wish, so the
+// process ends with status 1. Only the first window to meet it asks.
+static void
+DisplayLost()
+{
+	static std::atomic<bool> asked{false};
+	if (asked.exchange(true))
+		return;
+	BMessage quit(B_QUIT_REQUESTED);
+	quit.AddInt32("_exit_status", 1);
+	be_app_messenger.SendMessage(&quit);
+}
+
 static BMessage* PointerMessage(uint32 what, const DisplayEvent& event)
 {
 	BMessage* message = new BMessage(what);
@@ -644,6 +659,9 @@ void BWindow::PostDisplayEvent(const DisplayEvent& event)
 			message.reset(new BMessage(kSyncReached));
 			message->AddInt64("id", (int64)event.syncId);
 			break;
+		case DisplayEvent::kConnectionLost:
+			DisplayLost();
+			return;
 		case DisplayEvent::kNone:
 			return;
 	}

@@ -47,6 +47,7 @@ struct BKeyStore::Request {
 	bool answered = false;  // the keyring could be used
 	bool exists = false;    // a lookup found an entry
 	std::string secret;
+	Entries all;  // what a kLoadAll found
 	std::string failure;
 };
 
@@ -67,6 +68,51 @@ std::string TakeMessage(GError* error)
 	std::string message = error->message;
 	g_error_free(error);
 	return message;
+}
+
+std::string
+AttributeOf(GHashTable* attributes, const char* name)
+{
+	const char* value = static_cast<const char*>(g_hash_table_lookup(attributes, name));
+	return value != NULL ? value : "";
+}
+
+// Every item of the schema with its secret, in one search; the items of a
+// locked collection are left out (no unlock prompt).
+bool
+SearchAll(const SecretSchema* schema, GCancellable* cancellable, BKeyStore::Entries* all,
+	std::string* failure)
+{
+	GError* error = NULL;
+	SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &error);
+	if (service == NULL) {
+		*failure = TakeMessage(error);
+		return false;
+	}
+	GHashTable* none = g_hash_table_new(g_str_hash, g_str_equal);
+	GList* items = secret_service_search_sync(service, schema, none,
+		(SecretSearchFlags)(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), cancellable, &error);
+	g_hash_table_unref(none);
+	g_object_unref(service);
+	if (error != NULL) {
+		*failure = TakeMessage(error);
+		return false;
+	}
+	for (GList* item = items; item != NULL; item = item->next) {
+		SecretItem* secretItem = SECRET_ITEM(item->data);
+		SecretValue* value = secret_item_get_secret(secretItem);
+		if (value == NULL)
+			continue;
+		GHashTable* attributes = secret_item_get_attributes(secretItem);
+		gsize length = 0;
+		const gchar* text = secret_value_get(value, &length);
+		(*all)[{AttributeOf(attributes, "host"), AttributeOf(attributes, "user")}] =
+			std::string(text, length);
+		g_hash_table_unref(attributes);
+		secret_value_unref(value);
+	}
+	g_list_free_full(items, g_object_unref);
+	return true;
 }
 
 // Whether items can be stored now; if not, FAILURE says why.
@@ -118,6 +164,7 @@ void BKeyStore::Request::Perform()
 				secret_password_clear_sync(&schema, cancellable, &error, "host", host.c_str(),
 					"user", user.c_str(), NULL);
 				break;
+			case kLoadAll: usable = SearchAll(&schema, cancellable, &all, &why); break;
 		}
 		if (error != NULL) {
 			usable = false;
@@ -176,11 +223,20 @@ status_t BKeyStore::RemovePassword(const char* host, const char* user)
 	return Serve(kClear, host, user, NULL, NULL);
 }
 
+status_t
+BKeyStore::GetAllPasswords(Entries* entries)
+{
+	if (entries == NULL)
+		return B_BAD_VALUE;
+	entries->clear();
+	return Serve(kLoadAll, NULL, NULL, NULL, NULL, entries);
+}
+
 bool BKeyStore::IsPersistent()
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	if (fState == kUnknown)
-		Ask(kProbe, NULL, NULL, NULL, NULL);
+		Ask(kProbe, NULL, NULL, NULL, NULL, NULL);
 	return fState == kKeyring;
 }
 
@@ -191,23 +247,25 @@ bool BKeyStore::ShouldWarnUser()
 }
 
 // The keyring while it can be used, memory once it cannot.
-status_t BKeyStore::Serve(Operation operation, const char* host, const char* user,
-	const char* password, std::string* found)
+status_t
+BKeyStore::Serve(Operation operation, const char* host, const char* user, const char* password,
+	std::string* found, Entries* all)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	if (fState != kMemory) {
-		status_t status = Ask(operation, host, user, password, found);
+		status_t status = Ask(operation, host, user, password, found, all);
 		if (fState == kKeyring)
 			return status;
 	}
-	return ServeFromMemory(operation, host, user, password, found);
+	return ServeFromMemory(operation, host, user, password, found, all);
 }
 
-// Runs OPERATION in the keyring, waiting at most kTimeout: B_OK, or
+// Runs OPERATION in the keyring, waiting at most its limit: B_OK, or
 // B_ENTRY_NOT_FOUND for a lookup that found nothing. On any failure the store
 // falls back to memory and the result is B_ERROR.
-status_t BKeyStore::Ask(Operation operation, const char* host, const char* user,
-	const char* password, std::string* found)
+status_t
+BKeyStore::Ask(Operation operation, const char* host, const char* user, const char* password,
+	std::string* found, Entries* all)
 {
 	BString label;
 	if (operation == kStore)
@@ -223,7 +281,8 @@ status_t BKeyStore::Ask(Operation operation, const char* host, const char* user,
 	}
 
 	std::unique_lock<std::mutex> lock(request->lock);
-	if (!request->finished.wait_for(lock, std::chrono::microseconds(kTimeout),
+	bigtime_t limit = operation == kLoadAll ? kLoadAllTimeout : kTimeout;
+	if (!request->finished.wait_for(lock, std::chrono::microseconds(limit),
 			[&] { return request->done; })) {
 		g_cancellable_cancel(request->cancellable);
 		worker.detach();
@@ -239,12 +298,19 @@ status_t BKeyStore::Ask(Operation operation, const char* host, const char* user,
 	fState = kKeyring;
 	if (found != NULL)
 		*found = request->secret;
+	if (all != NULL)
+		*all = request->all;
 	return operation != kLookup || request->exists ? B_OK : B_ENTRY_NOT_FOUND;
 }
 
-status_t BKeyStore::ServeFromMemory(Operation operation, const char* host, const char* user,
-	const char* password, std::string* found)
+status_t
+BKeyStore::ServeFromMemory(Operation operation, const char* host, const char* user,
+	const char* password, std::string* found, Entries* all)
 {
+	if (operation == kLoadAll) {
+		*all = fMemory;
+		return B_OK;
+	}
 	auto key = std::make_pair(std::string(host), std::string(user));
 	if (operation == kLookup) {
 		auto entry = fMemory.find(key);

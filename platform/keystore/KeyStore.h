@@ -6,7 +6,8 @@
 // attribute "xdg:schema"), and the attributes "host" and "user". They go into
 // the default collection, labelled "Pelk password for user@host".
 //
-// Every call waits at most kTimeout for the keyring. When the keyring cannot
+// Every call waits at most kTimeout (GetAllPasswords kLoadAllTimeout) for
+// the keyring. When the keyring cannot
 // be used (no session bus, no Secret Service, no default collection, a locked
 // collection, an error, or no answer in time), the store falls back to memory
 // for the rest of the run: passwords set from then on can be read back until
@@ -14,7 +15,8 @@
 // written once to standard error, and ShouldWarnUser() answers true once so
 // the program can tell the user (WarningText() is the text to show). A
 // collection that is locked while the program runs is not noticed by lookups
-// (they find nothing), only by the next store.
+// (they find nothing), only by the next store. GetAllPasswords reads every
+// entry at once, without asking to unlock a locked collection.
 //
 // Keep one store for the whole run and share it: it is safe to call from
 // several threads; calls are served one at a time.
@@ -48,6 +50,12 @@ public:
 	// B_OK when no entry is left, whether or not there was one.
 	status_t RemovePassword(const char* host, const char* user);
 
+	// Every entry of the application's schema, keyed by (host, user), read
+	// with one search of the keyring. B_OK also when they could only be
+	// read from memory (see IsPersistent()).
+	typedef std::map<std::pair<std::string, std::string>, std::string> Entries;
+	status_t GetAllPasswords(Entries* entries);
+
 	// False once passwords live only in memory (asks the keyring first when
 	// no call has yet).
 	bool IsPersistent();
@@ -56,18 +64,21 @@ public:
 	const char* WarningText() const { return fWarning.String(); }
 
 	static constexpr bigtime_t kTimeout = 3000000;  // microseconds
+	// GetAllPasswords reads every entry with its secret: with a thousand
+	// entries that takes gnome-keyring seconds.
+	static constexpr bigtime_t kLoadAllTimeout = 25000000;
 
 private:
 	enum State { kUnknown, kKeyring, kMemory };
-	enum Operation { kProbe, kLookup, kStore, kClear };
+	enum Operation { kProbe, kLookup, kStore, kClear, kLoadAll };
 	struct Request;
 
-	status_t Serve(Operation operation, const char* host, const char* user,
-		const char* password, std::string* found);
-	status_t Ask(Operation operation, const char* host, const char* user,
-		const char* password, std::string* found);
+	status_t Serve(Operation operation, const char* host, const char* user, const char* password,
+		std::string* found, Entries* all = NULL);
+	status_t Ask(Operation operation, const char* host, const char* user, const char* password,
+		std::string* found, Entries* all);
 	status_t ServeFromMemory(Operation operation, const char* host, const char* user,
-		const char* password, std::string* found);
+		const char* password, std::string* found, Entries* all);
 	void FallBack(const std::string& reason);
 
 	std::string fSchemaName;
@@ -77,7 +88,7 @@ private:
 	std::mutex fLock;
 	State fState = kUnknown;
 	bool fWarningPending = false;
-	std::map<std::pair<std::string, std::string>, std::string> fMemory;
+	Entries fMemory;
 };
 
 #endif

@@ -66,9 +66,43 @@ NoteProblem(int ok, X509_STORE_CTX* store)
 	return 1;
 }
 
-// The process's one TLS context, made at the first use and never freed (a
-// destructor at exit could run under a check thread that still uses it).
+// OpenSSL's socket BIO writes with write(), which raises SIGPIPE on a
+// connection the server has closed: that would end the program. These
+// methods are the socket BIO's with a write that never signals.
+int
+SendWithoutSignal(BIO* bio, const char* data, int length)
+{
+	int socket = -1;
+	BIO_get_fd(bio, &socket);
+	int sent = (int)send(socket, data, length, MSG_NOSIGNAL);
+	BIO_clear_retry_flags(bio);
+	if (sent <= 0 && BIO_sock_should_retry(sent))
+		BIO_set_retry_write(bio);
+	return sent;
+}
+
+BIO_METHOD*
+MakeSocketMethods()
+{
+	const BIO_METHOD* socket = BIO_s_socket();
+	BIO_METHOD* methods = BIO_meth_new(
+		BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "socket without SIGPIPE");
+	if (methods == NULL)
+		return NULL;
+	BIO_meth_set_write(methods, SendWithoutSignal);
+	BIO_meth_set_read(methods, BIO_meth_get_read(socket));
+	BIO_meth_set_puts(methods, BIO_meth_get_puts(socket));
+	BIO_meth_set_ctrl(methods, BIO_meth_get_ctrl(socket));
+	BIO_meth_set_create(methods, BIO_meth_get_create(socket));
+	BIO_meth_set_destroy(methods, BIO_meth_get_destroy(socket));
+	return methods;
+}
+
+// The process's one TLS context and socket methods, made at the first use
+// and never freed (a destructor at exit could run under a check thread
+// that still uses them).
 SSL_CTX* sContext = NULL;
+BIO_METHOD* sSocketMethods = NULL;
 std::once_flag sContextMade;
 
 SSL_CTX*
@@ -76,8 +110,9 @@ Context()
 {
 	std::call_once(sContextMade, [] {
 		OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS, NULL);
+		sSocketMethods = MakeSocketMethods();
 		SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-		if (context == NULL)
+		if (context == NULL || sSocketMethods == NULL)
 			return;
 		SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
 		SSL_CTX_set_default_verify_paths(context);
@@ -254,11 +289,20 @@ LayerConnection::StartTLS()
 	fFingerprint = "";
 	if (fSocket < 0)
 		return Fail("CONNECTION CLOSED BY SERVER");
+	// Bytes that came in the clear before TLS are never read as if secured.
+	fBuffer.clear();
+	fBufferStart = 0;
 	SSL_CTX* context = Context();
 	fTLS = context != NULL ? SSL_new(context) : NULL;
 	if (fTLS == NULL)
 		return Fail("TLS HANDSHAKE FAILED");
-	SSL_set_fd(fTLS, fSocket);
+	BIO* socket = BIO_new(sSocketMethods);
+	if (socket == NULL) {
+		Close();
+		return Fail("TLS HANDSHAKE FAILED");
+	}
+	BIO_set_fd(socket, fSocket, BIO_NOCLOSE);
+	SSL_set_bio(fTLS, socket, socket);
 	if (IsAddressLiteral(fHost.String()))
 		X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(fTLS), fHost.String());
 	else {

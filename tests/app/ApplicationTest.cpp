@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -209,6 +211,41 @@ TEST_F(Application, QuitRequestsWhileQuittingHaveNoEffect)
 	running.join();
 	EXPECT_EQ(app.asked, 2);
 	EXPECT_TRUE(deleted);
+}
+
+// Logout, shutdown and Ctrl-C reach QuitRequested through the loop, in the
+// application's own thread; after the application the defaults are back.
+TEST_F(Application, QuitSignalsAskToQuit)
+{
+	for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+		SCOPED_TRACE(strsignal(number));
+		MessageLog log;
+		std::atomic<std::thread::id> askedIn{};
+		struct SignalApp : TestApp {
+			using TestApp::TestApp;
+			std::atomic<std::thread::id>* askedIn = nullptr;
+			bool QuitRequested() override
+			{
+				*askedIn = std::this_thread::get_id();
+				return TestApp::QuitRequested();
+			}
+		};
+		std::thread::id running_id;
+		{
+			SignalApp app(Signature().c_str(), log);
+			app.askedIn = &askedIn;
+			std::thread running([&] { app.Run(); });
+			running_id = running.get_id();
+			log.WaitFor(B_READY_TO_RUN);
+			kill(getpid(), number);
+			running.join();
+			EXPECT_EQ(app.asked, 1);
+		}
+		EXPECT_EQ(askedIn.load(), running_id);
+		struct sigaction now = {};
+		sigaction(number, NULL, &now);
+		EXPECT_EQ(now.sa_handler, SIG_DFL);
+	}
 }
 
 TEST_F(Application, QuitFromAnotherThreadEndsRun)

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -122,6 +123,9 @@ public:
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 		posix_spawn_file_actions_addopen(&actions, 1, trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		std::string errors = trace.string() + ".stderr";
+		posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+			0600);
 		int error = posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
 		posix_spawn_file_actions_destroy(&actions);
 		detail::check(error, "cannot start Pelk");
@@ -150,6 +154,8 @@ public:
 	}
 
 	std::vector<std::string> trace() const { return Lines(ReadFile(fTrace)); }
+	std::string errors() const { return ReadFile(fTrace.string() + ".stderr"); }
+	void signal(int number) const { kill(fPid, number); }
 
 	long count(const std::string& line) const
 	{
@@ -427,6 +433,19 @@ protected:
 		return editor;
 	}
 
+	// Adds a mailbox through the editor and waits until it is saved.
+	void addThroughTheEditor(const std::string& window, const std::string& host)
+	{
+		struct stat before = settingsState();
+		std::string editor = openEditor(window, kAddButton, "Add Server");
+		typeLogin(host, "user", "");
+		clickIn(editor, kOkButton);
+		ASSERT_TRUE(windowGone("Add Server"));
+		ASSERT_TRUE(waitForSave(before)) << "the Add was not saved at once";
+	}
+
+	std::vector<std::string> savedHosts() const { return ReadSettings(settingsFile()).hosts; }
+
 	Watchdog fWatchdog{240s};
 	TempDir fConfig{"pelk-e2e-config"};
 	fs::path fCaptures;
@@ -658,6 +677,118 @@ TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)
 
 	send("B_QUIT_REQUESTED");
 	EXPECT_EQ(pelk.waitForExit(), 0);
+}
+
+// Logout, shutdown and Ctrl-C quit as "Quit" does: the list is saved again
+// and the program ends with 0, not by the signal.
+TEST_F(EndToEnd, SignalsQuitAsQuitDoes)
+{
+	for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+		SCOPED_TRACE(strsignal(number));
+		fs::remove(settingsFile());
+		PelkProcess pelk(tracePath(std::string("signal-") + std::to_string(number)));
+		std::string window = Desktop::findWindow("Pelk");
+		addThroughTheEditor(window, "signal.invalid");
+		struct stat before = settingsState();
+		pelk.signal(number);
+		EXPECT_EQ(pelk.waitForExit(), 0);
+		EXPECT_TRUE(waitForSave(before)) << "the quit did not save";
+		EXPECT_EQ(savedHosts(), std::vector<std::string>{"signal.invalid"});
+	}
+}
+
+// Add, Edit and Remove are each on disk before anything else happens: a
+// kill -9 right after them loses none.
+TEST_F(EndToEnd, EachChangeSurvivesAKill)
+{
+	auto pelk = std::make_unique<PelkProcess>(tracePath("kill-add"));
+	std::string window = Desktop::findWindow("Pelk");
+	addThroughTheEditor(window, "kept.invalid");
+	pelk->signal(SIGKILL);
+	pelk->waitForExit();
+	EXPECT_EQ(savedHosts(), std::vector<std::string>{"kept.invalid"});
+
+	pelk = std::make_unique<PelkProcess>(tracePath("kill-edit"));
+	window = Desktop::findWindow("Pelk");
+	clickIn(window, kFirstRow);
+	struct stat before = settingsState();
+	std::string editor = openEditor(window, kEditButton, "Edit Server");
+	Desktop::key("End");
+	Desktop::type("x");
+	clickIn(editor, kOkButton);
+	ASSERT_TRUE(windowGone("Edit Server"));
+	ASSERT_TRUE(waitForSave(before)) << "the Edit was not saved at once";
+	pelk->signal(SIGKILL);
+	pelk->waitForExit();
+	EXPECT_EQ(savedHosts(), std::vector<std::string>{"kept.invalidx"});
+
+	pelk = std::make_unique<PelkProcess>(tracePath("kill-remove"));
+	window = Desktop::findWindow("Pelk");
+	clickIn(window, kFirstRow);
+	before = settingsState();
+	clickIn(window, kRemoveButton);
+	ASSERT_TRUE(waitForSave(before)) << "the Remove was not saved at once";
+	pelk->signal(SIGKILL);
+	pelk->waitForExit();
+	EXPECT_EQ(ReadSettings(settingsFile()).length, 0);
+}
+
+// An X server of the test's own, which the test can take away.
+class OwnXServer {
+public:
+	OwnXServer()
+	{
+		int fds[2];
+		detail::check(pipe(fds) == 0 ? 0 : errno, "no pipe for Xvfb");
+		fPid = spawnCommand({"sh", "-c",
+			"exec Xvfb -displayfd " + std::to_string(fds[1])
+				+ " -screen 0 800x600x24 -nolisten tcp 2>/dev/null"});
+		close(fds[1]);
+		char number[16] = {};
+		ssize_t got = read(fds[0], number, sizeof(number) - 1);
+		close(fds[0]);
+		fDisplay = ":" + std::string(number, got > 0 ? (size_t)got : 0);
+		fDisplay.erase(fDisplay.find_last_not_of("\n") + 1);
+		const char* old = std::getenv("DISPLAY");
+		fOldDisplay = old != nullptr ? old : "";
+		setenv("DISPLAY", fDisplay.c_str(), 1);
+	}
+	~OwnXServer()
+	{
+		kill();
+		setenv("DISPLAY", fOldDisplay.c_str(), 1);
+	}
+	void kill()
+	{
+		if (fPid > 0) {
+			::kill(fPid, SIGKILL);
+			waitCommand(fPid);
+			fPid = -1;
+		}
+	}
+
+private:
+	pid_t fPid = -1;
+	std::string fDisplay, fOldDisplay;
+};
+
+// The X server goes away: the list is saved as for "Quit", and the program
+// ends with status 1 and says why.
+TEST_F(EndToEnd, ALostDisplaySavesAndEndsWithStatusOne)
+{
+	OwnXServer xserver;
+	PelkProcess pelk(tracePath("lost-display"));
+	std::string window = Desktop::findWindow("Pelk");
+	addThroughTheEditor(window, "display.invalid");
+	// An editor open too: each window has its own connection.
+	openEditor(window, kAddButton, "Add Server");
+	struct stat before = settingsState();
+	xserver.kill();
+	EXPECT_EQ(pelk.waitForExit(), 1);
+	EXPECT_TRUE(waitForSave(before)) << "the lost display did not save";
+	EXPECT_EQ(savedHosts(), std::vector<std::string>{"display.invalid"});
+	EXPECT_NE(pelk.errors().find("the connection to the X server was lost"), std::string::npos)
+		<< pelk.errors();
 }
 
 }  // namespace

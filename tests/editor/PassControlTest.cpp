@@ -183,23 +183,35 @@ TEST_P(PassControlKeys, KeepVisibleAndRealTextInStep)
 	Press(c.keys);
 	EXPECT_EQ(Visible(), c.wantVisible);
 	EXPECT_EQ(Actual(), c.wantActual);
+	EXPECT_EQ(BString(Actual().c_str()).CountChars(), (int32)Visible().size());
 	EXPECT_EQ(window->TakeCodes(), std::vector<uint32>{}) << "the default button was pressed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PassControlKeys, testing::Values(
-	KeyCase{"Typing", "", -1, -1, {{"a"}, {"b"}, {"c"}}, "***", "abc"},
-	KeyCase{"BackspaceAtTheEnd", "abc", -1, -1, {{kBackspace}}, "**", "ab"},
-	KeyCase{"BackspaceOverTwoSelected", "abc", 0, 2, {{kBackspace}}, "*", "a"},
-	KeyCase{"BackspaceOverTheLastTwoSelected", "abc", 1, 3, {{kBackspace}}, "*", "a"},
-	KeyCase{"BackspaceWithTheCaretAtTheStart", "abc", 0, 0, {{kBackspace}}, "***", "ab"},
-	KeyCase{"BackspaceInAnEmptyField", "", -1, -1, {{kBackspace}}, "", ""},
-	KeyCase{"TypingWithTheCaretInTheMiddle", "abc", 1, 1, {{"d"}}, "****", "abcd"},
-	KeyCase{"EnterIsDropped", "ab", -1, -1, {{kEnter}}, "**", "ab"},
-	KeyCase{"DeleteIsDropped", "ab", 0, 0, {{kDelete}}, "**", "ab"},
-	KeyCase{"ATwoByteCharacterIsOneStar", "a", -1, -1, {{kEAcute}}, "**", "a\xc3\xa9"},
-	KeyCase{"BackspaceTakesAWholeTwoByteCharacter", "a\xc3\xa9", -1, -1, {{kBackspace}}, "*", "a"},
-	KeyCase{"CommandKeysPassUnchanged", "abc", 0, 0,
-		{{"a", B_COMMAND_KEY}, {"c", B_COMMAND_KEY}}, "***", "abc"}),
+INSTANTIATE_TEST_SUITE_P(Table, PassControlKeys,
+	testing::Values(KeyCase{"Typing", "", -1, -1, {{"a"}, {"b"}, {"c"}}, "***", "abc"},
+		KeyCase{"BackspaceAtTheEnd", "abc", -1, -1, {{kBackspace}}, "**", "ab"},
+		KeyCase{"BackspaceOverTwoSelected", "abc", 0, 2, {{kBackspace}}, "*", "c"},
+		KeyCase{"BackspaceOverTheLastTwoSelected", "abc", 1, 3, {{kBackspace}}, "*", "a"},
+		KeyCase{"BackspaceWithTheCaretAtTheStart", "abc", 0, 0, {{kBackspace}}, "***", "abc"},
+		KeyCase{"BackspaceWithTheCaretInTheMiddle", "abc", 2, 2, {{kBackspace}}, "**", "ac"},
+		KeyCase{"BackspaceInAnEmptyField", "", -1, -1, {{kBackspace}}, "", ""},
+		KeyCase{"TypingWithTheCaretInTheMiddle", "abc", 1, 1, {{"d"}}, "****", "adbc"},
+		KeyCase{"TypingOverASelectionInTheMiddle", "abcd", 1, 3, {{"x"}}, "***", "axd"},
+		KeyCase{"TypingOverEverything", "abc", 0, 3, {{"x"}, {"y"}}, "**", "xy"},
+		KeyCase{"ATwoByteCharacterInTheMiddle", "ab", 1, 1, {{kEAcute}}, "***",
+			"a\xc3\xa9"
+			"b"},
+		KeyCase{"BackspaceAfterATwoByteCharacterInTheMiddle",
+			"a\xc3\xa9"
+			"b",
+			2, 2, {{kBackspace}}, "**", "ab"},
+		KeyCase{"EnterIsDropped", "ab", -1, -1, {{kEnter}}, "**", "ab"},
+		KeyCase{"DeleteIsDropped", "ab", 0, 0, {{kDelete}}, "**", "ab"},
+		KeyCase{"ATwoByteCharacterIsOneStar", "a", -1, -1, {{kEAcute}}, "**", "a\xc3\xa9"},
+		KeyCase{"BackspaceTakesAWholeTwoByteCharacter", "a\xc3\xa9", -1, -1, {{kBackspace}}, "*",
+			"a"},
+		KeyCase{"CommandKeysPassUnchanged", "abc", 0, 0,
+			{{"a", B_COMMAND_KEY}, {"c", B_COMMAND_KEY}}, "***", "abc"}),
 	[](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST_F(PassControlTest, TheTextViewSeesOnlyStarsAndCommandKeysAsTheyCame)
@@ -294,17 +306,19 @@ TEST_P(PassControlPaste, PasteMessage)
 	Check();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PassControlPaste, testing::Values(
-	PasteCase{"IntoAnEmptyField", "", -1, -1, "s3cret", "******", "s3cret", {6, 6}},
-	PasteCase{"AtTheCaretInTheMiddle", "ab", 1, 1, "xy", "****", "abxy", {3, 3}},
-	PasteCase{"OverASelection", "abc", 1, 3, "xy", "***", "axy", {3, 3}},
-	PasteCase{"TwoByteCharacters", "", -1, -1, "p\xc3\xa9\xc3\xa9", "***", "p\xc3\xa9\xc3\xa9",
-		{3, 3}},
-	PasteCase{"NothingOverASelection", "abc", 0, 3, "", "", "", {0, 0}}),
+INSTANTIATE_TEST_SUITE_P(Table, PassControlPaste,
+	testing::Values(PasteCase{"IntoAnEmptyField", "", -1, -1, "s3cret", "******", "s3cret", {6, 6}},
+		PasteCase{"AtTheCaretInTheMiddle", "ab", 1, 1, "xy", "****", "axyb", {3, 3}},
+		PasteCase{"OverASelectionAtTheStart", "abc", 0, 2, "xy", "***", "xyc", {2, 2}},
+		PasteCase{"OverASelection", "abc", 1, 3, "xy", "***", "axy", {3, 3}},
+		PasteCase{"TwoByteCharacters", "", -1, -1, "p\xc3\xa9\xc3\xa9", "***", "p\xc3\xa9\xc3\xa9",
+			{3, 3}},
+		PasteCase{"NothingOverASelection", "abc", 0, 3, "", "", "", {0, 0}}),
 	[](const testing::TestParamInfo<PasteCase>& info) { return info.param.name; });
 
-// A cut takes the selected stars to the clipboard and as many characters
-// off the end of the real text: what is left shows and is kept alike.
+// A cut takes the selected stars to the clipboard and the characters at
+// the same places out of the real text: what is left shows and is kept
+// alike.
 struct CutCase {
 	const char* name;
 	const char* typed;
@@ -347,10 +361,11 @@ TEST_P(PassControlCut, CutMessage)
 	Check();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PassControlCut, testing::Values(
-	CutCase{"Everything", "abc", 0, 3, "", "", "***"},
-	CutCase{"PartOfIt", "abc", 1, 3, "*", "a", "**"},
-	CutCase{"NothingSelected", "abc", 3, 3, "***", "abc", "before"}),
+INSTANTIATE_TEST_SUITE_P(Table, PassControlCut,
+	testing::Values(CutCase{"Everything", "abc", 0, 3, "", "", "***"},
+		CutCase{"PartOfIt", "abc", 1, 3, "*", "a", "**"},
+		CutCase{"TheStart", "abc", 0, 1, "**", "bc", "*"},
+		CutCase{"NothingSelected", "abc", 3, 3, "***", "abc", "before"}),
 	[](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
 
 TEST_F(PassControlTest, APasteNeverShowsItsTextInThePixels)

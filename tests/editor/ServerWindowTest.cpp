@@ -21,6 +21,7 @@
 #include <Slider.h>
 #include <TextControl.h>
 #include <TextView.h>
+#include <headless/HeadlessBackend.h>
 #include <headless/HeadlessWindow.h>
 
 #include <Watchdog.h>
@@ -375,6 +376,68 @@ TEST_F(ServerWindowTest, EditModeShowsTheRecordAndMasksThePassword)
 	ReportsAfterClosing();
 	record->Release();
 }
+
+// Edits of the stored password "secret", and the password that Ok writes
+// into the record: the real text changes where the stars do.
+struct PasswordEdit {
+	const char* name;
+	int32 selStart, selEnd;  // -1: the caret at the end, as the editor opens
+	const char* clipboard;
+	std::vector<std::pair<const char*, uint32>> keys;  // bytes, modifiers
+	const char* want;
+};
+
+class EditorPasswordEdits : public ServerWindowTest,
+							public testing::WithParamInterface<PasswordEdit> {};
+
+TEST_P(EditorPasswordEdits, OkStoresThePasswordAsEdited)
+{
+	const PasswordEdit& c = GetParam();
+	pelkMailServer* record = new pelkMailServer();
+	setSettings(record, {"pop.example.org", "alice", "secret", 5, "", ""});
+	Open(record);
+	Focus(view->passControl->TextView());
+	layer->Key(kEnd);
+	ASSERT_TRUE(layer->Sync());
+	if (c.selStart >= 0) {
+		BAutolock lock(editor);
+		view->passControl->TextView()->Select(c.selStart, c.selEnd);
+	}
+	HeadlessBackend::Get()->SetClipboard(c.clipboard);
+	for (const auto& [bytes, modifiers] : c.keys)
+		layer->Key(bytes, modifiers);
+	ASSERT_TRUE(layer->Sync());
+	{
+		BAutolock lock(editor);
+		EXPECT_EQ(BString(view->passControl->actualText()).CountChars(),
+			(int32)strlen(view->passControl->Text()));
+	}
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	ASSERT_EQ(ServerIn(got[0]), record);
+	EXPECT_EQ(settingsOf(record).password, c.want);
+	record->Release();  // the editor's use, handed over with the report
+	record->Release();
+}
+
+const char kBackspace[] = "\x08";
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorPasswordEdits,
+	testing::Values(
+		PasswordEdit{"SelectAllThenType", -1, -1, "", {{"a", B_COMMAND_KEY}, {"x", 0}}, "x"},
+		PasswordEdit{"TypeInTheMiddle", 3, 3, "", {{"Z", 0}}, "secZret"},
+		PasswordEdit{"TypeOverASelection", 2, 5, "", {{"Q", 0}}, "seQt"},
+		PasswordEdit{"BackspaceInTheMiddle", 3, 3, "", {{kBackspace, 0}}, "seret"},
+		PasswordEdit{"BackspaceAtTheStart", 0, 0, "", {{kBackspace, 0}}, "secret"},
+		PasswordEdit{"BackspaceOverASelection", 1, 4, "", {{kBackspace, 0}}, "set"},
+		PasswordEdit{"PasteOverTheStart", 0, 3, "XY", {{"v", B_COMMAND_KEY}}, "XYret"},
+		PasswordEdit{"PasteOverTheEnd", 3, 6, "XY", {{"v", B_COMMAND_KEY}}, "secXY"},
+		PasswordEdit{"CutInTheMiddle", 1, 5, "", {{"x", B_COMMAND_KEY}}, "st"},
+		PasswordEdit{"ACharacterOfSeveralBytes", 3, 3, "", {{"\xe2\x82\xac", 0}},
+			"sec\xe2\x82\xacret"},
+		PasswordEdit{"DeleteDoesNothing", 2, 2, "", {{"\x7f", 0}}, "secret"}),
+	[](const testing::TestParamInfo<PasswordEdit>& info) { return info.param.name; });
 
 TEST_F(ServerWindowTest, EditModeOnARecordNeverSetShowsEmptyFields)
 {

@@ -65,28 +65,30 @@ public:
 		std::thread([this, listener] {
 			for (;;) {
 				int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-				if (client >= 0)
+				if (client >= 0) {
+					fAccepted++;
 					std::thread([this, client] { Serve(client); }).detach();
+				}
 			}
 		}).detach();
 	}
 
-	int secured() const { return fSecured; }
+	int accepted() const { return fAccepted; }
 
 private:
 	void Serve(int client)
 	{
 		SSL* tls = SSL_new(fContext);
 		SSL_set_fd(tls, client);
-		if (SSL_accept(tls) == 1)
-			fSecured++;
 		char byte;
-		while (SSL_read(tls, &byte, 1) > 0) {
+		if (SSL_accept(tls) == 1) {
+			while (SSL_read(tls, &byte, 1) > 0) {
+			}
 		}
 	}
 
 	SSL_CTX* fContext;
-	std::atomic<int> fSecured{0};
+	std::atomic<int> fAccepted{0};
 };
 
 void writeSettings(const std::filesystem::path& file, const std::string& host,
@@ -131,7 +133,7 @@ void driveTheQuit(const S& server, const StallingTlsServer& tlsServer)
 	while (be_app->CountWindows() == 0)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	be_app->WindowAt(0)->PostMessage(&checkNow);
-	while (server.connections() < 1 || tlsServer.secured() < kTlsMailboxes)
+	while (server.connections() < 1 || tlsServer.accepted() < kTlsMailboxes)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	be_app->PostMessage(B_QUIT_REQUESTED);
@@ -152,7 +154,7 @@ int main()
 		(dir / "tls").string(), tlsAddress.str()});
 	setenv("SSL_CERT_FILE", (dir / "ca" / "ca.pem").c_str(), 1);
 	StallingTlsServer tlsServer(tlsAddress.str(), (dir / "tls").string());
-	writeSettings(dir / "config" / "Pelk.conf", server.address() + ":110", tlsAddress.str());
+	writeSettings(dir / "config" / "Pelk.conf", server.address() + ":110", tlsAddress.str() + ":995");
 
 	pelkApp app;
 	std::thread driver(driveTheQuit, std::cref(server), std::cref(tlsServer));

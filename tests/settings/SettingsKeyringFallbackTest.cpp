@@ -1,6 +1,8 @@
 // With no keyring to keep them (no session bus, no Secret Service, a locked
-// collection), passwords stay in memory for the run: the user is told once,
-// in an alert and in the trace, and no password is written anywhere.
+// collection), a password typed in this run stays in memory for the run and
+// is written nowhere; the user is told once, in an alert and in the trace.
+// A password that the settings file held is written back as it was, never
+// erased.
 #include "AppRunner.h"
 #include "Watchdog.h"
 
@@ -11,7 +13,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* kSecret = "Kept-Only-In-Memory-7";
+const char* kSecret = "From-The-File-7";
+const char* kTyped = "Kept-Only-In-Memory-8";
 
 // Every file under the folder that holds the text.
 std::vector<std::string> filesHolding(const std::filesystem::path& folder, const std::string& text)
@@ -63,13 +66,23 @@ TEST(SettingsKeyringFallback, UserIsToldOnceAndNoPasswordIsWrittenInTheClear)
 	pelkWindow* window = app.mainWindow();
 	ASSERT_NE(window, nullptr);
 
-	app.post('SvSr');
-	answerAlertsUntil([&] { return std::filesystem::exists(env.settingsFile()) &&
-		readFile(env.settingsFile()).find("hostname") != std::string::npos; });
-	// The password still serves this run.
+	// Added with a password: saved at once.
+	pelkMailServer* typed = new pelkMailServer();
+	typed->hostName = "pop.example.org";
+	typed->userName = "carol";
+	typed->password = kTyped;
+	BMessage added('AddD');
+	added.AddPointer("server", typed);
+	window->PostMessage(&added);
+	answerAlertsUntil([&] {
+		return std::filesystem::exists(env.settingsFile())
+			&& readFile(env.settingsFile()).find("carol") != std::string::npos;
+	});
+	// The passwords still serve this run.
 	std::vector<Mailbox> rows = app.mailboxes();
-	ASSERT_EQ(rows.size(), 2u);
+	ASSERT_EQ(rows.size(), 3u);
 	EXPECT_EQ(rows[0].password, kSecret);
+	EXPECT_EQ(rows[2].password, kTyped);
 
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	answerAlertsUntil([&] { return app.finished(); });
@@ -77,12 +90,15 @@ TEST(SettingsKeyringFallback, UserIsToldOnceAndNoPasswordIsWrittenInTheClear)
 
 	EXPECT_EQ(alerts, 1);
 	EXPECT_FALSE(warning.empty());
-	EXPECT_EQ(warning, pelkApp::keyStore().WarningText());
+	EXPECT_EQ(warning, pelkPasswords::keyStore().WarningText());
 	EXPECT_NE(capture.text().find(warning), std::string::npos) << capture.text();
 	EXPECT_EQ(capture.text().find(kSecret), std::string::npos);
-	EXPECT_EQ(filesHolding(env.root(), kSecret), std::vector<std::string>{});
+	EXPECT_EQ(capture.text().find(kTyped), std::string::npos);
+	EXPECT_EQ(filesHolding(env.root(), kTyped), std::vector<std::string>{});
+	EXPECT_EQ(filesHolding(env.root(), kSecret), std::vector<std::string>{env.settingsFile()});
 	BMessage saved;
 	ASSERT_EQ(readSettings(env.settingsFile(), &saved), B_OK);
-	EXPECT_STREQ(saved.FindString("password", 0), "");
+	EXPECT_STREQ(saved.FindString("password", 0), kSecret);
 	EXPECT_STREQ(saved.FindString("password", 1), "");
+	EXPECT_STREQ(saved.FindString("password", 2), "");
 }

@@ -1,10 +1,12 @@
 // The settings reader on damaged files, the main view built alone: no crash,
-// no alert for bytes that are no message, and what survives of a cut file is
-// used as it stands.
+// every damaged file kept aside byte for byte (the user told), and what
+// survives of a cut file used as it stands.
 #include "AppRunner.h"
 #include "Watchdog.h"
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 using namespace pelk::test;
 using namespace std::chrono_literals;
@@ -17,11 +19,49 @@ const std::vector<Mailbox> kStored = {
 	{"пошта.example.рф", "Jürgen", "", 61, "/home/j/♪.ogg", ""},
 };
 
-// The rows a main view builds from the file, as mailboxes.
+// Presses the alerts that show until done, as the user would; counts them.
+int
+pressAlertsUntil(const std::atomic<bool>& done)
+{
+	int pressed = 0;
+	while (!done) {
+		HeadlessWindow* alert = HeadlessBackend::Get()->WaitForWindow(
+			[](HeadlessWindow* w) { return !w->IsPopup() && w->Title().empty(); }, 10000);
+		if (alert == nullptr)
+			continue;
+		alert->Key("\n");
+		waitFor([alert] {
+			return HeadlessBackend::Get()->WaitForWindow(
+					   [alert](HeadlessWindow* w) { return w == alert; }, 0)
+				== nullptr;
+		});
+		pressed++;
+	}
+	return pressed;
+}
+
+// The rows a main view builds from the file, as mailboxes. A damaged file
+// is set aside with an alert: it must hold the bytes, and it is removed
+// again here.
 std::vector<Mailbox> loadRows(const std::filesystem::path& file, const std::string& bytes)
 {
 	writeFile(file, bytes);
-	pelkTopView* view = new pelkTopView(BRect(0, 0, 200, 380), "mainView");
+	std::atomic<bool> built{false};
+	pelkTopView* view = nullptr;
+	std::thread build([&] {
+		view = new pelkTopView(BRect(0, 0, 200, 380), "mainView");
+		built = true;
+	});
+	int alerts = pressAlertsUntil(built);
+	build.join();
+	bool setAside = !std::filesystem::exists(file);
+	EXPECT_EQ(alerts, setAside ? 1 : 0);
+	for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+		if (entry.path().filename().string().starts_with("Pelk.conf.damaged-")) {
+			EXPECT_EQ(readFile(entry.path()), bytes);
+			std::filesystem::remove(entry.path());
+		}
+	}
 	std::vector<Mailbox> rows;
 	for (int32 i = 0; i < view->serverList->CountItems(); i++) {
 		pelkMailServer* server = static_cast<pelkMailServer*>(view->serverList->ItemAt(i));

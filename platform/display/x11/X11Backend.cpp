@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -23,10 +24,20 @@ static int LogXError(Display* display, XErrorEvent* error)
 	return 0;
 }
 
+// Said once, however many connections (one per window) meet the loss.
 static int LostConnection(Display*)
 {
-	fprintf(stderr, "Pelk display: the connection to the X server was lost\n");
+	static std::atomic<bool> said{false};
+	if (!said.exchange(true))
+		fprintf(stderr, "Pelk display: the connection to the X server was lost\n");
 	return 0;
+}
+
+// This connection only answers screen queries from what it learnt when it
+// was opened; losing it must not end the process (Xlib's default).
+static void
+IgnoreLostConnection(Display*, void*)
+{
 }
 
 X11Backend* X11Backend::Open()
@@ -45,6 +56,7 @@ X11Backend* X11Backend::Open()
 		return nullptr;
 	XSetErrorHandler(LogXError);
 	XSetIOErrorHandler(LostConnection);
+	XSetIOErrorExitHandler(display, IgnoreLostConnection, nullptr);
 	return new X11Backend(display);
 }
 

@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11Backend* backend)
@@ -40,6 +42,7 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 		CopyFromParent,
 		CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attributes);
 	fGC = XCreateGC(fDisplay, fWindow, 0, nullptr);
+	XSetIOErrorExitHandler(fDisplay, ConnectionLost, this);
 
 	fDeleteWindow = XInternAtom(fDisplay, "WM_DELETE_WINDOW", False);
 	fClipboard = XInternAtom(fDisplay, "CLIPBOARD", False);
@@ -92,12 +95,30 @@ X11Window::SetIdentity(const DisplayWindowOptions& options)
 	XFree(hint);
 }
 
+// After a loss Xlib's state cannot be trusted: a call would wait for ever
+// on the display's lock. The connection is left as it is, kept where the
+// process still sees it, and ends with the process.
+struct LostConnection {
+	Display* display;
+	GC gc;
+	XIM im;
+	XIC ic;
+};
+// Never destroyed: it outlives every window.
+static std::vector<LostConnection>* sLostConnections = new std::vector<LostConnection>;
+static std::mutex sLostConnectionsLock;
+
 X11Window::~X11Window()
 {
 	fBackend->DropClipboard(fWindow);
 	if (fImage != nullptr) {
 		fImage->data = nullptr;  // the pixels belong to the backing store
 		XDestroyImage(fImage);
+	}
+	if (fLost) {
+		std::lock_guard<std::mutex> lock(sLostConnectionsLock);
+		sLostConnections->push_back({fDisplay, fGC, fIM, fIC});
+		return;
 	}
 	if (fIC != nullptr)
 		XDestroyIC(fIC);
@@ -123,23 +144,29 @@ void X11Window::MakeImage()
 
 void X11Window::Show()
 {
+	if (fLost)
+		return;
 	XMapRaised(fDisplay, fWindow);
 	XFlush(fDisplay);
 }
 
 void X11Window::Hide()
 {
+	fMapped = false;
+	if (fLost)
+		return;
 	if (fPopup) {
 		XUngrabPointer(fDisplay, CurrentTime);
 		XUngrabKeyboard(fDisplay, CurrentTime);
 	}
 	XUnmapWindow(fDisplay, fWindow);
 	XFlush(fDisplay);
-	fMapped = false;
 }
 
 void X11Window::SetTitle(const char* title)
 {
+	if (fLost)
+		return;
 	XStoreName(fDisplay, fWindow, title);
 	XChangeProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_WM_NAME", False), fUtf8, 8,
 		PropModeReplace, reinterpret_cast<const unsigned char*>(title), (int)strlen(title));
@@ -148,6 +175,8 @@ void X11Window::SetTitle(const char* title)
 
 void X11Window::MoveTo(BPoint screenWhere)
 {
+	if (fLost)
+		return;
 	BRect device = DeviceRect(BRect(screenWhere, screenWhere));
 	XMoveWindow(fDisplay, fWindow, (int)device.left, (int)device.top);
 	XFlush(fDisplay);
@@ -156,6 +185,8 @@ void X11Window::MoveTo(BPoint screenWhere)
 void X11Window::ResizeTo(int width, int height)
 {
 	ReplaceSurface(width, height);
+	if (fLost)
+		return;
 	MakeImage();
 	XResizeWindow(fDisplay, fWindow, DeviceWidth(), DeviceHeight());
 	XFlush(fDisplay);
@@ -163,6 +194,8 @@ void X11Window::ResizeTo(int width, int height)
 
 void X11Window::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight)
 {
+	if (fLost)
+		return;
 	XSizeHints* hints = XAllocSizeHints();
 	long supplied;
 	XGetWMNormalHints(fDisplay, fWindow, hints, &supplied);
@@ -185,12 +218,16 @@ BPoint X11Window::ScreenOrigin() const
 {
 	int x = 0, y = 0;
 	Window child;
+	if (fLost)
+		return BPoint(x, y);
 	XTranslateCoordinates(fDisplay, fWindow, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
 	return UnitPoint(x, y);
 }
 
 void X11Window::Activate()
 {
+	if (fLost)
+		return;
 	XRaiseWindow(fDisplay, fWindow);
 	if (fMapped)
 		XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
@@ -200,7 +237,7 @@ void X11Window::Activate()
 void X11Window::Present(BRect area)
 {
 	area = DeviceRect(area) & BRect(0, 0, DeviceWidth() - 1, DeviceHeight() - 1);
-	if (!area.IsValid() || fImage == nullptr)
+	if (!area.IsValid() || fImage == nullptr || fLost)
 		return;
 	cairo_surface_flush(Surface());
 	int x = (int)area.left, y = (int)area.top;
@@ -211,11 +248,24 @@ void X11Window::Present(BRect area)
 
 int X11Window::EventDescriptor() const
 {
-	return ConnectionNumber(fDisplay);
+	return fLost ? -1 : ConnectionNumber(fDisplay);
+}
+
+// Called by Xlib, in whichever call met the loss; it returns into Xlib,
+// which marks the connection dead.
+void
+X11Window::ConnectionLost(Display*, void* window)
+{
+	static_cast<X11Window*>(window)->fLost = true;
 }
 
 bool X11Window::NextEvent(DisplayEvent* event)
 {
+	if (fLost) {
+		*event = DisplayEvent();
+		event->type = DisplayEvent::kConnectionLost;
+		return !std::exchange(fLostReported, true);
+	}
 	while (XPending(fDisplay) > 0) {
 		XEvent xevent;
 		XNextEvent(fDisplay, &xevent);
@@ -458,6 +508,8 @@ void X11Window::Grab()
 void X11Window::SetClipboardText(const std::string& text)
 {
 	fBackend->SetClipboard(fWindow, text);
+	if (fLost)
+		return;
 	XSetSelectionOwner(fDisplay, fClipboard, fWindow, CurrentTime);
 	XFlush(fDisplay);
 }
@@ -491,6 +543,8 @@ void X11Window::AnswerSelectionRequest(const XSelectionRequestEvent& request)
 
 bool X11Window::GetClipboardText(std::string* text, bigtime_t timeout)
 {
+	if (fLost)
+		return false;
 	Window owner = XGetSelectionOwner(fDisplay, fClipboard);
 	if (owner == None)
 		return false;
@@ -505,7 +559,7 @@ bool X11Window::GetClipboardText(std::string* text, bigtime_t timeout)
 		if (XCheckTypedWindowEvent(fDisplay, fWindow, SelectionNotify, &reply))
 			return reply.xselection.property != None && ReadSelection(text);
 		bigtime_t left = deadline - system_time();
-		if (left <= 0)
+		if (left <= 0 || fLost)
 			return false;
 		pollfd descriptor = {ConnectionNumber(fDisplay), POLLIN, 0};
 		poll(&descriptor, 1, (int)(left / 1000) + 1);

@@ -1,7 +1,9 @@
 // A real top-level X window with its own connection. The backing store is
 // copied to the window with XPutImage; nothing is drawn on X drawables
 // directly (text drawn by cairo on X drawables from several connections
-// failed under load).
+// failed under load). A lost connection does not end the process: Xlib's
+// exit handler only marks the window, which reports kConnectionLost once
+// and then neither waits on the connection nor sends anything.
 #ifndef _X11_WINDOW_H
 #define _X11_WINDOW_H
 
@@ -9,6 +11,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <string>
 
 class X11Backend;
@@ -41,6 +44,7 @@ private:
 	void AnswerSelectionRequest(const XSelectionRequestEvent& request);
 	bool ReadSelection(std::string* text);
 	void MakeImage();
+	static void ConnectionLost(Display* display, void* window);
 
 	Display* fDisplay;
 	X11Backend* fBackend;
@@ -56,6 +60,10 @@ private:
 	Atom fTargets;
 	Atom fProperty;
 	bool fMapped = false;
+	// Set by Xlib's handler when the connection is lost; from then on no
+	// call goes to the server.
+	std::atomic<bool> fLost{false};
+	bool fLostReported = false;
 };
 
 #endif

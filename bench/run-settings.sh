@@ -1,0 +1,49 @@
+#!/bin/bash
+# Saving and loading the settings of 1,000 mailboxes (COUNT), with a real
+# keyring (gnome-keyring in a private session) and without one (no session
+# bus: the passwords stay in memory), RUNS times each (default 5), medians:
+#
+# - the first save, which stores every password;
+# - the same save again, nothing changed: with a keyring it asks the
+#   keyring nothing (goal: at most 2x the save without a keyring);
+# - the load of the list, the keyring read with one search (goal: 200 ms).
+#
+#   bench/run-settings.sh [BUILD-DIR] [COUNT] [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-/tmp/pelk-bench-build}
+count=${2:-1000}
+runs=${3:-5}
+
+echo "== Building the benchmark (release) in $build" >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELK_BUILD_BENCH=ON \
+  -DPELK_BUILD_TESTS=OFF -DPELK_SANITIZE= >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+ninja -C "$build" -j4 pelk-settings-bench >/dev/null
+
+# run MODE...: one line of four numbers per run.
+run() {
+  for ((i = 0; i < runs; i++)); do
+    config=$(mktemp -d /tmp/pelk-settings-bench-XXXXXX)
+    env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$config" PELK_DISPLAY=headless \
+      "$root/tests/fixtures/with-keyring.sh" "$@" "$build/bench/pelk-settings-bench" "$count" \
+      2>&1 >/dev/null | tail -1
+    rm -rf "$config"
+  done
+}
+
+# median COLUMN < lines
+median() { awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+keyring=$(run)
+memory=$(run --no-bus)
+printf '%s\n' "$keyring" "$memory" >&2
+
+echo "Settings of $count mailboxes, medians of $runs runs (ms):"
+printf '%-28s %12s %12s %8s\n' "" "keyring" "no keyring" "ratio"
+for column in 1 2 3; do
+  name=$(sed -n "${column}p" <<<$'first save\nsecond save, unchanged\nload')
+  k=$(median "$column" <<<"$keyring")
+  m=$(median "$column" <<<"$memory")
+  printf '%-28s %12s %12s %8s\n' "$name" "$k" "$m" "$(awk -v k="$k" -v m="$m" 'BEGIN { printf "%.1f", (m > 0 ? k / m : 0) }')"
+done
+echo "passwords loaded: $(median 4 <<<"$keyring") (keyring), $(median 4 <<<"$memory") (no keyring)"
