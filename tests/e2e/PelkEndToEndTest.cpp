@@ -593,7 +593,8 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 	Desktop::Geometry frame = Desktop::geometry(window);
 	EXPECT_EQ(frame.x, 200);
 	EXPECT_EQ(frame.y, 200);
-	EXPECT_TRUE((frame.width == 402 && frame.height == 762) || (frame.width == 400 && frame.height == 760))
+	EXPECT_TRUE((frame.width == 402 && frame.height == 762)
+		|| (frame.width == 400 && frame.height == 760))
 		<< frame.width << " x " << frame.height;
 	// The window manager gets the icons for 16, 32, 48 and 64 units.
 	std::string icons = runChecked({"xprop", "-id", window, "-notype", "_NET_WM_ICON"});
