@@ -6,15 +6,26 @@
 
 #include <StorageDefs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+// A sender writes its message at once; one that says nothing for this long
+// only holds a descriptor.
+static const bigtime_t kConnectionTime = 5000000;
+static const size_t kMaxConnections = 32;
+// Out of descriptors with none of our own to give back: wait this long.
+static const bigtime_t kAcceptBackOff = 200000;
+// Accepting gives way to reading now and then under a flood.
+static const int kAcceptsPerRound = 64;
 
 AppPort::AppPort(const char* signature, const BMessenger& target)
 	:
@@ -22,7 +33,8 @@ AppPort::AppPort(const char* signature, const BMessenger& target)
 	fTarget(target),
 	fInode(0),
 	fListenFd(-1),
-	fStopFd(-1)
+	fStopFd(-1),
+	fAcceptAfter(0)
 {
 }
 
@@ -98,10 +110,13 @@ void
 AppPort::Serve()
 {
 	for (;;) {
-		std::vector<struct pollfd> fds = {{fStopFd, POLLIN, 0}, {fListenFd, POLLIN, 0}};
+		bigtime_t now = system_time();
+		bool accepting = now >= fAcceptAfter;
+		std::vector<struct pollfd> fds = {{fStopFd, POLLIN, 0},
+			{accepting ? fListenFd : -1, POLLIN, 0}};
 		for (const Connection& connection : fConnections)
 			fds.push_back({connection.fd, POLLIN, 0});
-		if (poll(fds.data(), fds.size(), -1) < 0) {
+		if (poll(fds.data(), fds.size(), PollTimeout(now)) < 0) {
 			if (errno == EINTR)
 				continue;
 			fprintf(stderr, "%s: waiting for messages failed: %s\n", fSignature.c_str(),
@@ -119,25 +134,83 @@ AppPort::Serve()
 				close(fConnections[i].fd);
 		}
 		fConnections.swap(open);
-		if (fds[1].revents != 0)
-			Accept();
+		CloseExpired(system_time());
+		if (fds[1].revents != 0 && !Accept())
+			fAcceptAfter = system_time() + kAcceptBackOff;
 	}
 }
 
+int
+AppPort::PollTimeout(bigtime_t now) const
+{
+	bigtime_t until = B_INFINITE_TIMEOUT;
+	if (now < fAcceptAfter)
+		until = fAcceptAfter;
+	if (!fConnections.empty())
+		until = std::min(until, fConnections.front().opened + kConnectionTime);
+	if (until == B_INFINITE_TIMEOUT)
+		return -1;
+	// Rounded up, so that the wait never ends just before the time.
+	return (int)std::max<bigtime_t>(0, (until - now + 999) / 1000);
+}
+
+// Connections are kept in the order they were accepted.
 void
+AppPort::CloseExpired(bigtime_t now)
+{
+	while (!fConnections.empty() && now >= fConnections.front().opened + kConnectionTime)
+		CloseOldest();
+}
+
+void
+AppPort::CloseOldest()
+{
+	close(fConnections.front().fd);
+	fConnections.erase(fConnections.begin());
+}
+
+// At most kMaxConnections, and at most half the descriptors the process
+// may have: the rest of the program (a mail check's socket) keeps room.
+static size_t
+MaxConnections()
+{
+	struct rlimit limit;
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+		return kMaxConnections;
+	return std::clamp<size_t>(limit.rlim_cur / 2, 1, kMaxConnections);
+}
+
+bool
 AppPort::Accept()
 {
-	int fd = accept4(fListenFd, NULL, NULL, SOCK_CLOEXEC | SOCK_NONBLOCK);
-	if (fd < 0)
-		return;
-	uid_t peer = (uid_t)-1;
-	if (!AppSocket::PeerIsUs(fd, &peer)) {
-		fprintf(stderr, "%s: refused a message from user %d: only this user (%u) may send "
-			"messages to it\n", fSignature.c_str(), (int)peer, (unsigned)geteuid());
-		close(fd);
-		return;
+	for (int round = 0; round < kAcceptsPerRound; round++) {
+		int fd = accept4(fListenFd, NULL, NULL, SOCK_CLOEXEC | SOCK_NONBLOCK);
+		if (fd < 0) {
+			if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM)
+				return true;  // the backlog is empty (or the peer gave up)
+			if (fConnections.empty())
+				return false;
+			CloseOldest();
+			continue;
+		}
+		uid_t peer = (uid_t)-1;
+		if (!AppSocket::PeerIsUs(fd, &peer)) {
+			fprintf(stderr, "%s: refused a message from user %d: only this user (%u) may send "
+				"messages to it\n", fSignature.c_str(), (int)peer, (unsigned)geteuid());
+			close(fd);
+			continue;
+		}
+		if (fConnections.size() >= MaxConnections())
+			CloseOldest();
+		// A sender writes at once: its message is often there already, and
+		// is served before later connections could push this one out.
+		Connection connection{fd, system_time(), std::string()};
+		if (Read(connection))
+			fConnections.push_back(std::move(connection));
+		else
+			close(fd);
 	}
-	fConnections.push_back(Connection{fd, std::string()});
+	return true;
 }
 
 bool

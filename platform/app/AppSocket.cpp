@@ -1,7 +1,11 @@
 #include "AppSocket.h"
 
+#include <FindDirectory.h>
+#include <OS.h>
+#include <Path.h>
 #include <StorageDefs.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,17 +16,44 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-// Long enough for a slow application, short enough that a stalled one
+// Long enough for a slow application, short enough that a stopped one
 // does not hang the sender.
-static const int kIoTimeoutSeconds = 5;
+static const bigtime_t kSendTime = 5000000;
 
 static std::string
-port_folder()
+host_name()
+{
+	char name[256] = "";
+	if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+		return "localhost";
+	std::string host = name;
+	std::replace(host.begin(), host.end(), '/', '_');
+	return host;
+}
+
+// $XDG_RUNTIME_DIR/pelk, or without a runtime folder one of the user's own
+// in the state folder, never a guessable shared path; the host's name keeps
+// machines that share a home apart. create: make the state folder's part.
+static status_t
+port_folder(bool create, std::string* folder)
 {
 	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime != NULL && runtime[0] == '/')
-		return std::string(runtime) + "/pelk";
-	return "/tmp/pelk-" + std::to_string(geteuid());
+	if (runtime != NULL && runtime[0] == '/') {
+		*folder = std::string(runtime) + "/pelk";
+		return B_OK;
+	}
+	BPath state;
+	status_t status = find_directory(B_USER_STATE_DIRECTORY, &state, create);
+	std::string pelk = std::string(state.Path() != NULL ? state.Path() : "") + "/pelk";
+	if (status == B_OK && create && mkdir(pelk.c_str(), 0700) != 0 && errno != EEXIST)
+		status = status_for_errno(errno);
+	if (status != B_OK) {
+		fprintf(stderr, "Cannot make the folder %s for messages between applications: %s\n",
+			pelk.c_str(), strstatus(status));
+		return status;
+	}
+	*folder = pelk + "/" + host_name();
+	return B_OK;
 }
 
 static status_t
@@ -55,13 +86,24 @@ AppSocket::PathFor(const char* signature, std::string* path, bool create)
 			return B_BAD_VALUE;
 		name += *c == '/' ? '_' : (char)tolower((unsigned char)*c);
 	}
-	std::string folder = port_folder();
-	if (folder.size() + 1 + name.size() >= sizeof(sockaddr_un::sun_path))
-		return B_NAME_TOO_LONG;
-	status_t status = check_folder(folder, create);
+	std::string folder;
+	status_t status = port_folder(create, &folder);
 	if (status != B_OK)
 		return status;
-	*path = folder + "/" + name;
+	std::string socket = folder + "/" + name;
+	if (socket.size() >= sizeof(sockaddr_un::sun_path)) {
+		if (create) {
+			fprintf(stderr,
+				"The socket %s is too long for a socket's address (%zu bytes, at "
+				"most %zu): single launch is off for this run\n",
+				socket.c_str(), socket.size(), sizeof(sockaddr_un::sun_path) - 1);
+		}
+		return B_NAME_TOO_LONG;
+	}
+	status = check_folder(folder, create);
+	if (status != B_OK)
+		return status;
+	*path = socket;
 	return B_OK;
 }
 
@@ -76,8 +118,20 @@ AppSocket::PeerIsUs(int socket, uid_t* peerUid)
 	return credentials.uid == geteuid();
 }
 
+// Both of the socket's time limits end at the deadline.
+static void
+limit_until(int fd, bigtime_t deadline)
+{
+	bigtime_t left = std::max<bigtime_t>(deadline - system_time(), 1);
+	struct timeval timeout = {(time_t)(left / 1000000), (suseconds_t)(left % 1000000)};
+	setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
+
+// A connection waits while the application's backlog is full (it is
+// stopped or hanging); the send time limit ends that wait.
 status_t
-AppSocket::Connect(const char* signature, int* result)
+AppSocket::Connect(const char* signature, int* result, bigtime_t deadline)
 {
 	std::string path;
 	status_t status = PathFor(signature, &path, false);
@@ -86,12 +140,23 @@ AppSocket::Connect(const char* signature, int* result)
 	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (fd < 0)
 		return status_for_errno(errno);
+	limit_until(fd, deadline);
 	struct sockaddr_un address = {};
 	address.sun_family = AF_UNIX;
 	strcpy(address.sun_path, path.c_str());
-	if (connect(fd, (struct sockaddr*)&address, sizeof address) != 0) {
+	int connected;
+	do
+		connected = connect(fd, (struct sockaddr*)&address, sizeof address);
+	while (connected != 0 && errno == EINTR && system_time() < deadline);
+	if (connected != 0) {
 		int error = errno;
 		close(fd);
+		if (error == EAGAIN || error == EINTR) {
+			fprintf(stderr,
+				"%s took no connection within %d seconds: it may be stopped or hanging\n",
+				signature, (int)(kSendTime / 1000000));
+			return B_TIMED_OUT;
+		}
 		return error == ENOENT || error == ECONNREFUSED ? B_BAD_TEAM_ID : status_for_errno(error);
 	}
 	uid_t peer;
@@ -101,9 +166,6 @@ AppSocket::Connect(const char* signature, int* result)
 		close(fd);
 		return B_PERMISSION_DENIED;
 	}
-	struct timeval timeout = {kIoTimeoutSeconds, 0};
-	setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 	*result = fd;
 	return B_OK;
 }
@@ -112,7 +174,7 @@ status_t
 AppSocket::Probe(const char* signature)
 {
 	int fd;
-	status_t status = Connect(signature, &fd);
+	status_t status = Connect(signature, &fd, system_time() + kSendTime);
 	if (status == B_OK)
 		close(fd);
 	return status;
@@ -130,37 +192,55 @@ AppSocket::Frame(const BMessage& message)
 	return frame;
 }
 
+// The whole exchange, connection, message and answer, has kSendTime.
 status_t
 AppSocket::Send(const char* signature, const BMessage& message)
 {
 	if (message.FlattenedSize() > (ssize_t)kMaxMessageSize)
 		return B_BAD_VALUE;
+	bigtime_t deadline = system_time() + kSendTime;
 	int fd;
-	status_t status = Connect(signature, &fd);
+	status_t status = Connect(signature, &fd, deadline);
 	if (status != B_OK)
 		return status;
 	std::string frame = Frame(message);
 	for (size_t sent = 0; sent < frame.size();) {
+		limit_until(fd, deadline);
 		ssize_t n = send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-		if (n < 0 && errno == EINTR)
+		if (n < 0 && errno == EINTR && system_time() < deadline)
 			continue;
 		if (n <= 0) {
+			bool late = n < 0 && (errno == EAGAIN || errno == EINTR);
 			close(fd);
-			return n < 0 && errno == EAGAIN ? B_TIMED_OUT : B_BAD_PORT_ID;
+			if (!late)
+				return B_BAD_PORT_ID;
+			fprintf(stderr, "%s took no message within %d seconds: it may be stopped or hanging\n",
+				signature, (int)(kSendTime / 1000000));
+			return B_TIMED_OUT;
 		}
 		sent += n;
 	}
 	unsigned char answer[4];
 	size_t got = 0;
+	bool late = false;
 	while (got < sizeof answer) {
+		limit_until(fd, deadline);
 		ssize_t n = recv(fd, answer + got, sizeof answer - got, 0);
-		if (n < 0 && errno == EINTR)
+		if (n < 0 && errno == EINTR && system_time() < deadline)
 			continue;
+		late = n < 0 && (errno == EAGAIN || errno == EINTR);
 		if (n <= 0)
 			break;
 		got += n;
 	}
 	close(fd);
+	if (late) {
+		fprintf(stderr,
+			"%s gave no answer within %d seconds: it may be stopped or hanging, "
+			"and may still act on the message later\n",
+			signature, (int)(kSendTime / 1000000));
+		return B_TIMED_OUT;
+	}
 	if (got < sizeof answer)
 		return B_BAD_PORT_ID;
 	return (status_t)(answer[0] | answer[1] << 8 | answer[2] << 16 | (uint32)answer[3] << 24);

@@ -30,13 +30,15 @@ static DisplayBackend* ChooseBackend()
 		}
 	}
 	const char* display = getenv("DISPLAY");
-	if (wanted != nullptr && strcmp(wanted, "headless") == 0)
+	if (wanted != nullptr && strcmp(wanted, "headless") == 0) {
 		fprintf(stderr, "Pelk display: headless (PELK_DISPLAY=headless)\n");
-	else if (display != nullptr && display[0] != '\0')
+		return new HeadlessBackend(true);
+	}
+	if (display != nullptr && display[0] != '\0')
 		fprintf(stderr, "Pelk display: headless (cannot open display %s)\n", display);
 	else
 		fprintf(stderr, "Pelk display: headless (no display)\n");
-	return new HeadlessBackend;
+	return new HeadlessBackend(false);
 }
 
 // Never deleted: windows of threads still running at exit may use it.

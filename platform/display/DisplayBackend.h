@@ -28,6 +28,10 @@ public:
 	virtual DisplayScale Scale() const = 0;
 	// Two clicks closer than this count as a double click.
 	virtual bigtime_t DoubleClickSpeed() const { return 500000; }
+	// Whether anyone can answer a window: false only for the headless
+	// backend that runs because no display could be opened (tests choose
+	// it by name and answer its windows themselves).
+	virtual bool Attended() const { return true; }
 };
 
 #endif

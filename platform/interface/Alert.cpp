@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -78,13 +79,15 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	const char* button2, button_width width, alert_type)
 	:
 	BWindow(BRect(0, 0, 0, 0), title, B_MODAL_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE),
-	fResult(std::make_shared<Result>())
+	fResult(std::make_shared<Result>()),
+	fText(text != nullptr ? text : "")
 {
 	std::vector<const char*> labels;
 	for (const char* label : {button0, button1, button2}) {
 		if (label == nullptr)
 			break;
 		labels.push_back(label);
+		fLabels.push_back(label);
 	}
 	fButtonCount = (int32)labels.size();
 	float widest = 0;
@@ -136,11 +139,30 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 
 int32 BAlert::Go()
 {
+	if (!DisplayBackend::Default()->Attended())
+		return AnswerWithoutDisplay();
 	std::shared_ptr<Result> result = fResult;
 	Show();
 	// The alert deletes itself when a button is pressed; only the result is
 	// touched from here on.
 	return result->Wait();
+}
+
+// Nobody could ever press a button: waiting would stop the caller (the
+// application's thread at start-up) for good.
+int32
+BAlert::AnswerWithoutDisplay()
+{
+	int32 answer = fButtonCount - 1;
+	std::string buttons;
+	for (const std::string& label : fLabels)
+		buttons += (buttons.empty() ? "\"" : ", \"") + label + "\"";
+	std::string title = Title()[0] != '\0' ? std::string(" \"") + Title() + "\"" : "";
+	fprintf(stderr, "Alert%s (no display to show it on):\n%s\nButtons: %s; answered \"%s\"\n",
+		title.c_str(), fText.c_str(), buttons.c_str(), answer >= 0 ? fLabels[answer].c_str() : "");
+	Lock();
+	Quit();
+	return answer;
 }
 
 // Escape presses the first button of several, a button's own shortcut

@@ -4,6 +4,9 @@
 
 #include <Window.h>
 
+#include <string>
+#include <vector>
+
 enum alert_type {
 	B_EMPTY_ALERT = 0,
 	B_INFO_ALERT,
@@ -28,6 +31,8 @@ public:
 	// returns the button's index. Enter presses the last (default) button,
 	// Escape the first when there are several, unless a button has Escape
 	// as its shortcut. Callable from any thread, also before any window runs.
+	// With no display to show it on, the alert is written to standard error
+	// and answered with its default button at once.
 	int32 Go();
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	void MessageReceived(BMessage* message) override;
@@ -43,8 +48,11 @@ private:
 
 	void Finish(int32 index);
 	int32 ButtonForKey(char key) const;
+	int32 AnswerWithoutDisplay();
 
 	std::shared_ptr<Result> fResult;
+	std::string fText;
+	std::vector<std::string> fLabels;
 	char fShortcuts[3] = {0, 0, 0};
 	int32 fButtonCount = 0;
 };

@@ -6,7 +6,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -167,13 +169,51 @@ static std::vector<int32> CharacterStarts(const std::string& text)
 	return starts;
 }
 
+// The largest n in [0, limit] for which fits(n) holds, or -1 when none
+// does; fits must hold up to some n and fail beyond it. Doubling from 0
+// before halving keeps the strings measured as short as the answer.
+static int32
+LargestFitting(int32 limit, const std::function<bool(int32)>& fits)
+{
+	if (!fits(0))
+		return -1;
+	int32 low = 0;
+	int32 high = limit + 1;
+	int32 n = std::min(limit, 1);
+	while (low < limit) {
+		if (!fits(n)) {
+			high = n;
+			break;
+		}
+		low = n;
+		n = n > limit / 2 ? limit : n * 2;
+	}
+	while (high - low > 1) {
+		int32 middle = low + (high - low) / 2;
+		if (fits(middle))
+			low = middle;
+		else
+			high = middle;
+	}
+	return low;
+}
+
+// Text only grows wider as characters are added, so the cut is found by
+// bisection: a handful of measurements of strings about as long as the
+// result, however long the text.
 void BFont::TruncateString(BString* inOut, uint32 mode, float width) const
 {
 	std::string text(inOut->String(), inOut->Length());
-	if (StringWidth(text.c_str()) <= width)
-		return;
 	std::vector<int32> starts = CharacterStarts(text);
 	int32 count = (int32)starts.size() - 1;
+	auto fits = [&](const std::string& candidate) {
+		return StringWidth(candidate.c_str(), (int32)candidate.size()) <= width;
+	};
+	auto prefixFits = [&](int32 characters) {
+		return StringWidth(text.c_str(), starts[characters]) <= width;
+	};
+	if (LargestFitting(count, prefixFits) == count)
+		return;
 	// Keep `keep` characters, taken from the end, the start or both sides.
 	auto shortened = [&](int32 keep) {
 		int32 head = mode == B_TRUNCATE_END ? keep
@@ -182,14 +222,8 @@ void BFont::TruncateString(BString* inOut, uint32 mode, float width) const
 		return text.substr(0, starts[head]) + "..."
 			+ text.substr(starts[count - tail]);
 	};
-	for (int32 keep = count - 1; keep > 0; keep--) {
-		std::string candidate = shortened(keep);
-		if (StringWidth(candidate.c_str()) <= width) {
-			inOut->SetTo(candidate.c_str());
-			return;
-		}
-	}
-	inOut->SetTo(StringWidth("...") <= width ? "..." : "");
+	int32 keep = LargestFitting(count - 1, [&](int32 n) { return fits(shortened(n)); });
+	inOut->SetTo(keep >= 0 ? shortened(keep).c_str() : "");
 }
 
 bool BFont::operator==(const BFont& font) const

@@ -169,8 +169,17 @@ void BMenu::_MarkChanged(BMenuItem* item)
 				other->SetMarked(false);
 		}
 	}
-	if (item->IsMarked() && fLabelFromMarked && fSuperitem != nullptr)
-		fSuperitem->SetLabel(item->Label());
+	// An open menu marks in its own window's thread; the superitem and the
+	// field belong to the opener's window, which hears of it in _Track.
+	if (fTracking == nullptr)
+		ShowMarked();
+}
+
+void BMenu::ShowMarked()
+{
+	BMenuItem* marked = FindMarked();
+	if (marked != nullptr && fLabelFromMarked && fSuperitem != nullptr)
+		fSuperitem->SetLabel(marked->Label());
 	if (fHome != nullptr)
 		fHome->Invalidate();
 }
@@ -364,5 +373,7 @@ BMenuItem* BMenu::_Track(BPoint screenWhere)
 	auto result = std::make_shared<MenuWindow::Result>();
 	MenuWindow* window = new MenuWindow(this, screenWhere, result);
 	window->Show();
-	return result->Wait();
+	BMenuItem* chosen = result->Wait();
+	ShowMarked();
+	return chosen;
 }

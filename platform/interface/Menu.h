@@ -82,6 +82,8 @@ protected:
 
 private:
 	void MoveHighlight(int32 step);
+	// The superitem and the home view show the marked item.
+	void ShowMarked();
 
 	menu_layout fLayout;
 	BMenuItem* fSuperitem = nullptr;

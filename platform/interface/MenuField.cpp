@@ -41,6 +41,8 @@ BMenuField::FieldFrame() const
 const char*
 BMenuField::FieldText() const
 {
+	if (fMenuOpen)
+		return fOpenText.String();
 	BMenuItem* marked = fMenu->IsLabelFromMarked() ? fMenu->FindMarked() : NULL;
 	return marked != NULL ? marked->Label() : fMenu->Name();
 }
@@ -119,14 +121,17 @@ BMenuField::KeyDown(const char* bytes, int32 numBytes)
 }
 
 // The menu opens below the field and the window keeps drawing while it is
-// open; the chosen item is invoked once the menu is gone.
+// open; the field shows the choice (the menu redraws its home) and the
+// chosen item is invoked once the menu is gone.
 void
 BMenuField::OpenMenu()
 {
 	BRect field = FieldFrame();
 	BPoint where = ConvertToScreen(BPoint(field.left, field.bottom + 1));
+	fOpenText = FieldText();
+	fMenuOpen = true;
 	BMenuItem* chosen = fMenu->_Track(where);
-	Invalidate();
+	fMenuOpen = false;
 	if (chosen != NULL)
 		chosen->Invoke();
 }

@@ -41,6 +41,10 @@ private:
 	void OpenMenu();
 
 	BMenu* fMenu;
+	// While the menu is open its own window's thread marks its items: the
+	// field shows what it showed when the menu opened.
+	bool fMenuOpen = false;
+	BString fOpenText;
 	BString fLabel;
 	float fDivider;
 	bool fEnabled = true;

@@ -63,6 +63,8 @@ folder_for(directory_which which)
 			return xdg_folder("XDG_DATA_HOME", ".local/share");
 		case B_USER_CACHE_DIRECTORY:
 			return xdg_folder("XDG_CACHE_HOME", ".cache");
+		case B_USER_STATE_DIRECTORY:
+			return xdg_folder("XDG_STATE_HOME", ".local/state");
 		case B_SYSTEM_TEMP_DIRECTORY: {
 			std::string temp = absolute_variable("TMPDIR");
 			return temp.empty() ? "/tmp" : temp;

@@ -3,7 +3,9 @@
 //   pelk-send SIGNATURE CODE [FILE...]
 //
 // CODE is a four-character code (SvSr, or 'SvSr' with its quotes) or the
-// name of a platform code; files go with B_REFS_RECEIVED as "refs".
+// name of a platform code; files go with B_REFS_RECEIVED as "refs". It gives
+// up after 5 seconds when the application takes no message or gives no
+// answer (it is stopped or hanging), saying so.
 #include <AppDefs.h>
 #include <Entry.h>
 #include <Message.h>

@@ -8,16 +8,25 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <grp.h>
+#include <iterator>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -31,7 +40,9 @@ const uid_t kNobody = 65534;
 // one pipe, read line by line.
 class Probe {
 public:
-	explicit Probe(const std::vector<std::string>& arguments = {}, const std::string& cwd = "/")
+	// wrapper: a command that runs the probe, such as prlimit with its options.
+	explicit Probe(const std::vector<std::string>& arguments = {}, const std::string& cwd = "/",
+		const std::vector<std::string>& wrapper = {})
 	{
 		int out[2];
 		if (pipe2(out, O_CLOEXEC) != 0)
@@ -42,10 +53,11 @@ public:
 		posix_spawn_file_actions_adddup2(&actions, out[1], 1);
 		posix_spawn_file_actions_adddup2(&actions, out[1], 2);
 		posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-		std::vector<std::string> args = {PROBE_PATH};
+		std::vector<std::string> args = wrapper;
+		args.push_back(PROBE_PATH);
 		args.insert(args.end(), arguments.begin(), arguments.end());
 		std::vector<char*> argv = pelk::test::detail::argvOf(args);
-		int error = posix_spawn(&fPid, PROBE_PATH, &actions, nullptr, argv.data(), environ);
+		int error = posix_spawnp(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
 		posix_spawn_file_actions_destroy(&actions);
 		close(out[1]);
 		fOutput = out[0];
@@ -99,6 +111,7 @@ public:
 	}
 
 	const std::vector<std::string>& Lines() const { return fLines; }
+	pid_t Pid() const { return fPid; }
 
 private:
 	bool AtEnd()
@@ -335,6 +348,349 @@ TEST_F(Port, DamagedOrForeignBytesAreDropped)
 	for (const std::string& line : probe.Lines())
 		EXPECT_NE(line.compare(0, 8, "message "), 0) << line;
 	EXPECT_EQ(probe.Wait(), 0);
+}
+
+// A connection that says nothing; -1 when none could be made (EAGAIN
+// while the backlog stays full, at once without blocking, else after 6 s).
+int
+connectTo(const std::string& path, bool blocking = true)
+{
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
+	struct timeval limit = {6, 0};
+	setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+	struct sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	strcpy(address.sun_path, path.c_str());
+	if (connect(fd, (struct sockaddr*)&address, sizeof address) == 0)
+		return fd;
+	int error = errno;
+	close(fd);
+	errno = error;
+	return -1;
+}
+
+struct Descriptors {
+	std::vector<int> fds;
+	~Descriptors()
+	{
+		for (int fd : fds)
+			close(fd);
+	}
+};
+
+// The state letter of a thread's stat file ('T' when stopped).
+char
+stateOf(const std::filesystem::path& stat)
+{
+	std::ifstream file(stat);
+	std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	size_t end = all.rfind(')');
+	return end != std::string::npos && end + 2 < all.size() ? all[end + 2] : '?';
+}
+
+// Stops a process and waits until every thread of it has stopped, so that
+// none is still accepting.
+void
+stop(pid_t pid)
+{
+	ASSERT_EQ(kill(pid, SIGSTOP), 0);
+	std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+	auto allStopped = [&] {
+		for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+			if (stateOf(task.path() / "stat") != 'T')
+				return false;
+		}
+		return true;
+	};
+	for (int tries = 0; !allStopped(); tries++) {
+		ASSERT_LT(tries, 500) << "the process did not stop";
+		std::this_thread::sleep_for(10ms);
+	}
+}
+
+// The processor time a process has used so far, user and system.
+double
+cpuSeconds(pid_t pid)
+{
+	std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+	std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	// After the name in parentheses come the fields from the third on;
+	// utime and stime are the 14th and 15th.
+	std::istringstream fields(all.substr(all.rfind(')') + 1));
+	std::string skipped;
+	for (int field = 3; field < 14; field++)
+		fields >> skipped;
+	long user = 0, system = 0;
+	fields >> user >> system;
+	return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::set<rlim_t>
+descriptorsOf(pid_t pid)
+{
+	std::set<rlim_t> used;
+	for (const auto& entry :
+		std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+		used.insert(std::stoul(entry.path().filename().string()));
+	return used;
+}
+
+size_t
+openDescriptors(pid_t pid)
+{
+	return descriptorsOf(pid).size();
+}
+
+// The lowest descriptor number that a process has free.
+rlim_t
+lowestFreeDescriptor(pid_t pid)
+{
+	std::set<rlim_t> used = descriptorsOf(pid);
+	rlim_t free = 0;
+	while (used.count(free) != 0)
+		free++;
+	return free;
+}
+
+// Sets (or, with NULL, unsets) an environment variable until the end of
+// the scope.
+class ScopedVariable {
+public:
+	ScopedVariable(const char* name, const char* value) : fName(name)
+	{
+		const char* old = getenv(name);
+		fHad = old != nullptr;
+		if (fHad)
+			fOld = old;
+		if (value != nullptr)
+			setenv(name, value, 1);
+		else
+			unsetenv(name);
+	}
+	~ScopedVariable()
+	{
+		if (fHad)
+			setenv(fName.c_str(), fOld.c_str(), 1);
+		else
+			unsetenv(fName.c_str());
+	}
+
+private:
+	std::string fName;
+	std::string fOld;
+	bool fHad;
+};
+
+std::string
+hostName()
+{
+	char name[256] = "";
+	gethostname(name, sizeof name - 1);
+	return name;
+}
+
+void
+quit(Probe& probe)
+{
+	EXPECT_EQ(pelkSend({kSignature, "B_QUIT_REQUESTED"}).status, 0);
+	EXPECT_EQ(probe.WaitFor("quit"), "quit");
+	EXPECT_EQ(probe.Wait(), 0);
+}
+
+// Far more idle connections than the port keeps, and few descriptors: the
+// port still drains its backlog, serves a real sender at once and is idle
+// meanwhile.
+TEST_F(Port, IdleConnectionsNeitherStarveASenderNorKeepThePortBusy)
+{
+	const struct {
+		const char* name;
+		int limit;
+	} cases[] = {
+		{"64 descriptors: it keeps 32 connections", 64},
+		{"24 descriptors: it keeps half of them", 24},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string limit = std::to_string(c.limit);
+		Probe probe({}, "/", {"prlimit", "--nofile=" + limit + ":" + limit});
+		ASSERT_EQ(probe.Line(), "ready");
+		size_t ownDescriptors = openDescriptors(probe.Pid());
+		Descriptors idle;
+		for (int i = 0; i < 200; i++) {
+			int fd = connectTo(Socket());
+			ASSERT_GE(fd, 0) << "connection " << i << ": " << strerror(errno);
+			idle.fds.push_back(fd);
+		}
+		double before = cpuSeconds(probe.Pid());
+		std::this_thread::sleep_for(2s);
+		EXPECT_LT(cpuSeconds(probe.Pid()) - before, 0.3) << "seconds of processor time in 2 s";
+		EXPECT_LE(openDescriptors(probe.Pid()), ownDescriptors + std::min(32, c.limit / 2));
+
+		auto start = std::chrono::steady_clock::now();
+		pelk::test::CommandResult sent = pelkSend({kSignature, "SvSr"});
+		EXPECT_EQ(sent.status, 0) << sent.output;
+		EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
+		EXPECT_EQ(probe.Line(), "message SvSr remote");
+		quit(probe);
+	}
+}
+
+// A connection that does not deliver its message in time is closed, so
+// that it holds no descriptor for ever.
+TEST_F(Port, ConnectionsThatStallAreClosed)
+{
+	Probe probe;
+	ASSERT_EQ(probe.Line(), "ready");
+	std::string frame = AppSocket::Frame(BMessage('Slow'));
+	const struct {
+		const char* name;
+		std::string bytes;
+	} cases[] = {
+		{"says nothing", ""},
+		{"stops in the middle of its message", frame.substr(0, frame.size() / 2)},
+	};
+	Descriptors stalled;
+	for (const auto& c : cases) {
+		int fd = connectTo(Socket());
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), (ssize_t)c.bytes.size());
+		stalled.fds.push_back(fd);
+	}
+	for (size_t i = 0; i < stalled.fds.size(); i++) {
+		SCOPED_TRACE(cases[i].name);
+		// Far beyond the port's time: only a connection kept open runs into it.
+		struct timeval limit = {15, 0};
+		setsockopt(stalled.fds[i], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+		char answer[4];
+		EXPECT_EQ(recv(stalled.fds[i], answer, sizeof answer, 0), 0) << strerror(errno);
+	}
+	quit(probe);
+	for (const std::string& line : probe.Lines())
+		EXPECT_NE(line, "message Slow remote");
+}
+
+// Out of descriptors with no connection of its own to give back, the port
+// stops accepting for a moment instead of spinning, and serves again as
+// soon as descriptors are free.
+TEST_F(Port, OutOfDescriptorsThePortWaitsInsteadOfSpinning)
+{
+	Probe probe;
+	ASSERT_EQ(probe.Line(), "ready");
+	struct rlimit saved;
+	ASSERT_EQ(prlimit(probe.Pid(), RLIMIT_NOFILE, nullptr, &saved), 0);
+	struct rlimit none = {lowestFreeDescriptor(probe.Pid()), saved.rlim_max};
+	ASSERT_EQ(prlimit(probe.Pid(), RLIMIT_NOFILE, &none, nullptr), 0);
+	Descriptors idle;
+	for (int i = 0; i < 3; i++)
+		idle.fds.push_back(connectTo(Socket()));
+	auto sender = std::async(std::launch::async, [] { return pelkSend({kSignature, "SvSr"}); });
+
+	double before = cpuSeconds(probe.Pid());
+	std::this_thread::sleep_for(1500ms);
+	EXPECT_LT(cpuSeconds(probe.Pid()) - before, 0.3) << "seconds of processor time in 1.5 s";
+	ASSERT_EQ(prlimit(probe.Pid(), RLIMIT_NOFILE, &saved, nullptr), 0);
+	pelk::test::CommandResult sent = sender.get();
+	EXPECT_EQ(sent.status, 0) << sent.output;
+	EXPECT_EQ(probe.Line(), "message SvSr remote");
+	quit(probe);
+}
+
+TEST_F(Port, SenderToAStoppedInstanceGivesUp)
+{
+	const struct {
+		const char* name;
+		bool fillBacklog;
+		const char* says;
+	} cases[] = {
+		{"its backlog has room", false, " gave no answer within 5 seconds: it may be stopped"},
+		{"its backlog is full", true, " took no connection within 5 seconds: it may be stopped"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Probe probe;
+		ASSERT_EQ(probe.Line(), "ready");
+		ASSERT_NO_FATAL_FAILURE(stop(probe.Pid()));
+		Descriptors waiting;
+		if (c.fillBacklog) {
+			for (int fd; waiting.fds.size() < 1000 && (fd = connectTo(Socket(), false)) >= 0;)
+				waiting.fds.push_back(fd);
+			ASSERT_EQ(errno, EAGAIN);
+		}
+		auto start = std::chrono::steady_clock::now();
+		pelk::test::CommandResult sent = pelkSend({kSignature, "SvSr"});
+		EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
+		EXPECT_NE(sent.status, 0);
+		EXPECT_NE(sent.output.find(kSignature + std::string(c.says)), std::string::npos)
+			<< sent.output;
+		ASSERT_EQ(kill(probe.Pid(), SIGCONT), 0);
+		// A message that was written but not answered still arrives, as
+		// the sender said it might.
+		if (!c.fillBacklog) {
+			EXPECT_EQ(probe.Line(), "message SvSr remote");
+		}
+		quit(probe);
+	}
+}
+
+// Without a runtime folder the socket lives in the user's state folder, so
+// a folder that another user made at the old shared path cannot turn
+// single launch off.
+TEST_F(Port, WithoutARuntimeFolderTheSocketIsInTheStateFolder)
+{
+	std::string shared = "/tmp/pelk-" + std::to_string(geteuid());
+	bool made = mkdir(shared.c_str(), 0777) == 0;
+	if (made) {
+		ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+		if (geteuid() == 0) {
+			ASSERT_EQ(chown(shared.c_str(), kNobody, kNobody), 0);
+		}
+	}
+	ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+	ScopedVariable home("HOME", (fFiles.str() + "/home").c_str());
+	const struct {
+		const char* name;
+		std::string stateHome;
+		std::string folder;
+	} cases[] = {
+		{"XDG_STATE_HOME", fFiles.str() + "/state", fFiles.str() + "/state/pelk/" + hostName()},
+		{"the default", "", fFiles.str() + "/home/.local/state/pelk/" + hostName()},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		ScopedVariable state("XDG_STATE_HOME", c.stateHome.empty() ? nullptr : c.stateHome.c_str());
+		Probe first;
+		EXPECT_EQ(first.Line(), "ready");
+		struct stat info;
+		ASSERT_EQ(lstat(c.folder.c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 07777, 0700u);
+		EXPECT_EQ(info.st_uid, geteuid());
+		EXPECT_TRUE(std::filesystem::exists(c.folder + "/application_x-vnd.pelk-test-probe"));
+		Probe second;  // a single launch: it hands over to the first and ends
+		EXPECT_EQ(second.Wait(), 0);
+		EXPECT_EQ(pelkSend({kSignature, "SvSr"}).status, 0);
+		EXPECT_EQ(first.Line(), "message SvSr remote");
+		quit(first);
+	}
+	if (made)
+		rmdir(shared.c_str());
+}
+
+TEST_F(Port, SocketPathTooLongTurnsSingleLaunchOff)
+{
+	std::string runtime = fRuntime.str() + "/" + std::string(100, 'r');
+	ScopedVariable variable("XDG_RUNTIME_DIR", runtime.c_str());
+	std::string socket = runtime + "/pelk/application_x-vnd.pelk-test-probe";
+	Probe first;
+	EXPECT_EQ(first.Line(),
+		"The socket " + socket + " is too long for a socket's address ("
+			+ std::to_string(socket.size())
+			+ " bytes, at most 107): single launch is off for this run");
+	EXPECT_EQ(first.WaitFor("ready"), "ready");
+	Probe second;  // runs as well
+	EXPECT_EQ(second.WaitFor("ready"), "ready");
+	pelk::test::CommandResult sent = pelkSend({kSignature, "SvSr"});
+	EXPECT_NE(sent.status, 0);
+	EXPECT_NE(sent.output.find("too long"), std::string::npos) << sent.output;
 }
 
 }  // namespace

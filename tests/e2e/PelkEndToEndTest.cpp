@@ -11,6 +11,7 @@
 #include <Command.h>
 #include <Desktop.h>
 #include <DovecotServer.h>
+#include <DovecotTls.h>
 #include <TempDir.h>
 #include <Watchdog.h>
 
@@ -189,6 +190,11 @@ private:
 const std::vector<std::string> kCheckStatuses = {"Checking Mail", "Opening Socket",
 	"Connecting to Server", "USER", "PASS", "Getting Message Count", "Closing Socket", "Waiting..."};
 
+// A check of a TLS mailbox that ran through.
+const std::vector<std::string> kTlsCheckStatuses = {"Checking Mail", "Opening Socket",
+	"Connecting to Server", "Securing Connection", "USER", "PASS", "Getting Message Count",
+	"Closing Socket", "Waiting..."};
+
 // The statuses of COUNT checks that ran through.
 std::vector<std::string> ChecksThatRanThrough(int count)
 {
@@ -200,7 +206,7 @@ std::vector<std::string> ChecksThatRanThrough(int count)
 
 struct Settings {
 	int32 length = -1;
-	std::vector<std::string> hosts, users, passwords, sounds, securities;
+	std::vector<std::string> hosts, users, passwords, sounds, securities, certificates;
 	std::vector<int32> frequencies;
 };
 
@@ -219,6 +225,7 @@ Settings ReadSettings(const fs::path& path)
 		settings.frequencies.push_back(message.FindInt32("frequency", i));
 		settings.sounds.push_back(message.FindString("audio_file", i));
 		settings.securities.push_back(message.FindString("security", i));
+		settings.certificates.push_back(message.FindString("certificate", i));
 	}
 	return settings;
 }
@@ -425,6 +432,23 @@ protected:
 		EXPECT_TRUE(windowGone("Security")) << "the menu stays open";
 	}
 
+	// The program's alert that is up: the one of its windows without a title.
+	static std::string findAlert()
+	{
+		std::string found;
+		WaitUntil([&] {
+			CommandResult search = runCommand({"xdotool", "search", "--onlyvisible", "--class", "^Pelk$"});
+			for (const std::string& window : Lines(search.output)) {
+				if (runCommand({"xdotool", "getwindowname", window}).output == "\n")
+					found = window;
+			}
+			return !found.empty();
+		});
+		if (found.empty())
+			throw std::runtime_error("no alert came");
+		return found;
+	}
+
 	static std::string openEditor(const std::string& mainWindow, Point button, const std::string& title)
 	{
 		clickIn(mainWindow, button);
@@ -624,6 +648,79 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 
 	chooseFromFileMenu(window, 1);
 	EXPECT_EQ(pelk.waitForExit(), 0);
+}
+
+// A TLS mailbox, as a new one is, against a Dovecot that refuses logins in
+// the clear: checked, and checked again after a restart. Then the server
+// takes a certificate of its own: the check fails, the alert asks, "Trust"
+// pins it, and the pin holds across the next restart.
+TEST_F(EndToEnd, ATlsMailboxAcrossRestartsAndATrustedCertificate)
+{
+	PELK_REQUIRE_DOVECOT();
+	DovecotServer server;
+	server.start();
+	server.addMessages("test", 2);
+	DovecotTls tls(server);  // trusts its test CA (SSL_CERT_FILE), for Pelk too
+	const std::string host = server.address();
+
+	auto pelk = std::make_unique<PelkProcess>(tracePath("tls-first"));
+	std::string window = Desktop::findWindow("Pelk");
+	std::string editor = openEditor(window, kAddButton, "Add Server");
+	typeLogin(host, "test", "secret");
+	screenshot(editor, "e2e-editor-tls.png");
+	clickIn(editor, kOkButton);
+	ASSERT_TRUE(windowGone("Add Server"));
+	chooseFromFileMenu(window, 0);
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
+	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses);
+	expectListShows(window, {{host, "2", "2"}}, "tls-first-check");
+
+	send("B_QUIT_REQUESTED");
+	ASSERT_EQ(pelk->waitForExit(), 0);
+	Settings saved = ReadSettings(settingsFile());
+	ASSERT_EQ(saved.length, 1);
+	EXPECT_EQ(saved.securities[0], "tls");
+	EXPECT_EQ(saved.certificates[0], "");
+
+	pelk = std::make_unique<PelkProcess>(tracePath("tls-second"));
+	window = Desktop::findWindow("Pelk");
+	expectListShows(window, {{host, "0", "0"}}, "tls-restored");
+	chooseFromFileMenu(window, 0);
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
+	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses);
+	expectListShows(window, {{host, "2", "2"}}, "tls-after-restart");
+
+	// The server's own certificate, trusted through the alert ("Trust" is
+	// the left one of its two buttons, each 75 wide with 10 between).
+	tls.use("self");
+	struct stat before = settingsState();
+	chooseFromFileMenu(window, 0);
+	std::string alert = findAlert();
+	screenshot(alert, "e2e-trust-alert.png");
+	Desktop::Geometry at = Desktop::geometry(alert);
+	Desktop::click(at.x + at.width - 10 - 75 - 10 - 37, at.y + at.height - 10 - 12);
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 2))
+		<< "no check after \"Trust\": " << testing::PrintToString(pelk->statuses(host));
+	std::vector<std::string> statuses = pelk->statuses(host);
+	EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "**ERROR CERTIFICATE NOT TRUSTED**"), 1);
+	EXPECT_EQ(std::vector<std::string>(statuses.end() - 3, statuses.end()),
+		(std::vector<std::string>{"Getting Message Count", "Closing Socket", "Waiting..."}));
+	expectListShows(window, {{host, "0", "2"}}, "tls-trusted");
+	ASSERT_TRUE(waitForSave(before)) << "trusting saved no settings";
+	saved = ReadSettings(settingsFile());
+	ASSERT_EQ(saved.length, 1);
+	EXPECT_EQ(saved.certificates[0], tls.fingerprint("self"));
+
+	send("B_QUIT_REQUESTED");
+	ASSERT_EQ(pelk->waitForExit(), 0);
+	pelk = std::make_unique<PelkProcess>(tracePath("tls-pinned"));
+	window = Desktop::findWindow("Pelk");
+	chooseFromFileMenu(window, 0);
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
+	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses) << "the pinned certificate is accepted";
+	expectListShows(window, {{host, "2", "2"}}, "tls-pinned");
+	send("B_QUIT_REQUESTED");
+	EXPECT_EQ(pelk->waitForExit(), 0);
 }
 
 TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)

@@ -265,4 +265,73 @@ TEST(Fonts, TruncateStringShortensWithDots)
 	}
 }
 
+// A name of `characters` characters made of `pattern`'s characters in turn.
+std::string
+NameOf(const std::string& pattern, size_t characters)
+{
+	std::string name;
+	for (size_t i = 0, at = 0; i < characters; i++) {
+		size_t end = at + 1;
+		while (end < pattern.size() && (pattern[end] & 0xc0) == 0x80)
+			end++;
+		name.append(pattern, at, end - at);
+		at = end < pattern.size() ? end : 0;
+	}
+	return name;
+}
+
+// The slow way: every length from none up, each measured, for as long as
+// the bare prefix still fits.
+std::string
+ReferenceCut(const std::string& text, float width)
+{
+	if (be_plain_font->StringWidth(text.c_str()) <= width)
+		return text;
+	std::string longest;
+	for (size_t end = 0; be_plain_font->StringWidth(text.c_str(), (int32)end) <= width;) {
+		std::string candidate = text.substr(0, end) + "...";
+		if (be_plain_font->StringWidth(candidate.c_str()) <= width)
+			longest = candidate;
+		if (end == text.size())
+			break;
+		do
+			end++;
+		while (end < text.size() && (text[end] & 0xc0) == 0x80);
+	}
+	return longest;
+}
+
+TEST(Fonts, LongNamesAreCutToTheLongestPrefixThatFits)
+{
+	Watchdog watchdog(60s);
+	float dots = be_plain_font->StringWidth("...");
+	const struct {
+		const char* name;
+		std::string pattern;
+	} kinds[] = {
+		{"plain", "mail.example.org-"},
+		{"several-byte characters", "p\xc3\xb6st\xc3\xad\xe2\x82\xac\xe2\x84\x95\xf0\x9d\x84\x9e-"},
+	};
+	for (const auto& kind : kinds) {
+		for (size_t characters : {10, 10000, 100000}) {
+			std::string name = NameOf(kind.pattern, characters);
+			for (float width : {dots - 1, dots, 40.0f, 97.0f, 300.0f}) {
+				SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(characters)
+					+ " characters, width " + std::to_string(width));
+				BString cut(name.c_str());
+				be_plain_font->TruncateString(&cut, B_TRUNCATE_END, width);
+				std::string result = cut.String();
+				EXPECT_EQ(result, ReferenceCut(name, width));
+				EXPECT_LE(be_plain_font->StringWidth(result.c_str()), width);
+				if (result == name || result.empty())
+					continue;
+				size_t kept = result.size() - 3;
+				ASSERT_EQ(result.substr(kept), "...");
+				EXPECT_EQ(result.compare(0, kept, name, 0, kept), 0);
+				EXPECT_NE(name[kept] & 0xc0, 0x80) << "cut inside a character at byte " << kept;
+			}
+		}
+	}
+}
+
 }  // namespace

@@ -6,8 +6,9 @@
 #include <chrono>
 #include <cmath>
 
-HeadlessBackend::HeadlessBackend()
+HeadlessBackend::HeadlessBackend(bool attended)
 	:
+	fAttended(attended),
 	fScale(EnvironmentDisplayScale(nullptr))
 {
 }

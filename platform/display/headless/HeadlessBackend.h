@@ -17,7 +17,9 @@ class HeadlessWindow;
 
 class HeadlessBackend : public DisplayBackend {
 public:
-	HeadlessBackend();
+	// attended: chosen on purpose (PELK_DISPLAY=headless), not for want
+	// of a display.
+	explicit HeadlessBackend(bool attended);
 
 	// The process's headless backend, or NULL when X11 runs.
 	static HeadlessBackend* Get();
@@ -25,6 +27,7 @@ public:
 	const char* Name() const override { return "headless"; }
 	DisplayWindow* CreateWindow(const DisplayWindowOptions& options) override;
 	BRect ScreenFrame() const override;
+	bool Attended() const override { return fAttended; }
 	DisplayScale Scale() const override;
 	// For tests: the windows created from now on have this scale.
 	void SetScale(const DisplayScale& scale);
@@ -43,6 +46,7 @@ public:
 	std::string Clipboard();
 
 private:
+	const bool fAttended;
 	mutable std::mutex fLock;
 	std::condition_variable fChanged;
 	std::vector<HeadlessWindow*> fWindows;

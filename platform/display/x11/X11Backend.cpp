@@ -97,7 +97,7 @@ DisplayWindow* X11Backend::CreateWindow(const DisplayWindowOptions& options)
 		// The window still works, off screen, so nothing the user typed is lost.
 		fprintf(stderr, "Pelk display: cannot open another connection to %s; "
 			"the window \"%s\" stays off screen\n", fName.c_str(), options.title.c_str());
-		static HeadlessBackend offScreen;
+		static HeadlessBackend offScreen(false);
 		return offScreen.CreateWindow(options);
 	}
 	return new X11Window(options, display, this);
