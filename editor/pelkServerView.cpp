@@ -70,15 +70,13 @@ void pelkServerView::buildServerBox()
 
 	BView* protocolView = new BView(BRect(5, 110, 185, 140), "", 0, 0);
 	protocolView->SetViewColor(216, 216, 216, 255);
-	BRadioButton* pop3 = new BRadioButton(BRect(15, 0, 100, 20), "", "POP3",
+	pop3Button = new BRadioButton(BRect(15, 0, 100, 20), "", "POP3",
 		new BMessage('POP3'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
-	BRadioButton* imap = new BRadioButton(BRect(105, 0, 180, 20), "", "IMAP",
+	imapButton = new BRadioButton(BRect(105, 0, 180, 20), "", "IMAP",
 		new BMessage('IMAP'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
-	protocolView->AddChild(pop3);
-	protocolView->AddChild(imap);
-	pop3->SetValue(1);
-	pop3->SetEnabled(false);
-	imap->SetEnabled(false);
+	protocolView->AddChild(pop3Button);
+	protocolView->AddChild(imapButton);
+	pop3Button->SetValue(1);
 	box->AddChild(protocolView);
 	buildSecurityField(box);
 }

@@ -1,5 +1,5 @@
 // pelkServerView: the form of the server editor: server, user name,
-// password, protocol (shown only), security, check interval, alert sound
+// password, protocol (POP3 or IMAP), security, check interval, alert sound
 // and command.
 #ifndef PELK_SERVER_VIEW_H
 #define PELK_SERVER_VIEW_H
@@ -8,6 +8,7 @@
 
 class BBox;
 class BMenuField;
+class BRadioButton;
 class BSlider;
 class BTextControl;
 class PassControl;
@@ -21,6 +22,8 @@ public:
 	BTextControl* hostControl;
 	BTextControl* userControl;
 	PassControl* passControl;
+	BRadioButton* pop3Button;
+	BRadioButton* imapButton;
 	BSlider* freqSlider;
 	BTextControl* soundControl;
 	BTextControl* commandControl;

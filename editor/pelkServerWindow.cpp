@@ -9,6 +9,7 @@
 #include <LayerServerAddress.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <RadioButton.h>
 #include <Slider.h>
 #include <TextControl.h>
 
@@ -52,7 +53,10 @@ void pelkServerWindow::showServer()
 	serverView->freqSlider->SetValue(mailServer->interval);
 	serverView->soundControl->SetText(mailServer->soundPath.String());
 	serverView->commandControl->SetText(mailServer->commandLine.String());
+	bool imap = mailServer->protocol == 'IMAP';
 	mailServer->locker.Unlock();
+	serverView->pop3Button->SetValue(imap ? 0 : 1);
+	serverView->imapButton->SetValue(imap ? 1 : 0);
 }
 
 void pelkServerWindow::MessageReceived(BMessage* message)
@@ -143,6 +147,13 @@ void pelkServerWindow::fillServer()
 	mailServer->interval = serverView->freqSlider->Value();
 	mailServer->soundPath = serverView->soundControl->Text();
 	mailServer->commandLine = serverView->commandControl->Text();
+	int32 protocol = serverView->imapButton->Value() != 0 ? 'IMAP' : 'POP3';
+	// The other protocol's identifiers are not this one's: counting them
+	// against each other would find every message new.
+	if (protocol != mailServer->protocol) {
+		mailServer->protocol = protocol;
+		mailServer->startAfresh();
+	}
 	mailServer->locker.Unlock();
 }
 
@@ -155,4 +166,6 @@ void pelkServerWindow::clearView()
 	serverView->soundControl->SetText("");
 	serverView->commandControl->SetText("");
 	serverView->freqSlider->SetValue(1);
+	serverView->pop3Button->SetValue(1);
+	serverView->imapButton->SetValue(0);
 }

@@ -1,6 +1,7 @@
 #include "pelkMailServer.h"
 
 #include "classSound.h"
+#include "imapCheck.h"
 #include "pop3Reply.h"
 
 #include <Alert.h>
@@ -11,6 +12,7 @@
 #include <LayerServerAddress.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +21,15 @@ namespace {
 
 const uint16 kPop3Port = 110;
 const uint16 kPop3sPort = 995;
+const uint16 kImapPort = 143;
+const uint16 kImapsPort = 993;
 // Capability names kept of a CAPA reply, in bytes: a server cannot make
 // the check keep more.
 const int32 kMaxCapabilities = 4096;
+// A connection the server drops in IDLE is replaced at once, unless it
+// dropped it within this time (a server that ends every IDLE): then the
+// pulse checks as without IDLE.
+const bigtime_t kShortestIdle = 10000000;
 // Beyond these a listing ends the check: a server's listing decides how
 // much memory it takes.
 const int32 kMaxListingLines = 1000000;
@@ -85,6 +93,10 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 		soundPath = text;
 	if (settings->FindString("command", index, &text) == B_OK)
 		commandLine = text;
+	// Files from before IMAP have no "protocol": their mailboxes are POP3.
+	int32 code;
+	if (settings->FindInt32("protocol", index, &code) == B_OK && code == 'IMAP')
+		protocol = 'IMAP';
 	// A file from before secure connections has no "security": its
 	// mailboxes were checked in the clear and still are. In a file that has
 	// it, an item missing or unknown means TLS, never the clear.
@@ -109,6 +121,10 @@ pelkMailServer::Init()
 	connected = false;
 	checkThread = -1;
 	checking = false;
+	idling = false;
+	idleDue = false;
+	hangingUp = false;
+	receiveLimit = -1;
 	secured = false;
 	// What every mailbox was before secure connections; a new one and one
 	// read from the settings say otherwise.
@@ -146,6 +162,7 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("command", commandLine);
 	settings->AddString("security", security);
 	settings->AddString("certificate", certificate);
+	settings->AddInt32("protocol", protocol);
 	locker.Unlock();
 }
 
@@ -166,6 +183,14 @@ pelkMailServer::updateColumns()
 	SetColumnContent(0, host.String(), true);
 	SetColumnContent(1, newText.String(), true);
 	SetColumnContent(2, totalText.String(), true);
+}
+
+void
+pelkMailServer::startAfresh()
+{
+	newCount = 0;
+	totalCount = 0;
+	idList.clear();
 }
 
 void
@@ -214,9 +239,10 @@ pelkMailServer::checkMail()
 	if (!startCheckIfDue())
 		return;
 	sendStatus("Checking Mail");
-	// Once more when the user has just trusted the server's certificate.
-	if (runCheck())
-		runCheck();
+	// Again when the user has just trusted the server's certificate, and on
+	// a new connection when the one kept for IDLE was lost.
+	while (runCheck()) {
+	}
 
 	locker.Lock();
 	tickCounter = 0;
@@ -228,7 +254,7 @@ pelkMailServer::checkMail()
 }
 
 // One connection: true when it ended on a certificate the user then chose
-// to trust.
+// to trust, or when the connection kept for IDLE was lost.
 bool
 pelkMailServer::runCheck()
 {
@@ -236,16 +262,20 @@ pelkMailServer::runCheck()
 	locker.Lock();
 	BString host(hostName);
 	refusedCertificate = "";
+	bool imap = protocol == 'IMAP';
 	locker.Unlock();
 
 	connectToServer(host.String());
 	locker.Lock();
 	bool isConnected = connected;
 	locker.Unlock();
-	if (isConnected && getMessages())
+	bool again = false;
+	if (isConnected && imap)
+		again = checkImap();
+	else if (isConnected && getMessages())
 		refreshRow();
 	closeSocket();
-	return askToTrust();
+	return askToTrust() || again;
 }
 
 // Counts the tick; true when it makes a check due and none runs.
@@ -255,8 +285,12 @@ pelkMailServer::startCheckIfDue()
 	locker.Lock();
 	tickCounter++;
 	bool due = tickCounter >= interval && !checking;
-	if (due)
+	if (due) {
 		checking = true;
+		hangingUp = false;
+	}
+	if (tickCounter >= interval && idling)
+		idleDue = true;
 	locker.Unlock();
 	return due;
 }
@@ -288,8 +322,7 @@ pelkMailServer::connectToServer(const char* host)
 	locker.Lock();
 	bool implicitTLS = secured && security != "starttls";
 	locker.Unlock();
-	LayerServerAddress address
-		= LayerServerAddress::parse(host, implicitTLS ? kPop3sPort : kPop3Port);
+	LayerServerAddress address = LayerServerAddress::parse(host, defaultPort(implicitTLS));
 	if (!address.isValid()) {
 		fail("BAD SERVER ADDRESS");
 		return;
@@ -496,7 +529,13 @@ pelkMailServer::readIdentifiers(identifierList* list)
 void
 pelkMailServer::storeResult(identifierList* list)
 {
-	int32 count = list->count();
+	storeResult(list, list->count());
+}
+
+// count: the message count, the listing's or (IMAP) the server's EXISTS.
+void
+pelkMailServer::storeResult(identifierList* list, int32 count)
+{
 	locker.Lock();
 	// Nothing to compare before the first check that found messages, and
 	// nothing to count after one that found none.
@@ -629,4 +668,163 @@ pelkMailServer::mainWindowOfCheck()
 	BMessenger window = mainWindow;
 	locker.Unlock();
 	return window;
+}
+
+uint16
+pelkMailServer::defaultPort(bool implicitTLS)
+{
+	locker.Lock();
+	bool imap = protocol == 'IMAP';
+	locker.Unlock();
+	if (imap)
+		return implicitTLS ? kImapsPort : kImapPort;
+	return implicitTLS ? kPop3sPort : kPop3Port;
+}
+
+void
+pelkMailServer::hangUp()
+{
+	locker.Lock();
+	hangingUp = true;
+	locker.Unlock();
+}
+
+bool
+pelkMailServer::waitsInIdle()
+{
+	locker.Lock();
+	bool waiting = idling;
+	locker.Unlock();
+	return waiting;
+}
+
+bool
+pelkMailServer::checkImap()
+{
+	locker.Lock();
+	std::string user(userName.String(), userName.Length());
+	std::string secret(password.String(), password.Length());
+	bool startTls = security == "starttls";
+	locker.Unlock();
+	receiveLimit = -1;
+
+	imapCheck session(this, LayerConnection::DefaultLimits().reply);
+	if (!session.open(user, secret, startTls) || !session.count())
+		return false;
+	storeImap(session);
+	refreshRow();
+	return watchImap(&session);
+}
+
+// Waits in IDLE and counts at each change and each due tick, until the
+// connection is lost or hung up.
+bool
+pelkMailServer::watchImap(imapCheck* session)
+{
+	if (!session->offersIdle()) {
+		session->logout();
+		return false;
+	}
+	for (;;) {
+		bigtime_t start = system_time();
+		setIdling(true);
+		imapCheck::IdleEnd end = session->idle();
+		setIdling(false);
+		if (end == imapCheck::kRefused)
+			session->logout();
+		if (end == imapCheck::kRefused || end == imapCheck::kStopped)
+			return false;
+		bool lost = end == imapCheck::kDropped;
+		if (lost || !session->endIdle()) {
+			locker.Lock();
+			bool again = !hangingUp && (!lost || system_time() - start >= kShortestIdle);
+			locker.Unlock();
+			return again;
+		}
+		if (!session->count())
+			return false;
+		storeImap(*session);
+		refreshRow();
+	}
+}
+
+// Entering IDLE ends a check as far as the ticks and the status line go.
+// Each round in IDLE has the connection's whole time limit again.
+void
+pelkMailServer::setIdling(bool waiting)
+{
+	locker.Lock();
+	idling = waiting;
+	if (waiting)
+		tickCounter = 0;
+	locker.Unlock();
+	if (waiting) {
+		connection.RenewDeadline();
+		sendStatus("Waiting...");
+	}
+}
+
+// The identifiers are "UIDVALIDITY.UID": a new UIDVALIDITY makes every
+// message new.
+void
+pelkMailServer::storeImap(const imapCheck& session)
+{
+	identifierList list;
+	char id[24];
+	char* afterValidity = std::to_chars(id, id + sizeof id, session.uidValidity()).ptr;
+	*afterValidity++ = '.';
+	for (uint32 uid : session.uids()) {
+		char* end = std::to_chars(afterValidity, id + sizeof id, uid).ptr;
+		list.append(id, (int32)(end - id));
+	}
+	storeResult(&list, (int32)session.total());
+}
+
+bool
+pelkMailServer::sendBytes(const char* bytes, size_t length)
+{
+	return connection.Write(bytes, length) == B_OK;
+}
+
+// The IMAP check's waits take their limit from the call: the reply limit,
+// or a slice of the wait in IDLE.
+ssize_t
+pelkMailServer::receiveBytes(char* buffer, size_t size, bigtime_t limit)
+{
+	if (limit != receiveLimit) {
+		LayerConnection::Limits limits = LayerConnection::DefaultLimits();
+		limits.reply = limit;
+		connection.SetLimits(limits);
+		receiveLimit = limit;
+	}
+	ssize_t received = connection.Read(buffer, size);
+	if (received >= 0)
+		return received;
+	return strcmp(connection.ErrorText(), "TIMED OUT") == 0 ? kTimedOut : kFailed;
+}
+
+// STARTTLS has been accepted: TLS on the connection (causes posted).
+bool
+pelkMailServer::startTls()
+{
+	return secureConnection();
+}
+
+const char*
+pelkMailServer::failure()
+{
+	return connection.ErrorText();
+}
+
+// Each slice of the wait has the whole time limit again: the wait in IDLE
+// has none.
+imapLink::WaitEnd
+pelkMailServer::idleWaitEnd()
+{
+	connection.RenewDeadline();
+	locker.Lock();
+	WaitEnd end = hangingUp ? kWaitStopped : idleDue ? kWaitDue : kWaitOn;
+	idleDue = false;
+	locker.Unlock();
+	return end;
 }

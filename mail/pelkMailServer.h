@@ -1,9 +1,16 @@
-// pelkMailServer: one watched POP3 mailbox. It is at once the holder of the
-// mailbox's settings, a row of the server list (cells: host name, new
-// count, total count) and the object that polls the mailbox: every tick
-// (Go) starts a short "check_mail_thread" that counts the tick and, when the
-// interval is reached, runs one POP3 check (USER, PASS, STAT, UIDL) and
-// refreshes the row.
+// pelkMailServer: one watched POP3 or IMAP mailbox. It is at once the
+// holder of the mailbox's settings, a row of the server list (cells: host
+// name, new count, total count) and the object that polls the mailbox:
+// every tick (Go) starts a short "check_mail_thread" that counts the tick
+// and, when the interval is reached, runs one check (POP3: USER, PASS,
+// STAT, UIDL; IMAP: an imapCheck) and refreshes the row.
+//
+// IDLE: when the IMAP server offers it, the check thread keeps its
+// connection after the check and waits in IDLE; a change in the mailbox
+// counts again on the same connection at once. The ticks go on meanwhile:
+// a due tick has the waiting thread prove the connection alive and count
+// (no second connection), and a lost connection is replaced by a new check.
+// hangUp() ends such a connection.
 //
 // Locking: `locker` guards every field below except the cells. Hold it
 // while reading or writing the settings (the editor, the settings writer);
@@ -23,6 +30,7 @@
 #define PELK_MAIL_SERVER_H
 
 #include "identifierList.h"
+#include "imapLink.h"
 #include "pop3LineReader.h"
 
 #include <CLVEasyItem.h>
@@ -36,7 +44,9 @@
 
 class BMessage;
 
-class pelkMailServer : public CLVEasyItem {
+class imapCheck;
+
+class pelkMailServer : public CLVEasyItem, private imapLink {
 public:
 	pelkMailServer();
 	// The entry at position index of the settings message's arrays.
@@ -47,12 +57,21 @@ public:
 	// Plays the alert when the new count is above 0 and sets the cells.
 	void updateColumns();
 	void runCommand();
+	// Counts 0 and no identifiers, as a mailbox never checked; with the
+	// record locked.
+	void startAfresh();
 
 	void Retain();
 	void Release();
 
 	// One tick: starts a check thread on the record.
 	void Go();
+	// Ends the connection a check keeps for IDLE (the mailbox is removed or
+	// edited, or the program quits): its thread closes it within a slice of
+	// its wait, and at once if it is between two waits.
+	void hangUp();
+	// Whether the check thread waits in IDLE now.
+	bool waitsInIdle();
 
 	// The settings are hostName, userName, password, commandLine, interval,
 	// soundPath, security and certificate; the rest is run-time state of
@@ -61,7 +80,7 @@ public:
 	BString userName;
 	BString password;
 	BString commandLine;  // run through the shell when the row is invoked
-	int32 protocol;  // always 'POP3': port 110 unless the host name gives one
+	int32 protocol;  // 'POP3' (port 110, TLS 995) or 'IMAP' (143, TLS 993) unless the host gives one
 	int32 interval;  // ticks (minutes) between checks
 	BString soundPath;  // alert sound file; may be empty
 	BString security;  // "tls", "starttls" or "none"
@@ -98,8 +117,21 @@ private:
 	bool readReply(const char* command, BString* line);
 	bool readIdentifiers(identifierList* list);
 	void storeResult(identifierList* list);
+	void storeResult(identifierList* list, int32 count);
 	BString withoutPassword(const BString& text);
-	void sendStatus(const char* text);
+	void sendStatus(const char* text) override;
+	uint16 defaultPort(bool implicitTLS);
+	// True when the connection kept for IDLE was lost and the check should
+	// run again on a new one.
+	bool checkImap();
+	bool watchImap(imapCheck* session);
+	void storeImap(const imapCheck& session);
+	void setIdling(bool waiting);
+	bool sendBytes(const char* bytes, size_t length) override;
+	ssize_t receiveBytes(char* buffer, size_t size, bigtime_t limit) override;
+	bool startTls() override;
+	const char* failure() override;
+	WaitEnd idleWaitEnd() override;
 	void fail(const char* cause);
 	void refreshRow();
 	void Init();
@@ -107,6 +139,10 @@ private:
 	BMessenger mainWindowOfCheck();
 
 	bool checking;  // a check of this record runs
+	bool idling;  // its thread waits in IDLE
+	bool idleDue;  // a tick made a check due while it waits
+	bool hangingUp;  // hangUp() since the check began
+	bigtime_t receiveLimit;  // the reply limit the connection has now
 	bool secured;  // the check's mailbox is "tls" or "starttls"
 	BString refusedCertificate;  // fingerprint of the last check's refused one
 	BString refusedCause;

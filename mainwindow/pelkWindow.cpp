@@ -118,8 +118,10 @@ void pelkWindow::MessageReceived(BMessage* message)
 bool pelkWindow::QuitRequested()
 {
 	BList rows;
-	for (int32 i = 0; i < topView->serverList->CountItems(); i++)
+	for (int32 i = 0; i < topView->serverList->CountItems(); i++) {
 		rows.AddItem(topView->serverList->ItemAt(i));
+		static_cast<pelkMailServer*>(topView->serverList->ItemAt(i))->hangUp();
+	}
 	static_cast<pelkApp*>(be_app)->keepServers(rows);
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	return true;
@@ -157,6 +159,7 @@ void pelkWindow::removeFromList()
 	// The record goes when its last user lets go: a running check or an
 	// open editor keeps it alive until it is done.
 	if (server != NULL) {
+		server->hangUp();
 		server->Release();
 		saveNow();
 	}
@@ -179,6 +182,8 @@ void pelkWindow::editListDone(BMessage* message)
 	// An edited record comes with the editor's use of it, given up here.
 	pelkMailServer* server = NULL;
 	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
+		// A connection kept for IDLE still has the old settings.
+		server->hangUp();
 		server->updateColumns();
 		server->Release();
 		saveNow();

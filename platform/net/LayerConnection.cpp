@@ -213,6 +213,12 @@ LayerConnection::SetLimits(const Limits& limits)
 	fLimits = limits;
 }
 
+void
+LayerConnection::RenewDeadline()
+{
+	fDeadline = system_time() + fLimits.whole;
+}
+
 status_t
 LayerConnection::Connect(const char* host, uint16 port)
 {

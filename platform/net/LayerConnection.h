@@ -74,6 +74,9 @@ public:
 	~LayerConnection();
 
 	void SetLimits(const Limits& limits);
+	// Starts the `whole` time again from now, for a connection that stays
+	// open past one exchange (IMAP's IDLE): each exchange has its own.
+	void RenewDeadline();
 
 	// Closes what was open, resolves host and connects to port.
 	status_t Connect(const char* host, uint16 port);

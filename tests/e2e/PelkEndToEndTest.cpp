@@ -60,6 +60,7 @@ const Point kAudioAlertField{110, 275};
 const Point kBrowseButton{180, 275};
 const Point kOkButton{95, 355};
 const Point kCancelButton{164, 355};
+const Point kImapButton{125, 125};
 // The list with its header, inside its border.
 const Desktop::Geometry kListArea{5, 25, 191, 301};
 // The file panel: its entry list starts below the path line; "Open" is at
@@ -721,6 +722,58 @@ TEST_F(EndToEnd, ATlsMailboxAcrossRestartsAndATrustedCertificate)
 	expectListShows(window, {{host, "2", "2"}}, "tls-pinned");
 	send("B_QUIT_REQUESTED");
 	EXPECT_EQ(pelk->waitForExit(), 0);
+}
+
+// An IMAP mailbox added through the editor waits in IDLE after its check:
+// a message delivered then shows in the row and plays the alert with no
+// pulse in between, and quitting does not wait for the connection.
+TEST_F(EndToEnd, AnImapMailboxShowsNewMailAsItArrives)
+{
+	PELK_REQUIRE_DOVECOT_IMAP();
+	DovecotServer server;
+	server.start();
+	server.addMessages("test", 3);
+	const std::string host = server.address();
+	const fs::path alert = sound("mono-22050.wav");
+
+	PelkProcess pelk(tracePath("imap"));
+	std::string window = Desktop::findWindow("Pelk");
+	std::string editor = openEditor(window, kAddButton, "Add Server");
+	typeLogin(host, "test", "secret");
+	clickIn(editor, kImapButton);
+	chooseSecurity(editor, 2);  // this Dovecot speaks in the clear
+	clickIn(editor, kAudioAlertField);
+	Desktop::type(alert.string());
+	screenshot(editor, "e2e-editor-imap.png");
+	clickIn(editor, kOkButton);
+	ASSERT_TRUE(windowGone("Add Server"));
+
+	chooseFromFileMenu(window, 0);
+	const std::vector<std::string> waiting = {"Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+		"Getting Message Count", "Waiting..."};
+	ASSERT_TRUE(pelk.waitForLine("||| " + host + " Waiting...", 1));
+	EXPECT_EQ(pelk.statuses(host), waiting);
+	expectListShows(window, {{host, "3", "3"}}, "imap-first-check");
+	expectPlayed(1, alert);
+
+	long pulses = pelk.count("--Pulse");
+	server.addMessages("test", 1);
+	ASSERT_TRUE(pelk.waitForLine("||| " + host + " Waiting...", 2));
+	expectListShows(window, {{host, "1", "4"}}, "imap-idle-delivery");
+	expectPlayed(2, alert);
+	EXPECT_EQ(pelk.count("--Pulse"), pulses) << "the new mail came with a pulse, not through IDLE";
+	EXPECT_EQ(pelk.count("||| " + host + " Checking Mail"), 1) << "a second check ran";
+
+	struct stat before = settingsState();
+	send("SvSr");
+	ASSERT_TRUE(waitForSave(before));
+	BFile file(settingsFile().c_str(), B_READ_ONLY);
+	BMessage saved;
+	ASSERT_EQ(saved.Unflatten(&file), B_OK);
+	EXPECT_EQ(saved.FindInt32("protocol", 0), (int32)'IMAP');
+
+	send("B_QUIT_REQUESTED");
+	EXPECT_EQ(pelk.waitForExit(5s), 0);
 }
 
 TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)

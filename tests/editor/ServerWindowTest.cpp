@@ -506,7 +506,8 @@ TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromServer)
 	Open(nullptr);
 	EXPECT_EQ(CurrentFocus(), view->hostControl->TextView());
 	std::vector<BView*> want = {view->userControl->TextView(), view->passControl->TextView(),
-		view->securityField, view->freqSlider, view->soundControl->TextView(), ButtonLabelled("..."),
+		view->pop3Button, view->imapButton, view->securityField, view->freqSlider,
+		view->soundControl->TextView(), ButtonLabelled("..."),
 		view->commandControl->TextView(), ButtonLabelled("Ok"), ButtonLabelled("Cancel"),
 		view->hostControl->TextView()};
 	for (BView* next : want) {
@@ -546,21 +547,87 @@ TEST_F(ServerWindowTest, TheSliderRunsFromOneMinuteToOneHour)
 	EXPECT_EQ(slider->Value(), 1);
 }
 
-TEST_F(ServerWindowTest, TheProtocolIsPop3AndCannotBeChanged)
+// Both buttons work; one is chosen; Ok stores the choice and an edit shows
+// it again. A new mailbox starts on POP3.
+TEST_F(ServerWindowTest, TheProtocolButtonsChooseTheProtocol)
 {
 	Open(nullptr);
 	std::vector<BRadioButton*> radios = All<BRadioButton>();
 	ASSERT_EQ(radios.size(), 2u);
-	for (BRadioButton* radio : radios)
-		Click(radio);
+	{
+		BAutolock lock(editor);
+		EXPECT_STREQ(radios[0]->Label(), "POP3");
+		EXPECT_STREQ(radios[1]->Label(), "IMAP");
+		for (BRadioButton* radio : radios)
+			EXPECT_TRUE(radio->IsEnabled());
+		EXPECT_EQ(radios[0]->Value(), 1);
+		EXPECT_EQ(radios[1]->Value(), 0);
+	}
+	Click(radios[1]);
 	ASSERT_TRUE(layer->Sync());
-	BAutolock lock(editor);
-	EXPECT_STREQ(radios[0]->Label(), "POP3");
-	EXPECT_EQ(radios[0]->Value(), 1);
-	EXPECT_STREQ(radios[1]->Label(), "IMAP");
-	EXPECT_EQ(radios[1]->Value(), 0);
-	for (BRadioButton* radio : radios)
-		EXPECT_FALSE(radio->IsEnabled());
+	{
+		BAutolock lock(editor);
+		EXPECT_EQ(radios[0]->Value(), 0);
+		EXPECT_EQ(radios[1]->Value(), 1);
+	}
+	TypeInto(view->hostControl, "imap.example.org");
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* added = ServerIn(got[0]);
+	ASSERT_NE(added, nullptr);
+	EXPECT_EQ(added->protocol, (int32)'IMAP');
+
+	Open(added);
+	{
+		BAutolock lock(editor);
+		EXPECT_EQ(view->pop3Button->Value(), 0);
+		EXPECT_EQ(view->imapButton->Value(), 1);
+	}
+	Click(view->pop3Button);
+	Click(ButtonLabelled("Ok"));
+	got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 2u);
+	EXPECT_EQ(ServerIn(got[1]), added);
+	EXPECT_EQ(added->protocol, (int32)'POP3');
+	added->Release();
+	added->Release();
+}
+
+// Changing the protocol starts the record afresh; any other edit keeps
+// its counts and identifiers.
+TEST_F(ServerWindowTest, ChangingTheProtocolStartsTheRecordAfresh)
+{
+	for (bool change : {false, true}) {
+		SCOPED_TRACE(change ? "protocol changed" : "interval changed");
+		pelkMailServer* record = new pelkMailServer();
+		setSettings(record, kStored);
+		{
+			BAutolock lock(record->locker);
+			record->newCount = 2;
+			record->totalCount = 3;
+			record->idList.append(BString("a"));
+		}
+		Open(record);
+		if (change) {
+			Click(view->imapButton);
+		} else {
+			Focus(view->freqSlider);
+			layer->Key(kRight);
+		}
+		Click(ButtonLabelled("Ok"));
+		std::vector<BMessage> got = ReportsAfterClosing();
+		ASSERT_EQ(got.back().what, (uint32)'EdtD');
+		{
+			BAutolock lock(record->locker);
+			EXPECT_EQ(record->protocol, change ? (int32)'IMAP' : (int32)'POP3');
+			EXPECT_EQ(record->newCount, change ? 0 : 2);
+			EXPECT_EQ(record->totalCount, change ? 0 : 3);
+			EXPECT_EQ(record->idList.count(), change ? 0 : 1);
+		}
+		record->Release();
+		record->Release();
+	}
 }
 
 TEST_F(ServerWindowTest, TheWindowIsTheFixedSizeOfTheForm)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <set>
 
 using namespace pelk::test;
@@ -108,4 +109,21 @@ TEST_F(DovecotServerTest, ServersRunSideBySideOnTheirOwnAddresses)
 	EXPECT_NE(fServer.address(), other.address());
 	EXPECT_TRUE(fServer.uidl().empty());
 	EXPECT_EQ(other.uidl().size(), 1u);
+}
+
+TEST_F(DovecotServerTest, ServesImapBesidePop3)
+{
+	PELK_REQUIRE_DOVECOT_IMAP();
+	fServer.start();
+	fServer.addMessages("test", 2);
+
+	LineClient client(fServer.address(), DovecotServer::kImapPort);
+	EXPECT_EQ(client.readLine().rfind("* OK ", 0), 0u);
+	client.send("a1 LOGIN test secret");
+	EXPECT_EQ(client.readLine().rfind("a1 OK ", 0), 0u);
+	client.send("a2 EXAMINE INBOX");
+	std::vector<std::string> replies;
+	for (std::string line; (line = client.readLine()).rfind("a2 ", 0) != 0;)
+		replies.push_back(line);
+	EXPECT_NE(std::find(replies.begin(), replies.end(), "* 2 EXISTS"), replies.end());
 }

@@ -78,6 +78,10 @@ TEST(MenuBarTest, ChosenItemsReachTheWindowWithTheirIndex)
 		ASSERT_TRUE(popup->Sync());
 		popup->Click(Centre(file->ItemAt(index)->Frame()));
 		ASSERT_TRUE(layer->Sync());
+		// The pop-up's window goes in its own thread; the next click must
+		// not find it still there.
+		while (HeadlessBackend::Get()->WaitForPopup(0) != nullptr)
+			snooze(1000);
 		EXPECT_EQ(log.Entries(), std::vector<std::string>{std::to_string('FlMn') + " index "
 			+ std::to_string(index) + " " + file->ItemAt(index)->Label()});
 	}

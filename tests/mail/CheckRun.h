@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -58,6 +62,46 @@ RunTick(pelkMailServer* server)
 	server->locker.Unlock();
 	testing::internal::CaptureStdout();
 	TickAndWait(server);
+	return SplitTrace(testing::internal::GetCapturedStdout(), host);
+}
+
+// One tick of an IMAP mailbox whose server offers IDLE: it runs until the
+// check waits in IDLE (or ends), then hangs up and waits for its thread.
+// More messages arrive meanwhile through deliver, if given, once the check
+// waits; the tick then ends when the record's total has become total.
+inline CheckRun
+RunTickToIdle(pelkMailServer* server, const std::function<void()>& deliver = {}, int32 total = -1)
+{
+	server->locker.Lock();
+	std::string host = server->hostName.String();
+	server->locker.Unlock();
+	testing::internal::CaptureStdout();
+	server->Go();
+	server->locker.Lock();
+	thread_id thread = server->checkThread;
+	server->locker.Unlock();
+	std::atomic<bool> ended{false};
+	std::thread waiter([&] {
+		status_t result;
+		wait_for_thread(thread, &result);
+		ended = true;
+	});
+	auto waitFor = [&](const std::function<bool()>& done) {
+		while (!ended && !done())
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	};
+	waitFor([&] { return server->waitsInIdle(); });
+	if (deliver) {
+		deliver();
+		waitFor([&] {
+			server->locker.Lock();
+			bool counted = server->totalCount == total;
+			server->locker.Unlock();
+			return counted && server->waitsInIdle();
+		});
+	}
+	server->hangUp();
+	waiter.join();
 	return SplitTrace(testing::internal::GetCapturedStdout(), host);
 }
 

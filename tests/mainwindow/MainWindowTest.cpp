@@ -260,6 +260,45 @@ TEST_F(MainWindowTest, ARowRemovedDuringItsCheckLivesUntilTheCheckEnds)
 	EXPECT_TRUE(waitFor([&] { return Status() == "Waiting..."; })) << Status();
 }
 
+// An IMAP mailbox waits in IDLE after its check: an edit ends that
+// connection at once, the next check runs on a new one with the new
+// settings, and a removal ends that one at once too.
+TEST_F(MainWindowTest, EditAndRemoveEndAnIdleConnectionAtOnce)
+{
+	using S = ScriptedServer;
+	S server({S::reply("* OK [CAPABILITY IMAP4rev1 IDLE] ready"), S::receive(), S::tagged("OK Logged in"),
+		S::receive(), S::reply("* 1 EXISTS"), S::tagged("OK done"), S::receive(), S::reply("* SEARCH 4"),
+		S::tagged("OK done"), S::receive(), S::send("+ idling\r\n"), S::stall()}, 143);
+	Start({{server.address(), "u", "p", 1, "", ""}});
+	{
+		BAutolock lock(Row(0)->locker);
+		Row(0)->protocol = 'IMAP';
+	}
+	auto idling = [&](size_t commands) {
+		return waitFor([&] { return server.received().size() == commands && Row(0)->waitsInIdle(); });
+	};
+	CheckNow();
+	ASSERT_TRUE(idling(4)) << "the check does not wait in IDLE";
+
+	Select(0);
+	pelkServerWindow* editor = openEditor(window, 'EdSv', "Edit Server");
+	ASSERT_NE(editor, nullptr);
+	BMessenger alive(editor);
+	typeInto(editor, editor->serverView->userControl, "2");
+	clickButton(editor, "Ok");
+	ASSERT_TRUE(waitUntilClosed(alive));
+	EXPECT_TRUE(waitFor([&] { return server.finished() == 1; })) << "the edit left the connection open";
+
+	CheckNow();
+	ASSERT_TRUE(idling(8));
+	EXPECT_EQ(server.received()[4], "a1 LOGIN \"u2\" \"p\"");
+	EXPECT_EQ(server.connections(), 2);
+
+	postAndSync(window, 'RmSv');
+	EXPECT_TRUE(Hosts().empty());
+	EXPECT_TRUE(waitFor([&] { return server.finished() == 2; })) << "the removal left the connection open";
+}
+
 TEST_F(MainWindowTest, ARowRemovedWhileItsEditorIsOpenTakesTheEdit)
 {
 	Start({kFirst});

@@ -32,10 +32,12 @@ size_t keyringItems()
 }
 
 // Every row's "security" is the one given (not checked when NULL) and its
-// "certificate" empty: no pin comes from nowhere.
+// "certificate" empty: no pin comes from nowhere. "protocol" holds each
+// row's code, 'POP3' where protocols does not say otherwise.
 void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
-	const char* security = "none")
+	const char* security = "none", std::vector<int32> protocols = {})
 {
+	protocols.resize(rows.size(), 'POP3');
 	BMessage saved;
 	ASSERT_EQ(readSettings(file, &saved), B_OK);
 	EXPECT_EQ(saved.what, (uint32)'SvSr');
@@ -45,14 +47,15 @@ void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& 
 		return;
 	}
 	EXPECT_EQ(fieldNames(saved), (std::vector<std::string>{"pelk:length", "hostname", "username",
-		"password", "frequency", "audio_file", "command", "security", "certificate"}));
+		"password", "frequency", "audio_file", "command", "security", "certificate", "protocol"}));
 	for (const char* field : {"hostname", "username", "password", "frequency", "audio_file",
-			"command", "security", "certificate"}) {
+			"command", "security", "certificate", "protocol"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
 		EXPECT_EQ(count, (int32)rows.size()) << field;
-		EXPECT_EQ(type, strcmp(field, "frequency") == 0 ? B_INT32_TYPE : B_STRING_TYPE) << field;
+		bool number = strcmp(field, "frequency") == 0 || strcmp(field, "protocol") == 0;
+		EXPECT_EQ(type, number ? B_INT32_TYPE : B_STRING_TYPE) << field;
 	}
 	for (size_t i = 0; i < rows.size(); i++) {
 		SCOPED_TRACE("row " + std::to_string(i));
@@ -66,6 +69,7 @@ void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& 
 			EXPECT_STREQ(saved.FindString("security", i), security);
 			EXPECT_STREQ(saved.FindString("certificate", i), "");
 		}
+		EXPECT_EQ(saved.FindInt32("protocol", i), protocols[i]);
 	}
 }
 
@@ -142,6 +146,42 @@ TEST_P(SettingsRoundTrip, ComesBackInOrderAndSavesWithoutPasswords)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsRoundTrip, testing::ValuesIn(kRoundTrips),
 	[](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+// "protocol" is optional: a file without it (every file written before
+// IMAP) reads as POP3, and so do an unknown code and a missing item.
+TEST(SettingsProtocol, ReadWhereGivenPop3OtherwiseAndAlwaysSaved)
+{
+	Watchdog watchdog(60s);
+	const std::vector<Mailbox> rows = {kPlain, kShell, kUtf8, kEmpty};
+	struct Case {
+		const char* name;
+		std::vector<int32> stored;  // none: no "protocol" array at all
+		std::vector<int32> read;
+	};
+	const Case cases[] = {
+		{"no array", {}, {'POP3', 'POP3', 'POP3', 'POP3'}},
+		{"given, unknown, missing", {'IMAP', 'POP3', 'XXXX'}, {'IMAP', 'POP3', 'POP3', 'POP3'}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		AppEnvironment env;
+		BMessage settings = settingsMessage(rows, rows.size());
+		for (int32 code : c.stored)
+			settings.AddInt32("protocol", code);
+		writeFile(env.settingsFile(), flattened(settings));
+
+		AppRunner app;
+		ASSERT_NE(app.mainWindow(), nullptr);
+		std::vector<int32> read;
+		app.withList([&](ColumnListView* list) {
+			for (int32 i = 0; i < list->CountItems(); i++)
+				read.push_back(static_cast<pelkMailServer*>(list->ItemAt(i))->protocol);
+		});
+		EXPECT_EQ(read, c.read);
+		app.quit();
+		expectSaved(env.settingsFile(), rows, "none", c.read);
+	}
+}
 
 // A password that the file held is read from the keyring at the next start.
 TEST(SettingsPasswords, MovedToTheKeyringAndReadBackFromIt)

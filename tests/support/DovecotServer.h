@@ -1,6 +1,7 @@
 // A real Dovecot POP3 server for a test, on a loopback address of its own,
-// driven through tests/fixtures/dovecot.sh. User "test" with password
-// "secret" exists from the start.
+// driven through tests/fixtures/dovecot.sh; IMAP on kImapPort of the same
+// address where Dovecot's IMAP server is installed. User "test" with
+// password "secret" exists from the start.
 //
 //   TEST(Check, CountsNewMail) {
 //       PELK_REQUIRE_DOVECOT();
@@ -26,7 +27,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -43,14 +46,29 @@
 			GTEST_SKIP() << "Dovecot is not installed (apt-get install dovecot-core dovecot-pop3d)"; \
 	} while (false)
 
+// Skips the test when Dovecot's IMAP server is not installed.
+#define PELK_REQUIRE_DOVECOT_IMAP() \
+	do { \
+		if (!pelk::test::DovecotServer::installed() || !pelk::test::DovecotServer::imapInstalled()) \
+			GTEST_SKIP() << "Dovecot's IMAP server is not installed (apt-get install dovecot-imapd)"; \
+	} while (false)
+
 namespace pelk::test {
 
 class DovecotServer {
 public:
+	static const int kImapPort = 143;
+	// Where a TLS configuration (DovecotTls.h) adds POP3S and IMAPS.
+	static const int kPop3sPort = 995;
+	static const int kImapsPort = 993;
+
 	static bool installed()
 	{
 		return access("/usr/sbin/dovecot", X_OK) == 0 && access("/usr/lib/dovecot/pop3", X_OK) == 0;
 	}
+
+	// With it, the server serves IMAP on kImapPort of the same address too.
+	static bool imapInstalled() { return access("/usr/lib/dovecot/imap", X_OK) == 0; }
 
 	DovecotServer() : fDir("pelk-dovecot") {}
 	~DovecotServer() { stop(); }
@@ -88,8 +106,10 @@ public:
 		kill(fPid, SIGKILL);
 		waitCommand(fPid);
 		fPid = -1;
-		// Its login processes hold the listening socket a moment longer.
-		for (int tries = 0; Listening() && tries < 500; tries++)
+		// Its login processes hold the listening sockets a moment longer; a
+		// start before they let go would hand connections to the old ones.
+		for (int tries = 0; tries < 500 && (Listening(fPort) || Listening(kImapPort)
+			|| Listening(kPop3sPort) || Listening(kImapsPort)); tries++)
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 
@@ -138,6 +158,40 @@ public:
 		return ids;
 	}
 
+	// What an IMAP check of USER should find: "UIDVALIDITY.UID" per message.
+	std::vector<std::string> imapIds(const std::string& user = "test", const std::string& password = "secret") const
+	{
+		LineClient client(address(), kImapPort);
+		client.readLine();
+		std::vector<std::string> lines = ImapCommand(client, "a1 LOGIN " + user + " " + password);
+		lines = ImapCommand(client, "a2 EXAMINE INBOX");
+		std::string validity;
+		for (const std::string& line : lines)
+			if (line.rfind("* OK [UIDVALIDITY ", 0) == 0)
+				validity = line.substr(18, line.find(']') - 18);
+		std::vector<std::string> ids;
+		for (const std::string& line : ImapCommand(client, "a3 UID SEARCH ALL")) {
+			if (line.rfind("* SEARCH", 0) != 0)
+				continue;
+			std::istringstream uids(line.substr(8));
+			for (std::string uid; uids >> uid;)
+				ids.push_back(validity + "." + uid);
+		}
+		ImapCommand(client, "a4 LOGOUT");
+		return ids;
+	}
+
+	// The file names in USER's maildir new/ and cur/ (flags included).
+	std::vector<std::string> maildirFiles(const std::string& user) const
+	{
+		std::vector<std::string> names;
+		for (const char* folder : {"new", "cur"})
+			for (const auto& entry : std::filesystem::directory_iterator(fDir / "mail" / user / folder))
+				names.push_back(std::string(folder) + "/" + entry.path().filename().string());
+		std::sort(names.begin(), names.end());
+		return names;
+	}
+
 	std::string log() const
 	{
 		std::ifstream file(fDir / "dovecot.log");
@@ -163,7 +217,7 @@ private:
 		// The server dies with this thread even when the test crashes.
 		fPid = spawnCommand({"setpriv", "--pdeathsig", "KILL", "--", fixturePath("dovecot.sh"), "serve", dir(),
 			fIPv6 ? address() + ", ::1" : address(), std::to_string(fPort)});
-		for (int tries = 0; !Listening(); tries++) {
+		for (int tries = 0; !Listening(fPort) || (imapInstalled() && !Listening(kImapPort)); tries++) {
 			int status = 0;
 			if (waitpid(fPid, &status, WNOHANG) == fPid) {
 				fPid = -1;
@@ -180,15 +234,15 @@ private:
 
 	// Whether ADDRESS:PORT (and [::1]:PORT) is in the LISTEN state (what
 	// `ss -ltn` shows).
-	bool Listening() const
+	bool Listening(int port) const
 	{
 		in_addr ip{};
 		inet_pton(AF_INET, address().c_str(), &ip);
 		char wanted[48];
-		std::snprintf(wanted, sizeof wanted, "%08X:%04X", ip.s_addr, fPort);
+		std::snprintf(wanted, sizeof wanted, "%08X:%04X", ip.s_addr, port);
 		if (!InTable("/proc/net/tcp", wanted))
 			return false;
-		std::snprintf(wanted, sizeof wanted, "00000000000000000000000001000000:%04X", fPort);
+		std::snprintf(wanted, sizeof wanted, "00000000000000000000000001000000:%04X", port);
 		return !fIPv6 || InTable("/proc/net/tcp6", wanted);
 	}
 
@@ -220,6 +274,22 @@ private:
 		for (std::string line; std::getline(stream, line);)
 			lines.push_back(line);
 		return lines;
+	}
+
+	// Sends an IMAP command and reads up to its tagged reply, which must be OK.
+	static std::vector<std::string> ImapCommand(LineClient& client, const std::string& command)
+	{
+		client.send(command);
+		std::string tag = command.substr(0, command.find(' ') + 1);
+		std::vector<std::string> lines;
+		for (;;) {
+			lines.push_back(client.readLine());
+			if (lines.back().rfind(tag, 0) != 0)
+				continue;
+			if (lines.back().rfind(tag + "OK", 0) != 0)
+				throw std::runtime_error("IMAP " + command + " answered: " + lines.back());
+			return lines;
+		}
 	}
 
 	static void Expect(const std::string& reply, const std::string& step)

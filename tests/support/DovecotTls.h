@@ -1,6 +1,6 @@
 // TLS for a test's Dovecot, set up as servers are today: ssl = required,
 // plaintext login refused, POP3 on the server's port (STARTTLS) and POP3S
-// on 995. The certificates are made per run by tests/fixtures/tls-certs.sh
+// on 995; IMAP on 143 (STARTTLS) and IMAPS on 993 where IMAP is installed. The certificates are made per run by tests/fixtures/tls-certs.sh
 // from one test CA per process, which this trusts through SSL_CERT_FILE
 // (a process keeps the CA it first trusted).
 //
@@ -35,7 +35,9 @@ namespace pelk::test {
 
 class DovecotTls {
 public:
-	static constexpr int kPop3sPort = 995;
+	static constexpr int kPop3sPort = DovecotServer::kPop3sPort;
+	// Beside IMAP's 143 (STARTTLS), where Dovecot's IMAP server is installed.
+	static constexpr int kImapsPort = DovecotServer::kImapsPort;
 
 	explicit DovecotTls(DovecotServer& dovecot) : fDovecot(dovecot)
 	{
@@ -55,9 +57,15 @@ public:
 			<< "auth_mechanisms = plain\n"
 			<< "service pop3-login {\n  inet_listener pop3s {\n    port = " << kPop3sPort
 			<< "\n    ssl = yes\n  }\n}\n";
+		if (DovecotServer::imapInstalled())
+			std::ofstream(fDovecot.dir() + "/extra.conf", std::ios::app)
+				<< "service imap-login {\n  inet_listener imaps {\n    port = " << kImapsPort
+				<< "\n    ssl = yes\n  }\n}\n";
 		fDovecot.stop();
 		fDovecot.start(fDovecot.address(), fDovecot.port());
-		WaitForPop3s();
+		WaitFor(kPop3sPort);
+		if (DovecotServer::imapInstalled())
+			WaitFor(kImapsPort);
 	}
 
 	// SHA-256 of the certificate's DER bytes, 64 lower-case hex digits.
@@ -81,11 +89,11 @@ private:
 
 	std::string Certificates() const { return fDovecot.dir() + "/tls"; }
 
-	void WaitForPop3s() const
+	void WaitFor(int port) const
 	{
 		sockaddr_in target{};
 		target.sin_family = AF_INET;
-		target.sin_port = htons(kPop3sPort);
+		target.sin_port = htons(port);
 		inet_pton(AF_INET, fDovecot.address().c_str(), &target.sin_addr);
 		for (int tries = 0; tries < 1000; tries++) {
 			int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -95,7 +103,7 @@ private:
 				return;
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		}
-		throw std::runtime_error("Dovecot does not listen on " + fDovecot.address() + ":995");
+		throw std::runtime_error("Dovecot does not listen on " + fDovecot.address() + ":" + std::to_string(port));
 	}
 
 	DovecotServer& fDovecot;

@@ -1,6 +1,7 @@
 // A TCP server that plays a fixed script to every client, for the faults a
-// real POP3 server never shows: stalls, early closes, long or split lines,
-// wrong counts. It listens on a loopback address of its own (port 110 by
+// real POP3 or IMAP server never shows: stalls, early closes, long or split
+// lines, wrong counts. For IMAP, tagged() answers with the tag of the
+// client's latest command. It listens on a loopback address of its own (port 110 by
 // default) from construction until destruction; connections are served one
 // after another, each from the start of the script, and when the script
 // ends the connection is closed.
@@ -36,7 +37,7 @@ namespace pelk::test {
 class ScriptedServer {
 public:
 	struct Step {
-		enum Kind { Send, Receive, Stall, Close } kind;
+		enum Kind { Send, Tagged, Receive, Stall, Close } kind;
 		std::string data;
 	};
 
@@ -44,6 +45,10 @@ public:
 	static Step send(std::string bytes) { return {Step::Send, std::move(bytes)}; }
 	// Sends LINE followed by CRLF.
 	static Step reply(const std::string& line) { return {Step::Send, line + "\r\n"}; }
+	// Sends the tag of the latest command received (a line that has a space,
+	// not IMAP's "DONE" nor the rest of a command after a literal), a space,
+	// TEXT and CRLF.
+	static Step tagged(const std::string& text) { return {Step::Tagged, text}; }
 	// Reads one line from the client and records it (see received()).
 	static Step receive() { return {Step::Receive, {}}; }
 	// Keeps the connection open and says nothing until the server goes.
@@ -96,6 +101,8 @@ public:
 	}
 
 	int connections() const { return fConnections; }
+	// The connections whose script has ended or whose client has gone.
+	int finished() const { return fFinished; }
 
 private:
 	void Listen()
@@ -133,16 +140,23 @@ private:
 			fConnections++;
 			Play(client);
 			::close(client);
+			fFinished++;
 		}
 	}
 
 	void Play(int client)
 	{
 		std::string input;
+		fTag.clear();
+		fInLiteral = false;
 		for (const Step& step : fScript) {
 			switch (step.kind) {
 				case Step::Send:
 					if (!Send(client, step.data))
+						return;
+					break;
+				case Step::Tagged:
+					if (!Send(client, fTag + " " + step.data + "\r\n"))
 						return;
 					break;
 				case Step::Receive:
@@ -192,6 +206,10 @@ private:
 		input.erase(0, end + 1);
 		if (!line.empty() && line.back() == '\r')
 			line.pop_back();
+		// A line after a literal's announcement goes on the same command.
+		if (line.find(' ') != std::string::npos && !fInLiteral)
+			fTag = line.substr(0, line.find(' '));
+		fInLiteral = !line.empty() && line.back() == '}';
 		std::lock_guard<std::mutex> lock(fMutex);
 		fReceived.push_back(line);
 		return true;
@@ -212,9 +230,12 @@ private:
 	std::thread fThread;
 	mutable std::mutex fMutex;
 	std::vector<std::string> fReceived;
+	std::string fTag;  // of the connection being served
+	bool fInLiteral = false;
 	bool fSplit = false;
 	std::mt19937 fRandom;
 	std::atomic<int> fConnections{0};
+	std::atomic<int> fFinished{0};
 };
 
 }  // namespace pelk::test

@@ -1,0 +1,70 @@
+// Times Pelk's IMAP check of one mailbox: one tick of a record with
+// interval 1, from Go() until the check waits in IDLE (connect, greeting,
+// LOGIN, EXAMINE INBOX, UID SEARCH ALL, the comparison with the previous
+// list, the cells), which is where the check is done; then the record
+// hangs up, untimed. The first check fills the record's list; the timed
+// ones compare against it, as every check after the first does.
+//
+//   pelk-imap-bench HOST USER PASSWORD RUNS
+//
+// Prints the median in milliseconds and the counts of the last check. The
+// check's trace goes to /dev/null.
+#include <pelkMailServer.h>
+
+#include <OS.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The server's end of the session before has a moment to go first (the
+// imaplib side waits as long).
+const bigtime_t kPause = 50000;
+
+double
+TimedTick(pelkMailServer* server)
+{
+	snooze(kPause);
+	bigtime_t start = system_time();
+	server->Go();
+	server->locker.Lock();
+	thread_id thread = server->checkThread;
+	server->locker.Unlock();
+	while (!server->waitsInIdle() && count_running_threads() > 0)
+		snooze(50);
+	double elapsed = (system_time() - start) / 1000.0;
+	server->hangUp();
+	status_t result;
+	wait_for_thread(thread, &result);
+	return elapsed;
+}
+
+}  // namespace
+
+int
+main(int argc, char** argv)
+{
+	if (argc != 5) {
+		std::fprintf(stderr, "usage: %s HOST USER PASSWORD RUNS\n", argv[0]);
+		return 2;
+	}
+	if (std::freopen("/dev/null", "w", stdout) == NULL)
+		return 1;
+	pelkMailServer server;
+	server.hostName = argv[1];
+	server.userName = argv[2];
+	server.password = argv[3];
+	server.protocol = 'IMAP';
+	server.interval = 1;
+	TimedTick(&server);
+	std::vector<double> times;
+	for (int run = 0; run < std::atoi(argv[4]); run++)
+		times.push_back(TimedTick(&server));
+	std::sort(times.begin(), times.end());
+	std::fprintf(stderr, "%.2f %d %d\n", times[times.size() / 2], server.newCount,
+		server.totalCount);
+	return server.totalCount > 0 ? 0 : 1;
+}

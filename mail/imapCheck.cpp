@@ -1,0 +1,330 @@
+#include "imapCheck.h"
+
+#include "imapCommand.h"
+
+#include <algorithm>
+
+namespace {
+
+// How long a wait in IDLE listens before it asks whether it should end.
+const bigtime_t kIdleSlice = 250000;
+
+uint32
+ParseUidValidity(const std::string& text)
+{
+	uint64 value = 0;
+	for (char c : text) {
+		if (c < '0' || c > '9' || value > 0xffffffffu)
+			break;
+		value = value * 10 + (c - '0');
+	}
+	return value > 0xffffffffu ? 0 : (uint32)value;
+}
+
+std::string
+Masked(std::string text, const std::string& secret)
+{
+	if (secret.empty())
+		return text;
+	for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+		text.replace(at, secret.size(), "***");
+	return text;
+}
+
+// The text a failed command's reply gives after its NO, BAD or BYE.
+std::string
+ReplyText(const imapResponse& response)
+{
+	return response.text.empty() ? response.name : response.text;
+}
+
+}  // namespace
+
+imapCheck::imapCheck(imapLink* link, bigtime_t replyLimit)
+	: fLink(link),
+	  fReplyLimit(replyLimit),
+	  fNextTag(1),
+	  fPreauth(false),
+	  fExists(0),
+	  fUidValidity(0)
+{
+}
+
+bool
+imapCheck::open(const std::string& user, const std::string& password, bool startTls)
+{
+	fPassword = password;
+	return Greeting() && Capabilities() && (!startTls || StartTls())
+		&& (fPreauth || Login(user, password)) && Examine();
+}
+
+bool
+imapCheck::Greeting()
+{
+	imapResponse response;
+	if (!Receive(&response, true))
+		return false;
+	if (response.kind != imapResponse::kUntagged || !(response.is("OK") || response.is("PREAUTH")))
+		return Fail(ReplyText(response));
+	fPreauth = response.is("PREAUTH");
+	fCapabilities = response.capabilities;
+	return true;
+}
+
+bool
+imapCheck::Capabilities()
+{
+	return !fCapabilities.empty() || Command("CAPABILITY");
+}
+
+// The capabilities from before TLS are forgotten, and whatever came after
+// the server's OK, before TLS, is dropped unread.
+bool
+imapCheck::StartTls()
+{
+	if (fPreauth || !Has("STARTTLS"))
+		return Fail("SERVER OFFERS NO STARTTLS");
+	std::string tag = NextTag();
+	if (!Send(imapCommand::simple(tag, "STARTTLS")))
+		return Fail(fLink->failure());
+	if (!WaitForTagged(tag, false))
+		return Fail("SERVER OFFERS NO STARTTLS");
+	fParser.reset();
+	if (!fLink->startTls())
+		return false;
+	fCapabilities.clear();
+	return Command("CAPABILITY");
+}
+
+bool
+imapCheck::Login(const std::string& user, const std::string& password)
+{
+	if (Has("LOGINDISABLED"))
+		return Fail("LOGIN DISABLED BY SERVER");
+	fLink->sendStatus("LOGIN");
+	std::string tag = NextTag();
+	std::vector<std::string> pieces = imapCommand::login(tag, user, password, Has("LITERAL+"));
+	for (size_t i = 0; i < pieces.size(); i++) {
+		if (i > 0 && !WaitForContinuation(tag))
+			return false;
+		if (!Send(pieces[i]))
+			return Fail(fLink->failure());
+	}
+	return WaitForTagged(tag, true);
+}
+
+bool
+imapCheck::Examine()
+{
+	fExists = 0;
+	fUidValidity = 0;
+	return Command("EXAMINE INBOX");
+}
+
+bool
+imapCheck::count()
+{
+	fLink->sendStatus("Getting Message Count");
+	fSearch.clear();
+	if (!Command("UID SEARCH ALL"))
+		return false;
+	fUids.swap(fSearch);
+	std::vector<uint32>().swap(fSearch);
+	return true;
+}
+
+void
+imapCheck::logout()
+{
+	std::string tag = NextTag();
+	if (Send(imapCommand::simple(tag, "LOGOUT")))
+		WaitForTagged(tag, false);
+}
+
+bool
+imapCheck::offersIdle() const
+{
+	return Has("IDLE");
+}
+
+imapCheck::IdleEnd
+imapCheck::idle()
+{
+	if (!Has("IDLE"))
+		return kRefused;
+	fIdleTag = NextTag();
+	if (!Send(imapCommand::simple(fIdleTag, "IDLE")))
+		return kDropped;
+	bool changed = false;
+	imapResponse response;
+	for (;;) {
+		if (Next(&response, fReplyLimit) != kGot)
+			return kDropped;
+		if (response.kind == imapResponse::kContinuation)
+			break;
+		if (response.kind == imapResponse::kUntagged)
+			changed = Untagged(response) || changed;
+		else if (response.tag == fIdleTag)
+			return kRefused;
+	}
+	if (changed)
+		return kChanged;
+	for (;;) {
+		switch (fLink->idleWaitEnd()) {
+			case imapLink::kWaitDue: return kDue;
+			case imapLink::kWaitStopped: return kStopped;
+			case imapLink::kWaitOn: break;
+		}
+		Got got = Next(&response, kIdleSlice);
+		if (got == kLost)
+			return kDropped;
+		if (got == kSilent)
+			continue;
+		if (response.kind == imapResponse::kUntagged && Untagged(response))
+			return kChanged;
+		// The server ended the IDLE on its own.
+		if (response.kind == imapResponse::kTagged && response.tag == fIdleTag)
+			return kDropped;
+	}
+}
+
+bool
+imapCheck::endIdle()
+{
+	return Send("DONE\r\n") && WaitForTagged(fIdleTag, false);
+}
+
+bool
+imapCheck::Command(const char* command)
+{
+	std::string tag = NextTag();
+	if (!Send(imapCommand::simple(tag, command)))
+		return Fail(fLink->failure());
+	return WaitForTagged(tag, true);
+}
+
+bool
+imapCheck::Send(const std::string& bytes)
+{
+	return fLink->sendBytes(bytes.data(), bytes.size());
+}
+
+std::string
+imapCheck::NextTag()
+{
+	std::string tag = "a";
+	return tag.append(std::to_string(fNextTag++));
+}
+
+imapCheck::Got
+imapCheck::Next(imapResponse* response, bigtime_t limit)
+{
+	char buffer[16384];
+	for (;;) {
+		switch (fParser.next(response)) {
+			case imapParser::kResponse: return kGot;
+			case imapParser::kTooLarge: fCause = "LISTING TOO LARGE"; return kLost;
+			case imapParser::kNeedMore: break;
+		}
+		ssize_t received = fLink->receiveBytes(buffer, sizeof buffer, limit);
+		if (received > 0) {
+			fParser.append(buffer, received);
+			continue;
+		}
+		if (received == imapLink::kTimedOut) {
+			fCause = "TIMED OUT";
+			return kSilent;
+		}
+		if (received == 0)
+			fCause = fBye.empty() ? "CONNECTION CLOSED BY SERVER" : fBye;
+		else
+			fCause = fLink->failure();
+		return kLost;
+	}
+}
+
+bool
+imapCheck::Receive(imapResponse* response, bool report)
+{
+	if (Next(response, fReplyLimit) == kGot)
+		return true;
+	if (report)
+		Fail(fCause);
+	return false;
+}
+
+bool
+imapCheck::WaitForContinuation(const std::string& tag)
+{
+	imapResponse response;
+	while (Receive(&response, true)) {
+		if (response.kind == imapResponse::kContinuation)
+			return true;
+		if (response.kind == imapResponse::kUntagged)
+			Untagged(response);
+		else if (response.tag == tag)
+			return Fail(ReplyText(response));
+	}
+	return false;
+}
+
+bool
+imapCheck::WaitForTagged(const std::string& tag, bool report)
+{
+	imapResponse response;
+	while (Receive(&response, report)) {
+		if (response.kind == imapResponse::kUntagged) {
+			Untagged(response);
+			continue;
+		}
+		if (response.kind != imapResponse::kTagged || response.tag != tag)
+			continue;
+		if (response.is("OK")) {
+			if (!response.capabilities.empty())
+				fCapabilities = response.capabilities;
+			return true;
+		}
+		return report ? Fail(ReplyText(response)) : false;
+	}
+	return false;
+}
+
+bool
+imapCheck::Untagged(const imapResponse& response)
+{
+	if (response.hasNumber) {
+		if (response.name == "EXISTS") {
+			fExists = response.number;
+			return true;
+		}
+		if (response.name == "EXPUNGE") {
+			if (fExists > 0)
+				fExists--;
+			return true;
+		}
+		return false;
+	}
+	if (!response.capabilities.empty())
+		fCapabilities = response.capabilities;
+	if (response.code == "UIDVALIDITY")
+		fUidValidity = ParseUidValidity(response.codeText);
+	if (response.name == "SEARCH")
+		fSearch.insert(fSearch.end(), response.numbers.begin(), response.numbers.end());
+	if (response.name == "BYE")
+		fBye = ReplyText(response);
+	return false;
+}
+
+bool
+imapCheck::Has(const char* capability) const
+{
+	return std::find(fCapabilities.begin(), fCapabilities.end(), capability) != fCapabilities.end();
+}
+
+bool
+imapCheck::Fail(const std::string& cause)
+{
+	std::string status = "**ERROR " + Masked(cause, fPassword) + "**";
+	fLink->sendStatus(status.c_str());
+	return false;
+}

@@ -1,0 +1,63 @@
+#include "imapCommand.h"
+
+namespace {
+
+bool
+Quotable(const std::string& text)
+{
+	for (unsigned char c : text)
+		if (c == '\0' || c == '\r' || c == '\n' || c > 127)
+			return false;
+	return true;
+}
+
+std::string
+Quoted(const std::string& text)
+{
+	std::string quoted = "\"";
+	for (char c : text) {
+		if (c == '"' || c == '\\')
+			quoted += '\\';
+		quoted += c;
+	}
+	return quoted + "\"";
+}
+
+// Adds one argument to the pieces; a literal ends the current piece with
+// its announcement and its bytes begin the next one.
+void
+AddArgument(std::vector<std::string>* pieces, const std::string& text, bool literalPlus)
+{
+	std::string& piece = pieces->back();
+	piece += ' ';
+	if (Quotable(text)) {
+		piece += Quoted(text);
+		return;
+	}
+	piece += '{';
+	piece += std::to_string(text.size());
+	piece += literalPlus ? "+}\r\n" : "}\r\n";
+	if (literalPlus)
+		piece += text;
+	else
+		pieces->push_back(text);
+}
+
+}  // namespace
+
+std::vector<std::string>
+imapCommand::login(const std::string& tag, const std::string& user, const std::string& password,
+	bool literalPlus)
+{
+	std::vector<std::string> pieces = {tag + " LOGIN"};
+	AddArgument(&pieces, user, literalPlus);
+	AddArgument(&pieces, password, literalPlus);
+	pieces.back() += "\r\n";
+	return pieces;
+}
+
+std::string
+imapCommand::simple(const std::string& tag, const char* command)
+{
+	return tag + " " + command + "\r\n";
+}

@@ -1,0 +1,23 @@
+// imapCommand: the command lines of the IMAP check. An argument goes as a
+// quoted string when it can ("\"" and "\\" escaped), else as a literal:
+// the user name or password may hold bytes a quoted string cannot carry
+// (CR, LF, NUL, bytes above 127). A command with a synchronising literal
+// "{n}" is sent in pieces: after each piece but the last the server must
+// answer with a continuation request ("+") before the next is sent. With
+// LITERAL+ the literal is "{n+}" and the command is one piece.
+#ifndef PELK_IMAP_COMMAND_H
+#define PELK_IMAP_COMMAND_H
+
+#include <string>
+#include <vector>
+
+class imapCommand {
+public:
+	// "TAG LOGIN user password", in pieces, each ending in CRLF.
+	static std::vector<std::string> login(const std::string& tag, const std::string& user,
+		const std::string& password, bool literalPlus);
+	// "TAG COMMAND" with CRLF, for commands without arguments of the user's.
+	static std::string simple(const std::string& tag, const char* command);
+};
+
+#endif

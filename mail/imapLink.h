@@ -1,0 +1,32 @@
+// imapLink: what an IMAP exchange (imapCheck) needs of the mailbox it
+// checks: its connection, its status line, and whether a wait in IDLE
+// should end. The mailbox record provides it.
+#ifndef PELK_IMAP_LINK_H
+#define PELK_IMAP_LINK_H
+
+#include <OS.h>
+#include <SupportDefs.h>
+
+#include <sys/types.h>
+
+class imapLink {
+public:
+	enum { kFailed = -1, kTimedOut = -2 };
+	enum WaitEnd { kWaitOn, kWaitDue, kWaitStopped };
+
+	virtual ~imapLink() {}
+
+	// False when the connection failed.
+	virtual bool sendBytes(const char* bytes, size_t length) = 0;
+	// Waits at most limit for bytes: the count received, 0 when the server
+	// closed the connection, kTimedOut or kFailed (cause in failure()).
+	virtual ssize_t receiveBytes(char* buffer, size_t size, bigtime_t limit) = 0;
+	// Sets up TLS on the connection; false (cause posted) when it failed.
+	virtual bool startTls() = 0;
+	virtual const char* failure() = 0;
+	virtual void sendStatus(const char* text) = 0;
+	// Asked now and then while the mailbox waits in IDLE.
+	virtual WaitEnd idleWaitEnd() = 0;
+};
+
+#endif

@@ -1,0 +1,48 @@
+// imapParser: turns the bytes received on an IMAP connection into server
+// responses. A response is a line ending in CRLF (a lone LF is taken too);
+// a line that ends in a literal's announcement "{n}" (or "{n+}") goes on
+// after the literal's n bytes, whatever they hold, so a literal's CR LF or
+// "a1 OK" never ends or fakes a response. The parser works on bytes only:
+// the caller receives them in blocks of any size and hands them over with
+// append().
+//
+// One response, literals included, may hold at most kMaxResponse bytes: a
+// SEARCH response holds every UID of the mailbox on its one line. Past the
+// bound the parser stops for good (kTooLarge) and lets go of what it holds,
+// so memory stays bounded whatever the server sends.
+#ifndef PELK_IMAP_PARSER_H
+#define PELK_IMAP_PARSER_H
+
+#include "imapResponse.h"
+
+#include <SupportDefs.h>
+
+#include <string>
+
+class imapParser {
+public:
+	static constexpr size_t kMaxResponse = 64 * 1024 * 1024;
+
+	enum Result { kNeedMore, kResponse, kTooLarge };
+
+	imapParser();
+
+	void append(const char* bytes, size_t length);
+	// Moves the next whole response into response.
+	Result next(imapResponse* response);
+	void reset();
+
+	static void parse(const char* bytes, size_t length, imapResponse* response);
+
+private:
+	bool Literal(size_t segmentEnd, size_t* size) const;
+	Result TooLarge();
+
+	std::string fBytes;
+	size_t fStart;    // first byte of the response being framed
+	size_t fSegment;  // first byte after the last literal of that response
+	size_t fScan;     // where the search for its line end goes on
+	bool fTooLarge;
+};
+
+#endif

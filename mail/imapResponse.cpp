@@ -1,0 +1,27 @@
+#include "imapResponse.h"
+
+imapResponse::imapResponse()
+{
+	clear();
+}
+
+void
+imapResponse::clear()
+{
+	kind = kUntagged;
+	tag.clear();
+	hasNumber = false;
+	number = 0;
+	name.clear();
+	code.clear();
+	codeText.clear();
+	text.clear();
+	capabilities.clear();
+	numbers.clear();
+}
+
+bool
+imapResponse::is(const char* status) const
+{
+	return kind != kContinuation && !hasNumber && name == status;
+}

@@ -1,0 +1,36 @@
+// imapResponse: one server response of an IMAP connection, as the parser
+// hands it over: a tagged reply that ends a command, an untagged response
+// ("*"), which may arrive at any time, or a continuation request ("+").
+// Only what the mail check reads is kept; the rest of a response is
+// skipped.
+#ifndef PELK_IMAP_RESPONSE_H
+#define PELK_IMAP_RESPONSE_H
+
+#include <SupportDefs.h>
+
+#include <string>
+#include <vector>
+
+class imapResponse {
+public:
+	enum Kind { kTagged, kUntagged, kContinuation };
+
+	imapResponse();
+	void clear();
+
+	// True for a status response (OK, NO, BAD, PREAUTH, BYE) of that name.
+	bool is(const char* status) const;
+
+	Kind kind;
+	std::string tag;  // the tag of a tagged reply
+	bool hasNumber;   // "* 3 EXISTS": number 3, name "EXISTS"
+	uint32 number;
+	std::string name;      // the response's keyword, in capitals
+	std::string code;      // the response code's keyword ("[UIDVALIDITY 7]"), in capitals
+	std::string codeText;  // what follows the code's keyword up to the "]"
+	std::string text;      // a status response's text after its keyword, code included
+	std::vector<std::string> capabilities;  // CAPABILITY, as a response or a code, in capitals
+	std::vector<uint32> numbers;            // the numbers of a SEARCH response
+};
+
+#endif

@@ -1,0 +1,376 @@
+// The IMAP check of a mailbox record against a scripted server, for what a
+// real server never does: refusals at each step, literals and untagged
+// responses where a command's reply is awaited, a line past the bound,
+// silence, a drop while the mailbox waits in IDLE.
+#include "CheckRun.h"
+
+#include <ScriptedServer.h>
+#include <Watchdog.h>
+
+#include <pelkMailServer.h>
+
+#include <OS.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using S = pelk::test::ScriptedServer;
+using Script = std::vector<S::Step>;
+using Texts = std::vector<std::string>;
+
+const int kImapPort = 143;
+const bigtime_t kShortLimit = 300000;
+
+Script
+operator+(Script a, const Script& b)
+{
+	a.insert(a.end(), b.begin(), b.end());
+	return a;
+}
+
+Texts
+operator+(Texts a, const Texts& b)
+{
+	a.insert(a.end(), b.begin(), b.end());
+	return a;
+}
+
+const Script kGreeting = {S::reply("* OK [CAPABILITY IMAP4rev1 LITERAL+] ready")};
+const Script kLogin = {S::receive(), S::tagged("OK [CAPABILITY IMAP4rev1] Logged in")};
+
+Script
+Examine(int exists, int validity)
+{
+	return {S::receive(), S::reply("* FLAGS (\\Seen)"),
+		S::reply("* " + std::to_string(exists) + " EXISTS"),
+		S::reply("* OK [UIDVALIDITY " + std::to_string(validity) + "] UIDs valid"),
+		S::tagged("OK [READ-ONLY] Examine completed")};
+}
+
+Script
+Search(const std::string& uids)
+{
+	return {S::receive(), S::reply("* SEARCH " + uids), S::tagged("OK Search completed")};
+}
+
+// LOGOUT answered; the receive after it records any command too many.
+const Script kLogout = {S::receive(), S::reply("* BYE Logging out"), S::tagged("OK Logout"),
+	S::receive()};
+
+const Texts kCommands = {"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
+	"a4 LOGOUT"};
+const Texts kSteps = {"LOGIN", "Getting Message Count"};
+const Texts kAbc = {"7.1", "7.2", "7.3"};
+
+struct ImapCase {
+	const char* name;
+	Texts before;  // identifiers of the check before
+	Script script;
+	Texts commands;
+	Texts statuses;  // between "Connecting to Server" and "Closing Socket"
+	int32 newCount;
+	int32 totalCount;
+	Texts ids;
+};
+
+std::string
+Huge()
+{
+	return "* SEARCH " + std::string(64 * 1024 * 1024, '1') + "\r\n";
+}
+
+const std::vector<ImapCase>&
+Cases()
+{
+	static const std::vector<ImapCase> cases = {
+		{"first check counts all as new", {},
+			kGreeting + kLogin + Examine(3, 7) + Search("1 2 3") + kLogout, kCommands, kSteps, 3, 3,
+			kAbc},
+		{"same messages again: none new", kAbc,
+			kGreeting + kLogin + Examine(3, 7) + Search("1 2 3") + kLogout, kCommands, kSteps, 0, 3,
+			kAbc},
+		{"one deleted, two added", kAbc,
+			kGreeting + kLogin + Examine(4, 7) + Search("2 3 4 5") + kLogout, kCommands, kSteps, 2,
+			4, {"7.2", "7.3", "7.4", "7.5"}},
+		{"a new UIDVALIDITY makes every message new", kAbc,
+			kGreeting + kLogin + Examine(3, 8) + Search("1 2 3") + kLogout, kCommands, kSteps, 3, 3,
+			{"8.1", "8.2", "8.3"}},
+		{"no capabilities in the greeting: asked for", {},
+			Script{S::reply("* OK ready"), S::receive(), S::reply("* CAPABILITY IMAP4rev1"),
+				S::tagged("OK done")}
+				+ kLogin + Examine(1, 7) + Search("9") + kLogout,
+			Texts{"a1 CAPABILITY", "a2 LOGIN \"test\" \"secret\"", "a3 EXAMINE INBOX",
+				"a4 UID SEARCH ALL", "a5 LOGOUT"},
+			kSteps, 1, 1, {"7.9"}},
+		{"untagged responses and literals before a command's reply", {},
+			kGreeting + kLogin + Examine(3, 7)
+				+ Script{S::receive(), S::reply("* 1 FETCH (FLAGS (\\Seen))"),
+					S::send("* 2 FETCH (BODY[] {18}\r\na3 NO faked reply\r\n)\r\n"),
+					S::reply("* 4 EXISTS"), S::reply("* SEARCH 1 2"), S::send("* SEARCH 3 4\r\n"),
+					S::tagged("OK done")}
+				+ kLogout,
+			kCommands, kSteps, 4, 4, {"7.1", "7.2", "7.3", "7.4"}},
+		{"BYE greeting", kAbc, {S::reply("* BYE [UNAVAILABLE] Too many connections"), S::receive()},
+			{}, {"**ERROR [UNAVAILABLE] Too many connections**"}, 1, 3, kAbc},
+		{"LOGIN refused", kAbc,
+			kGreeting
+				+ Script{S::receive(),
+					S::tagged("NO [AUTHENTICATIONFAILED] Authentication failed."), S::receive()},
+			{"a1 LOGIN \"test\" \"secret\""},
+			{"LOGIN", "**ERROR [AUTHENTICATIONFAILED] Authentication failed.**"}, 1, 3, kAbc},
+		{"a refusal that echoes the password", kAbc,
+			kGreeting
+				+ Script{S::receive(), S::tagged("BAD password secret is wrong, secret!"),
+					S::receive()},
+			{"a1 LOGIN \"test\" \"secret\""}, {"LOGIN", "**ERROR password *** is wrong, ***!**"}, 1,
+			3, kAbc},
+		{"LOGINDISABLED: no LOGIN", kAbc,
+			{S::reply("* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready"), S::receive()},
+			{}, {"**ERROR LOGIN DISABLED BY SERVER**"}, 1, 3, kAbc},
+		{"EXAMINE refused", kAbc,
+			kGreeting + kLogin
+				+ Script{S::receive(), S::tagged("NO Mailbox doesn't exist: INBOX"), S::receive()},
+			{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX"},
+			{"LOGIN", "**ERROR Mailbox doesn't exist: INBOX**"}, 1, 3, kAbc},
+		{"UID SEARCH refused", kAbc,
+			kGreeting + kLogin + Examine(3, 7)
+				+ Script{S::receive(), S::tagged("BAD Error in IMAP command"), S::receive()},
+			{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL"},
+			kSteps + Texts{"**ERROR Error in IMAP command**"}, 1, 3, kAbc},
+		{"BYE, then the connection ends", kAbc,
+			kGreeting + kLogin
+				+ Script{S::receive(), S::reply("* BYE Server shutting down."), S::close()},
+			{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX"},
+			{"LOGIN", "**ERROR Server shutting down.**"}, 1, 3, kAbc},
+		{"connection ends before the greeting", kAbc, {S::close()}, {},
+			{"**ERROR CONNECTION CLOSED BY SERVER**"}, 1, 3, kAbc},
+		{"silence after the greeting", kAbc, kGreeting + Script{S::receive(), S::stall()},
+			{"a1 LOGIN \"test\" \"secret\""}, {"LOGIN", "**ERROR TIMED OUT**"}, 1, 3, kAbc},
+		{"a SEARCH line past the bound", kAbc,
+			kGreeting + kLogin + Examine(3, 7)
+				+ Script{S::receive(), S::send(Huge()), S::tagged("OK")},
+			{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL"},
+			kSteps + Texts{"**ERROR LISTING TOO LARGE**"}, 1, 3, kAbc},
+	};
+	return cases;
+}
+
+std::unique_ptr<pelkMailServer>
+MakeServer(const std::string& host, const Texts& before)
+{
+	// Silence ends a wait for a reply soon.
+	LayerConnection::SetDefaultLimits({2000000, kShortLimit, 20000000});
+	auto server = std::make_unique<pelkMailServer>();
+	server->hostName = host.c_str();
+	server->userName = "test";
+	server->password = "secret";
+	server->protocol = 'IMAP';
+	server->interval = 1;
+	pelk::test::SetIdentifiers(server.get(), before);
+	server->totalCount = before.size();
+	server->newCount = before.empty() ? 0 : 1;
+	server->updateColumns();
+	return server;
+}
+
+void
+RunCase(const ImapCase& test, unsigned seed)
+{
+	SCOPED_TRACE(std::string(test.name) + (seed ? " (replies in pieces)" : ""));
+	S server(test.script, kImapPort);
+	if (seed)
+		server.splitSends(seed);
+	std::unique_ptr<pelkMailServer> record = MakeServer(server.address(), test.before);
+
+	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
+
+	EXPECT_EQ(run.statuses,
+		(Texts{"Checking Mail", "Opening Socket", "Connecting to Server"} + test.statuses
+			+ Texts{"Closing Socket", "Waiting..."}));
+	EXPECT_EQ(record->newCount, test.newCount);
+	EXPECT_EQ(record->totalCount, test.totalCount);
+	EXPECT_EQ(pelk::test::Identifiers(record.get()), test.ids);
+	EXPECT_EQ(pelk::test::Cells(record.get()),
+		(Texts{server.address(), std::to_string(test.newCount), std::to_string(test.totalCount)}));
+	EXPECT_FALSE(record->connection.IsOpen());
+	EXPECT_EQ(server.received(), test.commands);
+	EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(ImapCheck, EveryCaseWithWholeReplies)
+{
+	pelk::test::Watchdog watchdog(120s);
+	for (const ImapCase& test : Cases())
+		RunCase(test, 0);
+}
+
+TEST(ImapCheck, EveryCaseWithRepliesInRandomPieces)
+{
+	pelk::test::Watchdog watchdog(300s);
+	unsigned seed = 1;
+	for (const ImapCase& test : Cases()) {
+		// Past the bound in pieces of a few bytes would take minutes.
+		if (std::string(test.name).find("bound") == std::string::npos)
+			RunCase(test, seed++);
+	}
+}
+
+// A user name that a quoted string cannot carry goes as a literal, after
+// the server's go-ahead, when the server has no LITERAL+.
+TEST(ImapCheck, UserNameAsASynchronisingLiteral)
+{
+	pelk::test::Watchdog watchdog(20s);
+	S server(
+		Script{S::reply("* OK [CAPABILITY IMAP4rev1] ready"), S::receive(), S::send("+ go on\r\n")}
+			+ kLogin + Examine(0, 7) + Script{S::receive(), S::reply("* SEARCH"), S::tagged("OK")}
+			+ kLogout,
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	record->userName = "t\xc3\xa9st";
+	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
+	EXPECT_EQ(server.received(),
+		(Texts{"a1 LOGIN {5}", "t\xc3\xa9st \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
+			"a4 LOGOUT"}));
+	EXPECT_EQ(record->totalCount, 0);
+	for (const std::string& status : run.statuses)
+		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
+}
+
+// The greeting offers IDLE: the check ends in IDLE, not in LOGOUT.
+const Script kIdleGreeting = {S::reply("* OK [CAPABILITY IMAP4rev1 LITERAL+ IDLE] ready")};
+const Script kIdleLogin = {S::receive(), S::tagged("OK [CAPABILITY IMAP4rev1 IDLE] Logged in")};
+const Script kIdle = {S::receive(), S::send("+ idling\r\n")};
+const Script kDone = {S::receive(), S::tagged("OK Idle completed.")};
+
+// Waits until the record's thread waits in IDLE for the count-th time
+// (the status texts say "Waiting..." each time).
+void
+WaitForStatus(const std::function<Texts()>& statuses, const std::string& text, size_t count)
+{
+	for (;;) {
+		Texts now = statuses();
+		if ((size_t)std::count(now.begin(), now.end(), text) >= count)
+			return;
+		std::this_thread::sleep_for(10ms);
+	}
+}
+
+// A check thread with its trace captured, run in the background.
+class BackgroundCheck {
+public:
+	explicit BackgroundCheck(pelkMailServer* record) : fRecord(record)
+	{
+		testing::internal::CaptureStdout();
+		record->Go();
+		record->locker.Lock();
+		fThread = record->checkThread;
+		record->locker.Unlock();
+	}
+
+	// Ends the wait and the thread; the statuses of the whole run.
+	Texts finish(const std::string& host)
+	{
+		fRecord->hangUp();
+		status_t result;
+		wait_for_thread(fThread, &result);
+		return pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), host).statuses;
+	}
+
+private:
+	pelkMailServer* fRecord;
+	thread_id fThread;
+};
+
+TEST(ImapIdle, ChangesCountOnTheSameConnectionAndADropIsNoFailure)
+{
+	pelk::test::Watchdog watchdog(30s);
+	S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle
+			+ Script{S::reply("* 3 EXISTS")} + kDone + Search("1 2 3") + kIdle
+			+ Script{S::reply("* 1 EXPUNGE")} + kDone + Search("2 3") + kIdle + Script{S::close()},
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
+
+	EXPECT_EQ(server.received(),
+		(Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL", "a4 IDLE",
+			"DONE", "a5 UID SEARCH ALL", "a6 IDLE", "DONE", "a7 UID SEARCH ALL", "a8 IDLE"}));
+	// Dropped right after it began: no error, and no new connection (a
+	// server that ends every IDLE gets the pulse's checks).
+	EXPECT_EQ(run.statuses,
+		(Texts{"Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+			"Getting Message Count", "Waiting...", "Getting Message Count", "Waiting...",
+			"Getting Message Count", "Waiting...", "Closing Socket", "Waiting..."}));
+	EXPECT_EQ(server.connections(), 1);
+	EXPECT_EQ(record->totalCount, 2);
+	EXPECT_EQ(record->newCount, 0);
+	EXPECT_EQ(pelk::test::Cells(record.get()), (Texts{server.address(), "0", "2"}));
+	EXPECT_EQ(pelk::test::Identifiers(record.get()), (Texts{"7.2", "7.3"}));
+}
+
+// A due tick proves the connection alive (DONE, OK, count, IDLE again)
+// instead of opening a second one; hangUp ends the wait at once.
+TEST(ImapIdle, ADueTickCountsOnTheIdleConnection)
+{
+	pelk::test::Watchdog watchdog(30s);
+	S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle + kDone
+			+ Script{S::receive(), S::reply("* 3 EXISTS"), S::reply("* SEARCH 1 2 3"),
+				S::tagged("OK")}
+			+ kIdle + Script{S::stall()},
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	BackgroundCheck check(record.get());
+	auto commands = [&] { return server.received(); };
+	WaitForStatus(commands, "a4 IDLE", 1);
+	std::this_thread::sleep_for(100ms);
+	record->Go();  // the due tick: the interval is 1
+	WaitForStatus(commands, "a6 IDLE", 1);
+	Texts statuses = check.finish(server.address());
+
+	EXPECT_EQ(server.received(),
+		(Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL", "a4 IDLE",
+			"DONE", "a5 UID SEARCH ALL", "a6 IDLE"}));
+	EXPECT_EQ(server.connections(), 1);
+	EXPECT_EQ(record->totalCount, 3);
+	EXPECT_EQ(record->newCount, 1);
+	EXPECT_EQ(statuses.back(), "Waiting...");
+	for (const std::string& status : statuses)
+		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
+}
+
+// No OK in time after DONE: the connection is closed and the check runs
+// again on a new one, which waits in IDLE once more.
+TEST(ImapIdle, NoOkAfterDoneChecksOnANewConnection)
+{
+	pelk::test::Watchdog watchdog(30s);
+	S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle
+			+ Script{S::receive(), S::stall()},
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	BackgroundCheck check(record.get());
+	auto commands = [&] { return server.received(); };
+	WaitForStatus(commands, "a4 IDLE", 1);
+	record->Go();
+	WaitForStatus(commands, "a4 IDLE", 2);
+	Texts statuses = check.finish(server.address());
+
+	EXPECT_EQ(server.connections(), 2);
+	// One check of the tick, on two connections.
+	EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Checking Mail"), 1);
+	EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Opening Socket"), 2);
+	for (const std::string& status : statuses)
+		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
+	EXPECT_EQ(record->totalCount, 2);
+}
+
+}  // namespace
