@@ -26,13 +26,14 @@ KITS = {
     "keystore": ["support"],
     "net": ["support", "kernel"],
     "app": ["support", "kernel", "storage"],
+    "notification": ["support", "kernel", "storage", "app"],
     "media": ["support", "kernel", "storage"],
     "display": ["support", "kernel"],
     "interface": ["support", "kernel", "storage", "app", "display"],
     "listview": ["support", "kernel", "storage", "app", "display", "interface"],
     "tools": ["support", "kernel", "storage", "app", "display", "interface"],
-    "program": ["support", "kernel", "storage", "keystore", "net", "app", "media",
-        "interface", "listview"],
+    "program": ["support", "kernel", "storage", "keystore", "net", "app", "notification",
+        "media", "interface", "listview"],
 }
 
 # The program's folders, each an include path of its own.

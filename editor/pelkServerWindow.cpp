@@ -147,13 +147,11 @@ void pelkServerWindow::fillServer()
 	mailServer->interval = serverView->freqSlider->Value();
 	mailServer->soundPath = serverView->soundControl->Text();
 	mailServer->commandLine = serverView->commandControl->Text();
-	int32 protocol = serverView->imapButton->Value() != 0 ? 'IMAP' : 'POP3';
-	// The other protocol's identifiers are not this one's: counting them
-	// against each other would find every message new.
-	if (protocol != mailServer->protocol) {
-		mailServer->protocol = protocol;
+	mailServer->protocol = serverView->imapButton->Value() != 0 ? 'IMAP' : 'POP3';
+	// Another mailbox's counts and identifiers (another server, user name or
+	// protocol) are not this one's.
+	if (mailServer->keyChanged())
 		mailServer->startAfresh();
-	}
 	mailServer->locker.Unlock();
 }
 

@@ -2,20 +2,26 @@
 
 #include "classSound.h"
 #include "imapCheck.h"
+#include "identifierCache.h"
 #include "pop3Reply.h"
 
 #include <Alert.h>
 #include <Application.h>
+#include <Font.h>
 #include <Message.h>
 #include <OS.h>
+#include <View.h>
 #include <Window.h>
 #include <LayerServerAddress.h>
+#include <LayerDesktopNotifier.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -34,6 +40,13 @@ const bigtime_t kShortestIdle = 10000000;
 // much memory it takes.
 const int32 kMaxListingLines = 1000000;
 const size_t kMaxListingBytes = 64 * 1024 * 1024;
+
+// Dark red: 9.9:1 against the list's white, 4.8:1 against the selected
+// row's grey (180), above the 4.5:1 that text needs.
+const rgb_color kErrorColor = {139, 0, 0, 255};
+const float kCellPadding = 4;
+const float kMarkWidth = 11;  // the warning triangle, and a gap after it
+const float kMarkGap = 4;
 
 void
 Trace(const char* line)
@@ -67,17 +80,63 @@ PlayAlert(const char* path)
 		resume_thread(waiter);
 }
 
+uint32
+NextNotificationTag()
+{
+	static std::atomic<uint32> last{0};
+	return ++last;
+}
+
+// Made once and never destroyed: check threads may still show one while
+// the process exits.
+LayerDesktopNotifier&
+Notifier()
+{
+	static LayerDesktopNotifier* notifier = new LayerDesktopNotifier("Pelk", "pelk");
+	return *notifier;
+}
+
+// The local time as "HH:MM".
+BString
+ClockTime()
+{
+	time_t now = time(NULL);
+	struct tm local;
+	char text[8] = "--:--";
+	if (localtime_r(&now, &local) != NULL)
+		strftime(text, sizeof text, "%H:%M", &local);
+	return BString(text);
+}
+
+// A triangle with an exclamation mark cut out of it, at the left of cell.
+void
+DrawWarningMark(BView* owner, BRect cell, rgb_color background)
+{
+	float size = std::min(kMarkWidth, cell.Height() - 3);
+	float left = cell.left + kCellPadding;
+	float top = std::floor(cell.top + (cell.Height() - size) / 2);
+	float middle = left + std::floor(size / 2);
+	owner->SetHighColor(kErrorColor);
+	owner->FillTriangle(BPoint(middle, top), BPoint(left, top + size),
+		BPoint(left + 2 * std::floor(size / 2), top + size));
+	owner->SetHighColor(background);
+	owner->StrokeLine(BPoint(middle, top + 3), BPoint(middle, top + size - 4));
+	owner->StrokeLine(BPoint(middle, top + size - 2), BPoint(middle, top + size - 2));
+}
+
 }  // namespace
 
 pelkMailServer::pelkMailServer()
-	: CLVEasyItem(0, false, false, 0.0)
+	: CLVEasyItem(0, false, false, 0.0),
+	  notificationTag(NextNotificationTag())
 {
 	Init();
 	interval = 0;
 }
 
 pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
-	: CLVEasyItem(0, false, false, 0.0)
+	: CLVEasyItem(0, false, false, 0.0),
+	  notificationTag(NextNotificationTag())
 {
 	Init();
 	const char* text = NULL;
@@ -108,6 +167,7 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	if (settings->FindString("certificate", index, &text) == B_OK && strlen(text) == 64
 		&& strspn(text, "0123456789abcdef") == 64)
 		certificate = text;
+	startAfresh();
 	updateColumns();
 }
 
@@ -125,6 +185,9 @@ pelkMailServer::Init()
 	idleDue = false;
 	hangingUp = false;
 	receiveLimit = -1;
+	failed = false;
+	cacheStale = false;
+	inList = true;
 	secured = false;
 	// What every mailbox was before secure connections; a new one and one
 	// read from the settings say otherwise.
@@ -186,14 +249,6 @@ pelkMailServer::updateColumns()
 }
 
 void
-pelkMailServer::startAfresh()
-{
-	newCount = 0;
-	totalCount = 0;
-	idList.clear();
-}
-
-void
 pelkMailServer::runCommand()
 {
 	locker.Lock();
@@ -201,6 +256,109 @@ pelkMailServer::runCommand()
 	locker.Unlock();
 	if (line.Length() > 0)
 		system(line.String());
+}
+
+bool
+pelkMailServer::lastCheckFailed()
+{
+	locker.Lock();
+	bool result = failed;
+	locker.Unlock();
+	return result;
+}
+
+BString
+pelkMailServer::lastResult()
+{
+	locker.Lock();
+	BString text(result);
+	locker.Unlock();
+	return text;
+}
+
+BString
+pelkMailServer::cacheName()
+{
+	locker.Lock();
+	BString name = identifierCache::nameFor(protocol, hostName, userName);
+	locker.Unlock();
+	return name;
+}
+
+bool
+pelkMailServer::keyChanged()
+{
+	return cacheName() != keyCache;
+}
+
+void
+pelkMailServer::startAfresh()
+{
+	newCount = 0;
+	totalCount = 0;
+	failed = false;
+	result = "";
+	BString name = cacheName();
+	if (keyCache.Length() > 0 && name != keyCache)
+		leftCache = keyCache;
+	keyCache = name;
+	identifierCache::read(name, &idList);
+	cacheStale = false;
+}
+
+BString
+pelkMailServer::takeLeftCacheName()
+{
+	locker.Lock();
+	BString name(leftCache);
+	leftCache = "";
+	locker.Unlock();
+	return name;
+}
+
+void
+pelkMailServer::leaveList()
+{
+	locker.Lock();
+	inList = false;
+	locker.Unlock();
+}
+
+void
+pelkMailServer::DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex,
+	bool complete)
+{
+	if (lastCheckFailed())
+		drawFailedCell(owner, itemColumnRect, columnIndex);
+	else
+		CLVEasyItem::DrawItemColumn(owner, itemColumnRect, columnIndex, complete);
+}
+
+void
+pelkMailServer::drawFailedCell(BView* owner, BRect cell, int32 columnIndex)
+{
+	rgb_color background = BackgroundColor(owner);
+	owner->SetHighColor(background);
+	owner->FillRect(cell);
+	float left = cell.left + kCellPadding;
+	if (columnIndex == 0) {
+		DrawWarningMark(owner, cell, background);
+		left += kMarkWidth + kMarkGap;
+	}
+	const char* text = GetColumnContentText(columnIndex);
+	if (text == NULL || text[0] == '\0')
+		return;
+	BFont font;
+	owner->GetFont(&font);
+	BString shown(text);
+	font.TruncateString(&shown, B_TRUNCATE_END, cell.right + 1 - kCellPadding - left);
+	font_height height;
+	font.GetHeight(&height);
+	float baseline
+		= std::floor(cell.top + (cell.Height() + 1 + height.ascent - height.descent) / 2);
+	owner->SetHighColor(kErrorColor);
+	owner->SetLowColor(background);
+	owner->DrawString(shown.String(), BPoint(left, baseline));
 }
 
 void
@@ -247,6 +405,7 @@ pelkMailServer::checkMail()
 	locker.Lock();
 	tickCounter = 0;
 	locker.Unlock();
+	keepResult();
 	sendStatus("Waiting...");
 	locker.Lock();
 	checking = false;
@@ -263,6 +422,7 @@ pelkMailServer::runCheck()
 	BString host(hostName);
 	refusedCertificate = "";
 	bool imap = protocol == 'IMAP';
+	checkError = "";
 	locker.Unlock();
 
 	connectToServer(host.String());
@@ -272,8 +432,10 @@ pelkMailServer::runCheck()
 	bool again = false;
 	if (isConnected && imap)
 		again = checkImap();
-	else if (isConnected && getMessages())
+	else if (isConnected && getMessages()) {
 		refreshRow();
+		saveCache();
+	}
 	closeSocket();
 	return askToTrust() || again;
 }
@@ -537,9 +699,11 @@ void
 pelkMailServer::storeResult(identifierList* list, int32 count)
 {
 	locker.Lock();
-	// Nothing to compare before the first check that found messages, and
-	// nothing to count after one that found none.
-	int32 found = totalCount == 0 || count == 0 ? count : compareLists(*list);
+	// Nothing to compare before the first check that found messages (or
+	// the identifiers cached from the last run), and nothing to count after
+	// one that found none.
+	int32 found = count == 0 || idList.isEmpty() ? count : compareLists(*list);
+	cacheStale = cacheStale || found > 0 || idList.count() != list->count();
 	newCount = found;
 	totalCount = count;
 	idList.swap(*list);
@@ -628,6 +792,7 @@ pelkMailServer::fail(const char* cause)
 void
 pelkMailServer::sendStatus(const char* text)
 {
+	noteError(text);
 	locker.Lock();
 	BString trace("||| ");
 	trace << hostName << " " << text;
@@ -651,6 +816,7 @@ pelkMailServer::refreshRow()
 	if (window == BMessenger()) {
 		// No window at all: nobody else reads the cells.
 		updateColumns();
+		notifyNewMail();
 		return;
 	}
 	if (!window.LockTarget())
@@ -659,6 +825,7 @@ pelkMailServer::refreshRow()
 	BLooper* looper = NULL;
 	window.Target(&looper);
 	looper->Unlock();
+	notifyNewMail();
 }
 
 BMessenger
@@ -713,6 +880,7 @@ pelkMailServer::checkImap()
 		return false;
 	storeImap(session);
 	refreshRow();
+	saveCache();
 	return watchImap(&session);
 }
 
@@ -745,6 +913,7 @@ pelkMailServer::watchImap(imapCheck* session)
 			return false;
 		storeImap(*session);
 		refreshRow();
+		saveCache();
 	}
 }
 
@@ -760,6 +929,7 @@ pelkMailServer::setIdling(bool waiting)
 	locker.Unlock();
 	if (waiting) {
 		connection.RenewDeadline();
+		keepResult();
 		sendStatus("Waiting...");
 	}
 }
@@ -827,4 +997,69 @@ pelkMailServer::idleWaitEnd()
 	idleDue = false;
 	locker.Unlock();
 	return end;
+}
+
+// The check's first error is its result.
+void
+pelkMailServer::noteError(const char* status)
+{
+	if (strncmp(status, "**ERROR", 7) != 0)
+		return;
+	locker.Lock();
+	if (checkError.Length() == 0)
+		checkError = status;
+	locker.Unlock();
+}
+
+void
+pelkMailServer::keepResult()
+{
+	BString time = ClockTime();
+	locker.Lock();
+	failed = checkError.Length() > 0;
+	result = time;
+	if (failed)
+		result << " " << checkError;
+	else
+		result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
+	locker.Unlock();
+}
+
+// After a good check whose identifiers changed: they replace the cached
+// ones of the mailbox's key. The file is written with no lock held.
+void
+pelkMailServer::saveCache()
+{
+	locker.Lock();
+	bool save = cacheStale && inList;
+	BString name = identifierCache::nameFor(protocol, hostName, userName);
+	std::string bytes = save ? identifierCache::format(idList) : std::string();
+	cacheStale = false;
+	locker.Unlock();
+	if (save && identifierCache::write(name, bytes) != B_OK) {
+		locker.Lock();
+		cacheStale = true;
+		locker.Unlock();
+	}
+}
+
+// Besides the sound: "N new messages", "HOST: M in all", and an "Open"
+// that runs the command line when the mailbox has one.
+void
+pelkMailServer::notifyNewMail()
+{
+	locker.Lock();
+	int32 found = newCount;
+	BString body(hostName);
+	body << ": " << totalCount << " in all";
+	bool canOpen = commandLine.Length() > 0;
+	locker.Unlock();
+	if (found <= 0)
+		return;
+	BString summary;
+	summary << found << (found == 1 ? " new message" : " new messages");
+	BMessage open('NtOp');
+	open.AddInt32("pelk:mailbox", (int32)notificationTag);
+	Notifier().Show(notificationTag, summary.String(), body.String(), canOpen ? "Open" : NULL,
+		mainWindowOfCheck(), &open);
 }

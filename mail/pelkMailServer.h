@@ -18,6 +18,16 @@
 // to the main window: updateColumns() is called with the main window
 // locked, and where both locks are needed the main window's comes first.
 //
+// What the user is told: the record keeps its last check's result (the
+// status line shows it for the selected row), draws its row in an error
+// colour with a warning mark while its last check failed, and shows a
+// desktop notification when a check counts new mail.
+//
+// Identifiers survive a restart: those of the last good check are kept in
+// the cache folder under the mailbox's key (identifierCache), read back
+// when the record is made, so the first check after a start counts only
+// what arrived meanwhile.
+//
 // Lifetime: the record counts its users. It starts with one use, the
 // list's. A check thread holds a use while it runs (Go takes it), and an
 // editor that works on the record takes one with Retain() and gives it back
@@ -57,9 +67,36 @@ public:
 	// Plays the alert when the new count is above 0 and sets the cells.
 	void updateColumns();
 	void runCommand();
-	// Counts 0 and no identifiers, as a mailbox never checked; with the
+
+	// A row whose last check failed: its text in the error colour, a
+	// warning mark before the host name. Others as the kit draws them.
+	void DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex,
+		bool complete) override;
+	bool lastCheckFailed();
+	// "Checked HH:MM: N new of M" or "HH:MM **ERROR ...**"; empty before
+	// the first check.
+	BString lastResult();
+
+	// The name of the cache file of the mailbox's key (protocol, host name,
+	// user name) as it stands.
+	BString cacheName();
+	// Whether the key has changed since the record's identifiers were
+	// read (an edit), or none were ever read (a new record); with the
 	// record locked.
+	bool keyChanged();
+	// With the record locked: counts 0, no last result, and the cached
+	// identifiers of the key as it stands now (or none), as a record made
+	// anew for that mailbox.
 	void startAfresh();
+	// The cache name the key had before the last startAfresh, once; empty
+	// when it has been taken or the key never changed.
+	BString takeLeftCacheName();
+	// The row has left the list: a check that ends later keeps nothing in
+	// the cache for it.
+	void leaveList();
+	// Tells a notification's "Open" apart from those of other records
+	// (unlike the record's address, never used again by another record).
+	const uint32 notificationTag;
 
 	void Retain();
 	void Release();
@@ -135,6 +172,11 @@ private:
 	void fail(const char* cause);
 	void refreshRow();
 	void Init();
+	void noteError(const char* status);
+	void keepResult();
+	void saveCache();
+	void notifyNewMail();
+	void drawFailedCell(BView* owner, BRect cell, int32 columnIndex);
 
 	BMessenger mainWindowOfCheck();
 
@@ -143,6 +185,13 @@ private:
 	bool idleDue;  // a tick made a check due while it waits
 	bool hangingUp;  // hangUp() since the check began
 	bigtime_t receiveLimit;  // the reply limit the connection has now
+	BString checkError;  // the first error status of the check under way
+	bool failed;  // the last check failed
+	BString result;  // the last check's result, as lastResult() gives it
+	BString keyCache;  // cache name of the key the identifiers belong to
+	BString leftCache;  // cache name before the last startAfresh
+	bool cacheStale;  // the identifiers changed since they were written
+	bool inList;
 	bool secured;  // the check's mailbox is "tls" or "starttls"
 	BString refusedCertificate;  // fingerprint of the last check's refused one
 	BString refusedCause;

@@ -53,6 +53,8 @@ void pelkTopView::buildListView()
 	serverList->AddColumn(new CLVColumn("New", 40, 0, 40));
 	serverList->AddColumn(new CLVColumn("Total", 45, 0, 40));
 	serverList->SetInvocationMessage(new BMessage('Cmnd'));
+	// The status line follows the selection (the main window's 'SlSv').
+	serverList->SetSelectionMessage(new BMessage('SlSv'));
 	readSettings();
 	AddChild(container);
 }

@@ -1,5 +1,6 @@
 #include "pelkWindow.h"
 
+#include "identifierCache.h"
 #include "pelkApp.h"
 #include "pelkMailServer.h"
 #include "pelkServerWindow.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -96,6 +98,12 @@ void pelkWindow::MessageReceived(BMessage* message)
 		case 'StMg':
 			updateStatus(message);
 			break;
+		case 'SlSv':
+			showSelectedResult();
+			break;
+		case 'NtOp':
+			openFromNotification(message);
+			break;
 		case 'FlMn':
 			fileMenuMessage(message);
 			break;
@@ -158,11 +166,13 @@ void pelkWindow::removeFromList()
 		topView->serverList->RemoveItem(topView->serverList->CurrentSelection()));
 	// The record goes when its last user lets go: a running check or an
 	// open editor keeps it alive until it is done.
-	if (server != NULL) {
-		server->hangUp();
-		server->Release();
-		saveNow();
-	}
+	if (server == NULL)
+		return;
+	server->hangUp();
+	server->leaveList();
+	forgetCacheIfUnused(server->cacheName());
+	server->Release();
+	saveNow();
 }
 
 void pelkWindow::addToList(BMessage* message)
@@ -185,11 +195,14 @@ void pelkWindow::editListDone(BMessage* message)
 		// A connection kept for IDLE still has the old settings.
 		server->hangUp();
 		server->updateColumns();
+		topView->serverList->InvalidateItem(topView->serverList->IndexOf(server));
+		forgetCacheIfUnused(server->takeLeftCacheName());
+		if (topView->serverList->IsItemSelected(topView->serverList->IndexOf(server)))
+			showSelectedResult();
 		server->Release();
 		saveNow();
 	}
 	editorOpen = false;
-	topView->serverList->InvalidateItem(0);
 }
 
 // A change of the list is saved at once, so a crash or a power loss keeps
@@ -213,11 +226,61 @@ void pelkWindow::commandFunc(BMessage* message)
 		server->runCommand();
 }
 
+// The rows are redrawn at once: a check that posts its status has just
+// changed its row's cells or its failure mark. "Waiting..." ends a check;
+// while a row is selected, its last result says more.
 void pelkWindow::updateStatus(BMessage* message)
 {
 	const char* status = message->FindString("pelk:status");
+	topView->serverList->Invalidate();
+	if (status != NULL && strcmp(status, "Waiting...") == 0 && selectedServer() != NULL) {
+		showSelectedResult();
+		return;
+	}
 	topView->statusView->SetText(status != NULL ? status : "");
-	topView->serverList->InvalidateItem(0);
+}
+
+// The selected row's last result, or "Waiting..." when no row is selected
+// or the selected one has not been checked yet.
+void pelkWindow::showSelectedResult()
+{
+	pelkMailServer* server = selectedServer();
+	BString result = server != NULL ? server->lastResult() : BString();
+	topView->statusView->SetText(result.Length() > 0 ? result.String() : "Waiting...");
+}
+
+// "Open" in a mailbox's notification: its command line, as a double-click
+// on its row runs it. The row may have gone since.
+void pelkWindow::openFromNotification(BMessage* message)
+{
+	int32 tag = message->FindInt32("pelk:mailbox");
+	ColumnListView* list = topView->serverList;
+	for (int32 i = 0; i < list->CountItems(); i++) {
+		pelkMailServer* server = static_cast<pelkMailServer*>(list->ItemAt(i));
+		if (server->notificationTag == (uint32)tag) {
+			server->runCommand();
+			return;
+		}
+	}
+}
+
+pelkMailServer* pelkWindow::selectedServer()
+{
+	ColumnListView* list = topView->serverList;
+	return static_cast<pelkMailServer*>(list->ItemAt(list->CurrentSelection()));
+}
+
+// A mailbox's cached identifiers go with the last row of its key.
+void pelkWindow::forgetCacheIfUnused(const BString& cacheName)
+{
+	if (cacheName.Length() == 0)
+		return;
+	ColumnListView* list = topView->serverList;
+	for (int32 i = 0; i < list->CountItems(); i++) {
+		if (static_cast<pelkMailServer*>(list->ItemAt(i))->cacheName() == cacheName)
+			return;
+	}
+	identifierCache::remove(cacheName);
 }
 
 void pelkWindow::fileMenuMessage(BMessage* message)

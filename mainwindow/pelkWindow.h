@@ -5,8 +5,10 @@
 #define PELK_WINDOW_H
 
 #include <Messenger.h>
+#include <String.h>
 #include <Window.h>
 
+class pelkMailServer;
 class pelkServerWindow;
 class pelkTopView;
 
@@ -27,6 +29,8 @@ public:
 	void updateStatus(BMessage* message);
 	void fileMenuMessage(BMessage* message);
 	void linkFunc(const char* url);
+	void showSelectedResult();
+	void openFromNotification(BMessage* message);
 	void saveNow();
 
 	BMessenger* messenger;
@@ -35,6 +39,10 @@ public:
 	bool editorOpen;
 	// The open editor as a target that fails safely once it has closed.
 	BMessenger editorMessenger;
+
+private:
+	pelkMailServer* selectedServer();
+	void forgetCacheIfUnused(const BString& cacheName);
 };
 
 #endif

@@ -61,6 +61,10 @@ public:
 	list_view_type ListType() const;
 	// Called after the selection changed.
 	virtual void SelectionChanged();
+	// The list takes ownership of message (NULL: none). It is sent, as an
+	// invocation is, after every change of the selection.
+	void SetSelectionMessage(BMessage* message);
+	BMessage* SelectionMessage() const;
 
 	// The list takes ownership of message (NULL: rows are not invoked).
 	// Without a target set (BInvoker::SetTarget), invocations go to the
@@ -86,9 +90,12 @@ private:
 	float ContentHeight() const;
 	void ClampScroll();
 	void MoveSelection(int32 index);
+	// SelectionChanged, then the selection message.
+	void TellSelectionChanged();
 
 	BList fItems;
 	list_view_type fType;
+	BMessage* fSelectionMessage;
 };
 
 #endif

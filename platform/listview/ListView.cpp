@@ -11,7 +11,8 @@ BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 
 	uint32 flags)
 	:
 	BView(frame, name, resizingMode, flags),
-	fType(type)
+	fType(type),
+	fSelectionMessage(NULL)
 {
 	SetViewColor(255, 255, 255);
 	SetLowColor(255, 255, 255);
@@ -19,6 +20,7 @@ BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 
 
 BListView::~BListView()
 {
+	delete fSelectionMessage;
 }
 
 bool BListView::AddItem(BListItem* item)
@@ -52,7 +54,7 @@ BListItem* BListView::RemoveItem(int32 index)
 	item->Deselect();
 	ClampScroll();
 	if (wasSelected)
-		SelectionChanged();
+		TellSelectionChanged();
 	return item;
 }
 
@@ -70,7 +72,7 @@ void BListView::MakeEmpty()
 	ScrollTo(BPoint(0, 0));
 	Invalidate();
 	if (hadSelection)
-		SelectionChanged();
+		TellSelectionChanged();
 }
 
 BListItem* BListView::ItemAt(int32 index) const
@@ -133,7 +135,7 @@ void BListView::Select(int32 index)
 	}
 	item->Select();
 	InvalidateItem(index);
-	SelectionChanged();
+	TellSelectionChanged();
 }
 
 void BListView::Deselect(int32 index)
@@ -143,7 +145,7 @@ void BListView::Deselect(int32 index)
 		return;
 	item->Deselect();
 	InvalidateItem(index);
-	SelectionChanged();
+	TellSelectionChanged();
 }
 
 void BListView::DeselectAll()
@@ -157,7 +159,7 @@ void BListView::DeselectAll()
 		}
 	}
 	if (changed)
-		SelectionChanged();
+		TellSelectionChanged();
 }
 
 int32 BListView::CurrentSelection(int32 index) const
@@ -182,6 +184,24 @@ list_view_type BListView::ListType() const
 
 void BListView::SelectionChanged()
 {
+}
+
+void BListView::SetSelectionMessage(BMessage* message)
+{
+	delete fSelectionMessage;
+	fSelectionMessage = message;
+}
+
+BMessage* BListView::SelectionMessage() const
+{
+	return fSelectionMessage;
+}
+
+void BListView::TellSelectionChanged()
+{
+	SelectionChanged();
+	if (fSelectionMessage != NULL)
+		Invoke(fSelectionMessage);
 }
 
 void BListView::SetInvocationMessage(BMessage* message)

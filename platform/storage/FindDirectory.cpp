@@ -2,13 +2,12 @@
 // counts only when it holds an absolute path.
 #include <FindDirectory.h>
 
+#include <Directory.h>
 #include <Path.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,23 +72,6 @@ folder_for(directory_which which)
 	return "";
 }
 
-// Makes the folder and its missing parents.
-status_t
-make_folders(const std::string& path)
-{
-	for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-		std::string part = path.substr(0, slash);
-		if (mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST)
-			return status_for_errno(errno);
-		if (slash == std::string::npos)
-			break;
-	}
-	struct stat info;
-	if (stat(path.c_str(), &info) != 0)
-		return status_for_errno(errno);
-	return S_ISDIR(info.st_mode) ? B_OK : B_NOT_A_DIRECTORY;
-}
-
 }  // namespace
 
 status_t
@@ -105,7 +87,7 @@ find_directory(directory_which which, BPath* path, bool create, void* /*volume*/
 	status_t status = path->SetTo(folder.c_str());
 	if (status != B_OK || !create)
 		return status;
-	status = make_folders(path->Path());
+	status = create_directory(path->Path(), kFolderMode);
 	if (status != B_OK)
 		path->Unset();
 	return status;

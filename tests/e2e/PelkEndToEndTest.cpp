@@ -567,7 +567,9 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	EXPECT_EQ(ReadFile(settingsFile()).find("secret"), std::string::npos) << "the password is in the file";
 
 	// Started again: the list comes back; its first tick only counts, the
-	// second checks, with the password that only the keyring holds.
+	// second checks, with the password that only the keyring holds. The
+	// four messages were seen before the quit (the cache folder kept
+	// their identifiers), so none of them is new.
 	pelk = std::make_unique<PelkProcess>(tracePath("second"));
 	window = Desktop::findWindow("Pelk");
 	expectListShows(window, {{host, "0", "0"}}, "restored");
@@ -576,7 +578,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), ChecksThatRanThrough(1));
-	expectListShows(window, {{host, "4", "4"}}, "after-restart");
+	expectListShows(window, {{host, "0", "4"}}, "after-restart");
 
 	// A second start hands its file to the running one, whose open editor
 	// takes the path, and ends.
@@ -689,7 +691,8 @@ TEST_F(EndToEnd, ATlsMailboxAcrossRestartsAndATrustedCertificate)
 	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses);
-	expectListShows(window, {{host, "2", "2"}}, "tls-after-restart");
+	// Both were seen before the restart: none is new.
+	expectListShows(window, {{host, "0", "2"}}, "tls-after-restart");
 
 	// The server's own certificate, trusted through the alert ("Trust" is
 	// the left one of its two buttons, each 75 wide with 10 between).
@@ -719,7 +722,7 @@ TEST_F(EndToEnd, ATlsMailboxAcrossRestartsAndATrustedCertificate)
 	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses) << "the pinned certificate is accepted";
-	expectListShows(window, {{host, "2", "2"}}, "tls-pinned");
+	expectListShows(window, {{host, "0", "2"}}, "tls-pinned");
 	send("B_QUIT_REQUESTED");
 	EXPECT_EQ(pelk->waitForExit(), 0);
 }

@@ -604,6 +604,8 @@ TEST_F(ServerWindowTest, ChangingTheProtocolStartsTheRecordAfresh)
 		setSettings(record, kStored);
 		{
 			BAutolock lock(record->locker);
+			// As a record read from the settings: its identifiers are its key's.
+			record->startAfresh();
 			record->newCount = 2;
 			record->totalCount = 3;
 			record->idList.append(BString("a"));

@@ -116,6 +116,37 @@ TEST_F(ListWindowTest, InvocationGoesToTheTargetWhenOneIsSet)
 	other->Quit();
 }
 
+// Every change of the selection, by input or by the program, sends the
+// selection message, with the selected row's "index" when there is one.
+TEST_F(ListWindowTest, TheSelectionMessageFollowsEveryChange)
+{
+	const uint32 kSelected = 'SlSv';
+	RecordingWindow* other = new RecordingWindow(BRect(400, 100, 499, 199), "List test", kSelected);
+	other->Show();
+	{
+		BAutolock lock(window);
+		list->SetTarget(other);
+		list->SetSelectionMessage(new BMessage(kSelected));
+	}
+	layer->Click(RowPoint(0));
+	layer->Key("\x1f");  // Down
+	layer->Click(RowPoint(1));  // already selected: no change
+	ASSERT_TRUE(layer->Sync());
+	{
+		BAutolock lock(window);
+		list->DeselectAll();
+		list->Select(2);
+		list->RemoveItem(2);  // the selected row leaves
+	}
+	ASSERT_TRUE(layer->Sync());
+	std::vector<int32> indexes;
+	for (const BMessage& message : other->Take())
+		indexes.push_back(message.HasInt32("index") ? message.FindInt32("index") : -1);
+	EXPECT_EQ(indexes, (std::vector<int32>{0, 1, -1, 2, -1}));
+	other->Lock();
+	other->Quit();
+}
+
 // A drag on the header: grab a column's right edge or the middle of its
 // label, move by dx (and dy), release.
 struct DragCase {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstring>
@@ -26,9 +27,13 @@ OnCheckThread()
 extern "C" int
 __wrap_close(int fd)
 {
-	if (OnCheckThread()) {
+	// Sockets and descriptors that are not open; the files a check writes
+	// (its identifier cache) are not counted.
+	struct stat info;
+	bool open = fstat(fd, &info) == 0;
+	if (OnCheckThread() && (!open || S_ISSOCK(info.st_mode))) {
 		sCloses++;
-		if (fcntl(fd, F_GETFD) < 0)
+		if (!open)
 			sBadCloses++;
 	}
 	return __real_close(fd);

@@ -1,4 +1,4 @@
-// Counts the descriptors that check threads close. The test program is
+// Counts the sockets (and descriptors not open) that check threads close. The test program is
 // linked with -Wl,--wrap=close, so every close() of the code under test
 // passes through here first.
 #pragma once

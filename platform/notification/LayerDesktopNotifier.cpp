@@ -1,0 +1,416 @@
+// How a notification travels: Show() copies it into a Request, queues it
+// under the notifier's lock and wakes the notifier's GLib main context
+// (g_main_context_invoke, which is safe from any thread). Everything else runs on the notifier's
+// thread, in the Worker: the first request opens a private connection to the session bus
+// (asynchronously, given up after kTimeout), asks the service for its capabilities (whether it
+// shows actions), and then sends the queued notifications one at a time, so a mailbox's second
+// notification already knows the id it replaces. Any failure of the bus or the service drops the
+// connection and the queue; the next request tries afresh.
+#include "LayerDesktopNotifier.h"
+
+#include <Message.h>
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace {
+
+const char* const kService = "org.freedesktop.Notifications";
+const char* const kObjectPath = "/org/freedesktop/Notifications";
+const char* const kInterface = "org.freedesktop.Notifications";
+// The action a service invokes when the notification itself is clicked, too.
+const char* const kActionKey = "default";
+const gint kTimeoutMs = (gint)(LayerDesktopNotifier::kTimeout / 1000);
+
+}  // namespace
+
+struct LayerDesktopNotifier::Request {
+	uint32 tag;
+	std::string summary, body;
+	std::string actionLabel;  // empty: no action
+	BMessenger target;
+	BMessage message;
+};
+
+struct LayerDesktopNotifier::Worker {
+	Worker(LayerDesktopNotifier* owner, const char* appName, const char* iconName);
+	~Worker();
+
+	void Run();
+
+	static gboolean Take(gpointer data);
+	static gboolean Quit(gpointer data);
+	static void OnConnected(GObject* source, GAsyncResult* result, gpointer data);
+	static gboolean OnConnectTimeout(gpointer data);
+	static void OnCapabilities(GObject* source, GAsyncResult* result, gpointer data);
+	static void OnNotified(GObject* source, GAsyncResult* result, gpointer data);
+	static void OnSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
+		const gchar* interface, const gchar* member, GVariant* parameters, gpointer data);
+
+	void Connect();
+	void SendNext();
+	void Remember(const Request& request, uint32 id);
+	void Forget(uint32 id);
+	void Invoke(uint32 id, const char* key);
+	void GiveUp();
+	void Disconnect();
+	void MaybeQuit();
+
+	enum State { kDisconnected, kConnecting, kAsking, kReady };
+
+	LayerDesktopNotifier* const owner;
+	const std::string appName, iconName;
+	GMainContext* const context;
+	GMainLoop* const loop;
+
+	State state = kDisconnected;
+	GDBusConnection* connection = NULL;
+	guint subscription = 0;
+	GCancellable* connecting = NULL;
+	GSource* connectTimer = NULL;
+	bool actions = false;  // the service shows actions
+	bool quitting = false;
+	std::deque<std::unique_ptr<Request>> pending;
+	std::unique_ptr<Request> sending;  // the Notify call under way
+
+	struct Action {
+		BMessenger target;
+		BMessage message;
+	};
+	std::map<uint32, uint32> idOfTag;
+	std::map<uint32, Action> actionOfId;
+};
+
+LayerDesktopNotifier::Worker::Worker(LayerDesktopNotifier* owner, const char* appName,
+	const char* iconName)
+	: owner(owner),
+	  appName(appName != NULL ? appName : ""),
+	  iconName(iconName != NULL ? iconName : ""),
+	  context(g_main_context_new()),
+	  loop(g_main_loop_new(context, FALSE))
+{
+}
+
+LayerDesktopNotifier::Worker::~Worker()
+{
+	g_main_loop_unref(loop);
+	g_main_context_unref(context);
+}
+
+void
+LayerDesktopNotifier::Worker::Run()
+{
+	g_main_context_push_thread_default(context);
+	g_main_loop_run(loop);
+	Disconnect();
+	// Wake-ups still attached take what came after the quit.
+	while (g_main_context_iteration(context, FALSE)) {}
+	g_main_context_pop_thread_default(context);
+}
+
+// The requests handed over since the last call, in order.
+gboolean
+LayerDesktopNotifier::Worker::Take(gpointer data)
+{
+	Worker* worker = static_cast<Worker*>(data);
+	std::deque<std::unique_ptr<Request>> incoming;
+	{
+		std::lock_guard<std::mutex> guard(worker->owner->fLock);
+		incoming.swap(worker->owner->fIncoming);
+	}
+	for (std::unique_ptr<Request>& request : incoming) {
+		if (worker->quitting) {
+			worker->owner->Finished();
+			continue;
+		}
+		worker->pending.push_back(std::move(request));
+	}
+	if (worker->pending.empty())
+		return G_SOURCE_REMOVE;
+	if (worker->state == kDisconnected)
+		worker->Connect();
+	else
+		worker->SendNext();
+	return G_SOURCE_REMOVE;
+}
+
+gboolean
+LayerDesktopNotifier::Worker::Quit(gpointer data)
+{
+	Worker* worker = static_cast<Worker*>(data);
+	worker->quitting = true;
+	for (size_t i = 0; i < worker->pending.size(); i++)
+		worker->owner->Finished();
+	worker->pending.clear();
+	if (worker->connecting != NULL)
+		g_cancellable_cancel(worker->connecting);
+	worker->MaybeQuit();
+	return G_SOURCE_REMOVE;
+}
+
+void
+LayerDesktopNotifier::Worker::Connect()
+{
+	GError* error = NULL;
+	gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, NULL, &error);
+	if (address == NULL) {
+		g_error_free(error);
+		GiveUp();
+		return;
+	}
+	state = kConnecting;
+	connecting = g_cancellable_new();
+	connectTimer = g_timeout_source_new(kTimeoutMs);
+	g_source_set_callback(connectTimer, OnConnectTimeout, this, NULL);
+	g_source_attach(connectTimer, context);
+	g_dbus_connection_new_for_address(address,
+		(GDBusConnectionFlags)(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+			| G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+		NULL, connecting, OnConnected, this);
+	g_free(address);
+}
+
+gboolean
+LayerDesktopNotifier::Worker::OnConnectTimeout(gpointer data)
+{
+	g_cancellable_cancel(static_cast<Worker*>(data)->connecting);
+	return G_SOURCE_REMOVE;
+}
+
+void
+LayerDesktopNotifier::Worker::OnConnected(GObject*, GAsyncResult* result, gpointer data)
+{
+	Worker* worker = static_cast<Worker*>(data);
+	g_source_destroy(worker->connectTimer);
+	g_source_unref(worker->connectTimer);
+	worker->connectTimer = NULL;
+	g_clear_object(&worker->connecting);
+
+	GError* error = NULL;
+	worker->connection = g_dbus_connection_new_for_address_finish(result, &error);
+	if (worker->connection == NULL) {
+		g_error_free(error);
+		worker->GiveUp();
+		return;
+	}
+	// The service sends its signals to this connection only.
+	worker->subscription = g_dbus_connection_signal_subscribe(worker->connection, NULL, kInterface,
+		NULL, kObjectPath, NULL, G_DBUS_SIGNAL_FLAGS_NONE, OnSignal, worker, NULL);
+	worker->state = kAsking;
+	g_dbus_connection_call(worker->connection, kService, kObjectPath, kInterface, "GetCapabilities",
+		NULL, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, NULL, OnCapabilities,
+		worker);
+}
+
+void
+LayerDesktopNotifier::Worker::OnCapabilities(GObject* source, GAsyncResult* result, gpointer data)
+{
+	Worker* worker = static_cast<Worker*>(data);
+	GError* error = NULL;
+	GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+	if (reply == NULL) {
+		g_error_free(error);
+		worker->GiveUp();
+		return;
+	}
+	GVariantIter* capabilities = NULL;
+	const gchar* capability = NULL;
+	worker->actions = false;
+	g_variant_get(reply, "(as)", &capabilities);
+	while (g_variant_iter_loop(capabilities, "&s", &capability)) {
+		if (g_strcmp0(capability, "actions") == 0)
+			worker->actions = true;
+	}
+	g_variant_iter_free(capabilities);
+	g_variant_unref(reply);
+	worker->state = kReady;
+	worker->SendNext();
+	worker->MaybeQuit();
+}
+
+void
+LayerDesktopNotifier::Worker::SendNext()
+{
+	if (state != kReady || sending != nullptr || pending.empty())
+		return;
+	if (g_dbus_connection_is_closed(connection)) {
+		Disconnect();
+		Connect();
+		return;
+	}
+	sending = std::move(pending.front());
+	pending.pop_front();
+
+	GVariantBuilder actionList;
+	g_variant_builder_init(&actionList, G_VARIANT_TYPE("as"));
+	if (actions && !sending->actionLabel.empty()) {
+		g_variant_builder_add(&actionList, "s", kActionKey);
+		g_variant_builder_add(&actionList, "s", sending->actionLabel.c_str());
+	}
+	GVariantBuilder hints;
+	g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+	auto replaced = idOfTag.find(sending->tag);
+	GVariant* parameters = g_variant_new("(susssasa{sv}i)", appName.c_str(),
+		replaced != idOfTag.end() ? replaced->second : 0u, iconName.c_str(),
+		sending->summary.c_str(), sending->body.c_str(), &actionList, &hints, -1);
+	g_dbus_connection_call(connection, kService, kObjectPath, kInterface, "Notify", parameters,
+		G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, NULL, OnNotified, this);
+}
+
+void
+LayerDesktopNotifier::Worker::OnNotified(GObject* source, GAsyncResult* result, gpointer data)
+{
+	Worker* worker = static_cast<Worker*>(data);
+	std::unique_ptr<Request> request = std::move(worker->sending);
+	GError* error = NULL;
+	GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+	worker->owner->Finished();
+	if (reply == NULL) {
+		g_error_free(error);
+		worker->GiveUp();
+		return;
+	}
+	guint32 id = 0;
+	g_variant_get(reply, "(u)", &id);
+	g_variant_unref(reply);
+	worker->Remember(*request, id);
+	worker->SendNext();
+	worker->MaybeQuit();
+}
+
+void
+LayerDesktopNotifier::Worker::Remember(const Request& request, uint32 id)
+{
+	idOfTag[request.tag] = id;
+	if (actions && !request.actionLabel.empty())
+		actionOfId[id] = {request.target, request.message};
+	else
+		actionOfId.erase(id);
+}
+
+void
+LayerDesktopNotifier::Worker::Forget(uint32 id)
+{
+	actionOfId.erase(id);
+	for (auto entry = idOfTag.begin(); entry != idOfTag.end();) {
+		if (entry->second == id)
+			entry = idOfTag.erase(entry);
+		else
+			++entry;
+	}
+}
+
+void
+LayerDesktopNotifier::Worker::Invoke(uint32 id, const char* key)
+{
+	auto action = actionOfId.find(id);
+	if (action == actionOfId.end() || g_strcmp0(key, kActionKey) != 0)
+		return;
+	BMessage copy(action->second.message);
+	action->second.target.SendMessage(&copy);
+}
+
+void
+LayerDesktopNotifier::Worker::OnSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+	const gchar* member, GVariant* parameters, gpointer data)
+{
+	Worker* worker = static_cast<Worker*>(data);
+	guint32 id = 0;
+	if (g_strcmp0(member, "ActionInvoked") == 0
+		&& g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+		const gchar* key = NULL;
+		g_variant_get(parameters, "(u&s)", &id, &key);
+		worker->Invoke(id, key);
+	} else if (g_strcmp0(member, "NotificationClosed") == 0
+		&& g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+		guint32 reason = 0;
+		g_variant_get(parameters, "(uu)", &id, &reason);
+		worker->Forget(id);
+	}
+}
+
+// No bus or no service: what waits is dropped, and the next notification
+// tries again from the start.
+void
+LayerDesktopNotifier::Worker::GiveUp()
+{
+	for (size_t i = 0; i < pending.size(); i++)
+		owner->Finished();
+	pending.clear();
+	Disconnect();
+	MaybeQuit();
+}
+
+void
+LayerDesktopNotifier::Worker::Disconnect()
+{
+	if (connection != NULL) {
+		g_dbus_connection_signal_unsubscribe(connection, subscription);
+		g_dbus_connection_close(connection, NULL, NULL, NULL);
+		g_clear_object(&connection);
+	}
+	subscription = 0;
+	state = kDisconnected;
+	actions = false;
+	idOfTag.clear();
+	actionOfId.clear();
+}
+
+void
+LayerDesktopNotifier::Worker::MaybeQuit()
+{
+	bool calling = state == kConnecting || state == kAsking || sending != nullptr;
+	if (quitting && !calling)
+		g_main_loop_quit(loop);
+}
+
+LayerDesktopNotifier::LayerDesktopNotifier(const char* appName, const char* iconName)
+	: fWorker(new Worker(this, appName, iconName))
+{
+	fThread = std::thread([this] { fWorker->Run(); });
+}
+
+LayerDesktopNotifier::~LayerDesktopNotifier()
+{
+	g_main_context_invoke(fWorker->context, Worker::Quit, fWorker);
+	fThread.join();
+	delete fWorker;
+}
+
+void
+LayerDesktopNotifier::Show(uint32 tag, const char* summary, const char* body,
+	const char* actionLabel, const BMessenger& target, const BMessage* actionMessage)
+{
+	Request* request = new Request{tag, summary != NULL ? summary : "", body != NULL ? body : "",
+		actionLabel != NULL ? actionLabel : "", target,
+		actionMessage != NULL ? *actionMessage : BMessage()};
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fOutstanding++;
+		fIncoming.emplace_back(request);
+	}
+	// Only a wake-up: the request itself travels under fLock.
+	g_main_context_invoke(fWorker->context, Worker::Take, fWorker);
+}
+
+bool
+LayerDesktopNotifier::Sync(bigtime_t limit)
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	return fIdle.wait_for(lock, std::chrono::microseconds(limit),
+		[this] { return fOutstanding == 0; });
+}
+
+void
+LayerDesktopNotifier::Finished()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	if (--fOutstanding == 0)
+		fIdle.notify_all();
+}

@@ -1,0 +1,184 @@
+// The notification kit against a real service: dunst on the test's private
+// session bus (tests/fixtures/with-dunst.sh), and against a bus on which no
+// service runs, and no bus at all (PELK_NOTIFY_MODE says which).
+#include <Dunst.h>
+#include <Watchdog.h>
+
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <LayerDesktopNotifier.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using pelk::test::Dunst;
+
+namespace {
+
+const bigtime_t kWait = 20000000;  // generous: never a timing assertion
+
+std::string
+Mode()
+{
+	const char* mode = std::getenv("PELK_NOTIFY_MODE");
+	return mode != nullptr ? mode : "";
+}
+
+// Keeps the "pelk:mailbox" of every message it receives.
+class ActionLooper : public BLooper {
+public:
+	ActionLooper() : BLooper("actions") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fReceived.push_back(message->FindInt32("pelk:mailbox"));
+		fArrived.notify_all();
+	}
+
+	// The mailboxes received so far, once there are at least count.
+	std::vector<int32> Wait(size_t count)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		fArrived.wait_for(lock, 20s, [&] { return fReceived.size() >= count; });
+		return fReceived;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fArrived;
+	std::vector<int32> fReceived;
+};
+
+struct RunningLooper {
+	ActionLooper* looper = new ActionLooper;
+	RunningLooper() { looper->Run(); }
+	~RunningLooper()
+	{
+		if (looper->Lock())
+			looper->Quit();
+	}
+};
+
+BMessage
+OpenMessage(int32 mailbox)
+{
+	BMessage open('NtOp');
+	open.AddInt32("pelk:mailbox", mailbox);
+	return open;
+}
+
+TEST(LayerDesktopNotifier, OneNotificationPerTagReplacedAndItsActionReachesTheTarget)
+{
+	if (Mode() != "dunst")
+		GTEST_SKIP() << "runs with dunst only";
+	pelk::test::Watchdog watchdog(60s);
+	ASSERT_TRUE(Dunst::serviceRunning());
+	RunningLooper actions;
+	LayerDesktopNotifier notifier("Pelk", "pelk");
+	BMessage first = OpenMessage(7);
+	notifier.Show(7, "2 new messages", "pop.example.org: 12 in all", "Open",
+		BMessenger(actions.looper), &first);
+	ASSERT_TRUE(notifier.Sync(kWait));
+	EXPECT_EQ(Dunst::displayed(), 1);
+
+	// The same mailbox again: the notification is replaced, not added.
+	notifier.Show(7, "1 new message", "pop.example.org: 13 in all", "Open",
+		BMessenger(actions.looper), &first);
+	ASSERT_TRUE(notifier.Sync(kWait));
+	EXPECT_EQ(Dunst::displayed(), 1);
+
+	// Another mailbox has one of its own, here without an action.
+	notifier.Show(8, "3 new messages", "imap.example.org: 3 in all");
+	ASSERT_TRUE(notifier.Sync(kWait));
+	EXPECT_EQ(Dunst::displayed(), 2);
+
+	// "Open" of the oldest shown, mailbox 7's: its message, once.
+	Dunst::invokeAction();
+	EXPECT_EQ(actions.looper->Wait(1), std::vector<int32>{7});
+
+	ASSERT_TRUE(Dunst::serviceRunning()) << "dunst ended during the test";
+	std::vector<Dunst::Shown> shown = Dunst::closeAndRead();
+	ASSERT_EQ(shown.size(), 2u);
+	std::vector<std::string> summaries{shown[0].summary, shown[1].summary};
+	std::sort(summaries.begin(), summaries.end());
+	EXPECT_EQ(summaries, (std::vector<std::string>{"1 new message", "3 new messages"}));
+	for (const Dunst::Shown& one : shown) {
+		EXPECT_EQ(one.appName, "Pelk");
+		EXPECT_NE(one.body.find(": "), std::string::npos);
+		EXPECT_EQ(one.iconPath.substr(one.iconPath.rfind('/') + 1), "pelk.png") << one.iconPath;
+	}
+}
+
+TEST(LayerDesktopNotifier, ATagShownAfterItsNotificationClosedGetsANewOne)
+{
+	if (Mode() != "dunst")
+		GTEST_SKIP() << "runs with dunst only";
+	pelk::test::Watchdog watchdog(60s);
+	LayerDesktopNotifier notifier("Pelk", "pelk");
+	notifier.Show(1, "1 new message", "a.example.org: 1 in all");
+	ASSERT_TRUE(notifier.Sync(kWait));
+	Dunst::closeAndRead();
+	notifier.Show(1, "2 new messages", "a.example.org: 3 in all");
+	ASSERT_TRUE(notifier.Sync(kWait));
+	EXPECT_EQ(Dunst::displayed(), 1);
+	std::vector<Dunst::Shown> shown = Dunst::closeAndRead();
+	ASSERT_FALSE(shown.empty());
+	EXPECT_EQ(shown[0].summary, "2 new messages");
+}
+
+// No service, or no bus: every notification is given up, nothing waits
+// for good, and the notifier ends cleanly.
+TEST(LayerDesktopNotifier, WithoutAServiceNothingIsShownAndNothingWaits)
+{
+	if (Mode() == "dunst")
+		GTEST_SKIP() << "runs without dunst only";
+	pelk::test::Watchdog watchdog(60s);
+	RunningLooper actions;
+	{
+		LayerDesktopNotifier notifier("Pelk", "pelk");
+		for (uint32 tag = 1; tag <= 3; tag++) {
+			BMessage open = OpenMessage((int32)tag);
+			notifier.Show(tag, "1 new message", "x.example.org: 1 in all", "Open",
+				BMessenger(actions.looper), &open);
+		}
+		EXPECT_TRUE(notifier.Sync(kWait));
+		// A later one is tried afresh, and given up as well.
+		notifier.Show(4, "1 new message", "y.example.org: 1 in all");
+		EXPECT_TRUE(notifier.Sync(kWait));
+	}
+	if (Mode() == "no-daemon") {
+		EXPECT_FALSE(Dunst::serviceRunning());
+	}
+}
+
+// Showing hands over at once, also while the service is stopped: the
+// caller never waits on the bus.
+TEST(LayerDesktopNotifier, ShowingWhileTheServiceIsFrozenReturnsAndIsGivenUpInTime)
+{
+	if (Mode() != "dunst")
+		GTEST_SKIP() << "runs with dunst only";
+	pelk::test::Watchdog watchdog(60s);
+	LayerDesktopNotifier notifier("Pelk", "pelk");
+	notifier.Show(1, "1 new message", "a.example.org: 1 in all");
+	ASSERT_TRUE(notifier.Sync(kWait));
+	const char* dunst = std::getenv("PELK_DUNST_PID");
+	ASSERT_NE(dunst, nullptr);
+	ASSERT_EQ(kill(std::atoi(dunst), SIGSTOP), 0);
+	notifier.Show(1, "2 new messages", "a.example.org: 2 in all");
+	bool done = notifier.Sync(kWait);
+	kill(std::atoi(dunst), SIGCONT);
+	EXPECT_TRUE(done) << "a call to a frozen service was not given up";
+}
+
+}  // namespace
