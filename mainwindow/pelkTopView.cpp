@@ -38,7 +38,7 @@ void pelkTopView::buildMenu()
 		B_ITEMS_IN_ROW, true);
 	BMenu* fileMenu = new BMenu("File", B_ITEMS_IN_COLUMN);
 	fileMenu->AddItem(new BMenuItem("Check Now", new BMessage('FlMn')));
-	fileMenu->AddItem(new BMenuItem("Quit", new BMessage('FlMn')));
+	fileMenu->AddItem(new BMenuItem("Quit", new BMessage('FlMn'), 'Q'));
 	menuBar->AddItem(fileMenu);
 	AddChild(menuBar);
 }

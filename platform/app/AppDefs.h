@@ -8,6 +8,9 @@ enum {
 	B_QUIT_REQUESTED = '_QRQ',
 	B_READY_TO_RUN = '_RTR',
 	B_REFS_RECEIVED = '_RRC',
+	// A start with nothing to hand over, to the running instance; its
+	// "startup_id" is that start's DESKTOP_STARTUP_ID, when it had one.
+	B_SILENT_RELAUNCH = '_SRL',
 	B_ARGV_RECEIVED = '_ARG',
 	B_ABOUT_REQUESTED = '_ABR',
 	B_PULSE = '_PUL',

@@ -2,8 +2,8 @@
 //
 // The constructor binds the signature's socket (AppPort). When another
 // instance of this user already listens there, the constructor hands that
-// instance this start's file arguments as B_REFS_RECEIVED and ends the
-// process with 0: a single launch. Windows register themselves; the
+// instance this start's file arguments as B_REFS_RECEIVED (with none, a
+// B_SILENT_RELAUNCH) and ends the process with 0: a single launch. Windows register themselves; the
 // default QuitRequested asks each of them to quit.
 #include <Application.h>
 
@@ -96,6 +96,17 @@ refs_message(const std::vector<std::string>& files)
 	return refs;
 }
 
+// The launcher's startup id goes along, so that the running instance can
+// show its window as this start's answer (the desktop's focus rules go by it).
+static BMessage
+relaunch_message()
+{
+	BMessage relaunch(B_SILENT_RELAUNCH);
+	if (const char* id = getenv("DESKTOP_STARTUP_ID"))
+		relaunch.AddString("startup_id", id);
+	return relaunch;
+}
+
 BApplication::BApplication(const char* signature)
 	:
 	BApplication(signature, NULL)
@@ -155,10 +166,11 @@ BApplication::StartPort(const char* signature)
 	fPrivate->port = std::make_unique<AppPort>(signature, be_app_messenger);
 	status_t status = fPrivate->port->Listen();
 	if (status == B_ALREADY_RUNNING && launch_behaviour() != B_MULTIPLE_LAUNCH) {
-		status_t sent = files.empty() ? B_OK : AppSocket::Send(signature, refs_message(files));
+		status_t sent =
+			AppSocket::Send(signature, files.empty() ? relaunch_message() : refs_message(files));
 		if (sent != B_OK) {
-			fprintf(stderr, "%s runs already, and it could not be handed the files: %s\n",
-				signature, strstatus(sent));
+			fprintf(stderr, "%s runs already, and it could not be %s: %s\n", signature,
+				files.empty() ? "asked to show its window" : "handed the files", strstatus(sent));
 			exit(1);
 		}
 		exit(0);
@@ -265,6 +277,9 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_REFS_RECEIVED:
 			RefsReceived(message);
 			break;
+		case B_SILENT_RELAUNCH:
+			ShowMainWindow(message);
+			break;
 		case B_READY_TO_RUN:
 			ReadyToRun();
 			break;
@@ -286,6 +301,20 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		default:
 			BLooper::DispatchMessage(message, handler);
 	}
+}
+
+// The main window is the first one made that is still there; it brings
+// itself to the front (BWindow answers B_SILENT_RELAUNCH).
+void
+BApplication::ShowMainWindow(BMessage* message)
+{
+	BMessenger main;
+	{
+		std::lock_guard<std::mutex> guard(fPrivate->windowsLock);
+		if (!fPrivate->windows.empty())
+			main = BMessenger(fPrivate->windows.front().second, fPrivate->windows.front().second);
+	}
+	main.SendMessage(message);
 }
 
 void

@@ -4,12 +4,14 @@
 // folder under $XDG_RUNTIME_DIR; AppSocket.h). The first instance listens
 // on it and gets its own file arguments as B_REFS_RECEIVED; a second start
 // (every application is single launch) hands its file arguments to the
-// first as B_REFS_RECEIVED and ends the process with 0 inside the
-// constructor. File arguments are the command line's arguments that do not
-// begin with "-", made absolute. Messages from other processes of the same
-// user arrive as if posted to the application, with IsSourceRemote(); a
-// peer of another user is refused. When the socket cannot be had (a folder
-// that is not ours alone), the application runs without it and says so.
+// first as B_REFS_RECEIVED, or, with none, sends it B_SILENT_RELAUNCH
+// (which brings its main window, the first one made, to the front), and
+// ends the process with 0 inside the constructor. File arguments are the
+// command line's arguments that do not begin with "-", made absolute.
+// Messages from other processes of the same user arrive as if posted to
+// the application, with IsSourceRemote(); a peer of another user is
+// refused. When the socket cannot be had (a folder that is not ours
+// alone), the application runs without it and says so.
 //
 // SIGTERM, SIGHUP and SIGINT ask the application to quit, as a
 // B_QUIT_REQUESTED does (QuitSignals.h). A quit request that carries the
@@ -79,6 +81,7 @@ private:
 	void Init(const char* signature, status_t* error);
 	status_t StartPort(const char* signature);
 	void QuitOnRequest(BMessage* message);
+	void ShowMainWindow(BMessage* message);
 	// Asks (or, with ask false, just tells) every window to quit.
 	bool QuitWindows(bool ask);
 

@@ -15,6 +15,12 @@ enum : uint32 {
 	kDisplayMenuKey = 0x80,
 };
 
+// The "key" of a function key's event (its bytes are the B_FUNCTION_KEY
+// character): F1 to F12 are kDisplayF1Key to kDisplayF1Key + 11.
+enum : int32 {
+	kDisplayF1Key = 0x02,
+};
+
 enum : uint32 {
 	kDisplayPrimaryButton = 0x01,
 	kDisplaySecondaryButton = 0x02,

@@ -95,3 +95,8 @@ bool DisplayWindow::WaitSync(uint64 id, bigtime_t timeout)
 	return fSyncReached.wait_for(lock, std::chrono::microseconds(timeout),
 		[&] { return fSyncDone >= id; });
 }
+
+void DisplayWindow::ActivateForStartup(const char*)
+{
+	Activate();
+}

@@ -44,7 +44,8 @@ struct DisplayEvent {
 	uint32 buttons = 0;     // kDisplayPrimaryButton ... (DisplayInput.h)
 	int32 clicks = 1;
 	std::string bytes;      // key events: the character, UTF-8
-	int32 key = 0;          // key events: the keyboard's key code
+	int32 key = 0;          // key events: the keyboard's key code (kDisplayF1Key ...
+	                        // for the function keys, DisplayInput.h)
 	uint32 modifiers = 0;   // kDisplayShiftKey ... (DisplayInput.h)
 	BRect rect;
 	uint64 syncId = 0;
@@ -97,6 +98,9 @@ public:
 	virtual void SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight) = 0;
 	virtual BPoint ScreenOrigin() const = 0;
 	virtual void Activate() = 0;
+	// Brings the window to the front for a new start of the program, with
+	// that start's launcher id (DESKTOP_STARTUP_ID, or NULL).
+	virtual void ActivateForStartup(const char* startupId);
 
 	// Copies that part of the backing store (window coordinates) to the screen.
 	virtual void Present(BRect area) = 0;

@@ -207,12 +207,15 @@ void BMenu::_LayoutItems()
 {
 	float height = ItemHeight();
 	float position = fLayout == B_ITEMS_IN_COLUMN ? 1 : 0;
-	float columnWidth = 0;
+	float columnWidth = 0, shortcutWidth = 0;
 	for (BMenuItem* item : fItems) {
 		float width, ignored;
 		item->GetContentSize(&width, &ignored);
 		columnWidth = std::max(columnWidth, width);
+		shortcutWidth = std::max(shortcutWidth, item->_ShortcutWidth());
 	}
+	// The shortcuts stand in a column of their own, right of every label.
+	columnWidth += shortcutWidth;
 	for (BMenuItem* item : fItems) {
 		float width, ignored;
 		item->GetContentSize(&width, &ignored);
@@ -332,15 +335,54 @@ void BMenu::KeyDown(const char* bytes, int32 numBytes)
 			if (BMenuItem* item = HighlightedItem())
 				_Finish(item);
 			break;
-		case B_UP_ARROW:
 		case B_LEFT_ARROW:
+			if (!StepToNeighbour(-1))
+				MoveHighlight(-1);
+			break;
+		case B_RIGHT_ARROW:
+			if (!StepToNeighbour(1))
+				MoveHighlight(1);
+			break;
+		case B_UP_ARROW:
 			MoveHighlight(-1);
 			break;
 		case B_DOWN_ARROW:
-		case B_RIGHT_ARROW:
 			MoveHighlight(1);
 			break;
 	}
+}
+
+// A menu opened from a menu bar with other menus hands over to its
+// neighbour there.
+bool BMenu::StepToNeighbour(int32 step)
+{
+	BMenu* bar = Supermenu();
+	if (bar == nullptr || bar->Layout() != B_ITEMS_IN_ROW)
+		return false;
+	if (bar->_NeighbourMenu(Superitem(), step) != Superitem()) {
+		fStep = step;
+		_Finish(nullptr);
+	}
+	return true;
+}
+
+int32 BMenu::_TakeStep()
+{
+	int32 step = fStep;
+	fStep = 0;
+	return step;
+}
+
+BMenuItem* BMenu::_NeighbourMenu(BMenuItem* item, int32 step) const
+{
+	int32 count = CountItems();
+	int32 index = IndexOf(item);
+	for (int32 tries = 1; tries < count; tries++) {
+		BMenuItem* candidate = fItems[((index + tries * step) % count + count) % count];
+		if (candidate->Submenu() != nullptr && candidate->IsEnabled())
+			return candidate;
+	}
+	return item;
 }
 
 void BMenu::MoveHighlight(int32 step)

@@ -69,6 +69,12 @@ public:
 	// Where the menu opened, in its own coordinates: a release there keeps a
 	// just-opened menu open.
 	void _SetOpenPoint(BPoint where) { fOpenPoint = where; fPressed = false; fMoved = false; }
+	// Left or Right in a menu of a menu bar dismisses it and asks the bar for
+	// the menu before (-1) or after (1) it; 0 when none was asked for.
+	int32 _TakeStep();
+	// The next enabled item with a submenu from item on, step by step round
+	// the end (item itself when it is the only one).
+	BMenuItem* _NeighbourMenu(BMenuItem* item, int32 step) const;
 
 protected:
 	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout);
@@ -82,6 +88,7 @@ protected:
 
 private:
 	void MoveHighlight(int32 step);
+	bool StepToNeighbour(int32 step);
 	// The superitem and the home view show the marked item.
 	void ShowMarked();
 
@@ -94,6 +101,7 @@ private:
 	BPoint fOpenPoint;
 	bool fPressed = false;
 	bool fMoved = false;
+	int32 fStep = 0;
 };
 
 #endif

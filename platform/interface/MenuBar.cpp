@@ -45,18 +45,34 @@ void BMenuBar::MouseDown(BPoint where)
 		OpenItem(item);
 }
 
+void BMenuBar::_OpenFirstMenu()
+{
+	for (BMenuItem* item : fItems) {
+		if (item->Submenu() != nullptr && item->IsEnabled()) {
+			OpenItem(item);
+			return;
+		}
+	}
+}
+
 // The title stays highlighted while its menu is open below it; the window
 // draws meanwhile, and the chosen item is invoked once the menu is gone.
+// A menu left with Left or Right opens its neighbour in its place.
 void BMenuBar::OpenItem(BMenuItem* item)
 {
 	if (item->Submenu() == nullptr) {
 		item->Invoke();
 		return;
 	}
-	Highlight(item);
-	Window()->UpdateIfNeeded();
-	BPoint where = ConvertToScreen(BPoint(item->Frame().left, Bounds().bottom + 1));
-	BMenuItem* chosen = item->Submenu()->_Track(where);
+	BMenuItem* chosen = nullptr;
+	while (item != nullptr) {
+		Highlight(item);
+		Window()->UpdateIfNeeded();
+		BPoint where = ConvertToScreen(BPoint(item->Frame().left, Bounds().bottom + 1));
+		chosen = item->Submenu()->_Track(where);
+		int32 step = item->Submenu()->_TakeStep();
+		item = step != 0 ? _NeighbourMenu(item, step) : nullptr;
+	}
 	Highlight(nullptr);
 	if (chosen != nullptr)
 		chosen->Invoke();

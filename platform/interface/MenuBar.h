@@ -1,5 +1,6 @@
 // BMenuBar: a row of menus across the top of a window. A click on a title
-// opens its menu below it; the chosen item is invoked.
+// (or F10, for the first) opens its menu below it; Left and Right in an
+// open menu go over to the menu beside it; the chosen item is invoked.
 #ifndef _MENU_BAR_H
 #define _MENU_BAR_H
 
@@ -17,6 +18,8 @@ public:
 
 	// The item whose shortcut is key with these modifiers, at any depth.
 	BMenuItem* _FindShortcut(char key, uint32 modifiers) const;
+	// From the keyboard (F10): opens the first menu, with no item highlighted.
+	void _OpenFirstMenu();
 
 private:
 	void OpenItem(BMenuItem* item);

@@ -6,8 +6,11 @@
 #include <Messenger.h>
 #include <Window.h>
 
+#include <cctype>
+
 static const float kHorizontalMargin = 8;
 static const float kMarkWidth = 14;
+static const float kShortcutGap = 8;  // beyond the room a submenu arrow would have
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
 	:
@@ -143,6 +146,27 @@ status_t BMenuItem::Invoke(BMessage* message)
 	return BMessenger(window).SendMessage(&copy);
 }
 
+// The shortcut as the item shows it at its right, "Ctrl+Q"; empty for none.
+BString BMenuItem::ShortcutLabel() const
+{
+	BString text;
+	if (fShortcut == 0)
+		return text;
+	text << "Ctrl+";
+	if ((fModifiers & B_SHIFT_KEY) != 0)
+		text << "Shift+";
+	if ((fModifiers & B_OPTION_KEY) != 0)
+		text << "Alt+";
+	text << (char)toupper((unsigned char)fShortcut);
+	return text;
+}
+
+float BMenuItem::_ShortcutWidth() const
+{
+	BString shortcut = ShortcutLabel();
+	return shortcut.Length() > 0 ? kShortcutGap + be_plain_font->StringWidth(shortcut.String()) : 0;
+}
+
 void BMenuItem::GetContentSize(float* width, float* height)
 {
 	font_height metrics;
@@ -180,6 +204,12 @@ void BMenuItem::Draw()
 	menu->SetHighColor(text);
 	menu->SetLowColor(background);
 	menu->DrawString(Label(), BPoint(left, baseline));
+	BString shortcut = ShortcutLabel();
+	if (shortcut.Length() > 0 && menu->Layout() == B_ITEMS_IN_COLUMN) {
+		float width = be_plain_font->StringWidth(shortcut.String());
+		menu->DrawString(shortcut.String(),
+			BPoint(fFrame.right - kHorizontalMargin - width, baseline));
+	}
 	if (fSubmenu != nullptr && menu->Layout() == B_ITEMS_IN_COLUMN) {
 		float x = fFrame.right - 8, y = (fFrame.top + fFrame.bottom) / 2;
 		menu->FillTriangle(BPoint(x, y - 3), BPoint(x + 3, y), BPoint(x, y + 3));

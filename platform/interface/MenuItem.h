@@ -1,7 +1,8 @@
 // BMenuItem: one entry of a menu: a label and a message, or a submenu.
 // Invoking sends a copy of the message with "index" (the item's place in its
 // menu), "when" and "source" (the item) to the target; without a target set,
-// to the window of the menu bar (or menu field) the item belongs to.
+// to the window of the menu bar (or menu field) the item belongs to. An item
+// with a shortcut shows it at its right ("Ctrl+Q"); Ctrl and the key invoke it.
 #ifndef _MENU_ITEM_H
 #define _MENU_ITEM_H
 
@@ -38,6 +39,8 @@ public:
 	// The menu's layout and drawing.
 	virtual void GetContentSize(float* width, float* height);
 	virtual void Draw();
+	// The room the shortcut takes right of the content (0 for none).
+	float _ShortcutWidth() const;
 	void _SetMenu(BMenu* menu) { fMenu = menu; }
 	void _SetFrame(BRect frame) { fFrame = frame; }
 	void _SetHighlighted(bool highlighted);
@@ -47,6 +50,8 @@ public:
 	BWindow* _HomeWindow() const;
 
 private:
+	BString ShortcutLabel() const;
+
 	BString fLabel;
 	char fShortcut;
 	uint32 fModifiers;

@@ -25,8 +25,8 @@ static const uint32 kWake = '_PWK';
 
 static const rgb_color kPanelGrey = {216, 216, 216, 255};
 
-// A display event's modifier and button bits are the API's own, so they go
-// into messages as they come.
+// A display event's modifier and button bits and function key codes are the
+// API's own, so they go into messages as they come.
 static constexpr bool
 SameBits(uint32 display, uint32 api)
 {
@@ -38,6 +38,7 @@ static_assert(SameBits(kDisplayShiftKey, B_SHIFT_KEY) && SameBits(kDisplayComman
 static_assert(SameBits(kDisplayPrimaryButton, B_PRIMARY_MOUSE_BUTTON)
 	&& SameBits(kDisplaySecondaryButton, B_SECONDARY_MOUSE_BUTTON)
 	&& SameBits(kDisplayTertiaryButton, B_TERTIARY_MOUSE_BUTTON));
+static_assert(SameBits(kDisplayF1Key, B_F1_KEY) && SameBits(kDisplayF1Key + 11, B_F12_KEY));
 
 // The program's icons and name, so that the window manager and the
 // desktop's task list show its own.
@@ -717,6 +718,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			fTop->WindowActivatedTree(fActive);
 			return;
 		}
+		case B_SILENT_RELAUNCH:
+			if (handler == this) {
+				fLayer->ActivateForStartup(message->FindString("startup_id"));
+				return;
+			}
+			break;
 		case kWake:
 			return;
 		case kSyncReached:
@@ -765,6 +772,8 @@ void BWindow::HandleKey(BMessage* message, BHandler* handler)
 			return;
 		}
 	}
+	if (HandleStandardKey(bytes[0], message->FindInt32("key"), (uint32)held))
+		return;
 	if (bytes[0] == B_ENTER && fDefault != nullptr && view != fDefault) {
 		fDefault->KeyDown(bytes.c_str(), (int32)bytes.size());
 		return;
@@ -775,6 +784,32 @@ void BWindow::HandleKey(BMessage* message, BHandler* handler)
 	}
 	if (bytes[0] == B_TAB)
 		_NavigateFocus((held & B_SHIFT_KEY) != 0, (held & B_COMMAND_KEY) != 0);
+}
+
+// The keys every framed window answers, after the menu bar's shortcuts:
+// Ctrl+Q asks the application to quit, Ctrl+W closes the window as its
+// close box does, F10 opens the menu bar's first menu. A pop-up's keys
+// are its own.
+bool BWindow::HandleStandardKey(char byte, int32 key, uint32 modifiers)
+{
+	if (fType == B_NO_BORDER_WINDOW)
+		return false;
+	if (byte == B_FUNCTION_KEY && key == B_F10_KEY && fKeyMenuBar != nullptr) {
+		fKeyMenuBar->_OpenFirstMenu();
+		return true;
+	}
+	const uint32 relevant = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
+	if ((modifiers & relevant) != B_COMMAND_KEY)
+		return false;
+	if ((byte == 'q' || byte == 'Q') && be_app != nullptr) {
+		be_app->PostMessage(B_QUIT_REQUESTED);
+		return true;
+	}
+	if ((byte == 'w' || byte == 'W') && (fFlags & B_NOT_CLOSABLE) == 0) {
+		PostMessage(B_QUIT_REQUESTED);
+		return true;
+	}
+	return false;
 }
 
 void BWindow::HandleMouse(BMessage* message)

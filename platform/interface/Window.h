@@ -9,6 +9,11 @@
 // pass redraws the dirty views into the backing store and shows the result.
 // The first Show() starts the thread. A B_NO_BORDER_WINDOW is a pop-up: no
 // frame, and it takes all pointer and key input while it is shown (menus).
+// Every other window answers Ctrl+Q (the application is asked to quit),
+// Ctrl+W (the window is asked to close, as by its close box) and F10 (the
+// key menu bar's first menu opens), unless a menu item has the shortcut.
+// The application's main window answers B_SILENT_RELAUNCH (another start of
+// the program) by coming to the front as that start's window.
 #ifndef _WINDOW_H
 #define _WINDOW_H
 
@@ -121,6 +126,7 @@ private:
 	void PostDisplayEvent(const DisplayEvent& event);
 	int32 CountClick(const DisplayEvent& event);
 	void HandleKey(BMessage* message, BHandler* handler);
+	bool HandleStandardKey(char byte, int32 key, uint32 modifiers);
 	void HandleMouse(BMessage* message);
 	void SendMouseMoved(BView* under, BPoint where, BMessage* message);
 	void SizeChanged(float width, float height);

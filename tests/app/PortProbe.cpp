@@ -34,6 +34,14 @@ public:
 		line += message->IsSourceRemote() ? " remote" : " local";
 		Say(line);
 	}
+	void DispatchMessage(BMessage* message, BHandler* handler) override
+	{
+		if (message->what == B_SILENT_RELAUNCH) {
+			const char* id = message->FindString("startup_id");
+			Say(std::string("relaunch ") + (id != NULL ? id : "without an id"));
+		}
+		BApplication::DispatchMessage(message, handler);
+	}
 	void MessageReceived(BMessage* message) override
 	{
 		Say("message " + code_text(message->what) + (message->IsSourceRemote() ? " remote" : " local"));

@@ -136,6 +136,35 @@ pelkSend(std::vector<std::string> arguments)
 	return pelk::test::runCommand(command);
 }
 
+// Sets (or, with NULL, unsets) an environment variable until the end of
+// the scope.
+class ScopedVariable {
+public:
+	ScopedVariable(const char* name, const char* value) : fName(name)
+	{
+		const char* old = getenv(name);
+		fHad = old != nullptr;
+		if (fHad)
+			fOld = old;
+		if (value != nullptr)
+			setenv(name, value, 1);
+		else
+			unsetenv(name);
+	}
+	~ScopedVariable()
+	{
+		if (fHad)
+			setenv(fName.c_str(), fOld.c_str(), 1);
+		else
+			unsetenv(fName.c_str());
+	}
+
+private:
+	std::string fName;
+	std::string fOld;
+	bool fHad;
+};
+
 class Port : public testing::Test {
 protected:
 	void SetUp() override
@@ -164,8 +193,18 @@ TEST_F(Port, SecondStartHandsItsFilesToTheFirst)
 	EXPECT_EQ(second.Line(), "");  // it never got as far as running
 	EXPECT_EQ(first.Line(), "refs " + fFiles.str() + "/relative.wav /abs/other.wav remote");
 
-	Probe third;  // no files: nothing to hand over
-	EXPECT_EQ(third.Wait(), 0);
+	{
+		// No files: the first is asked to show its window, with the
+		// launcher's id of this start when it has one.
+		ScopedVariable none("DESKTOP_STARTUP_ID", nullptr);
+		Probe third;
+		EXPECT_EQ(third.Wait(), 0);
+		EXPECT_EQ(first.Line(), "relaunch without an id");
+		ScopedVariable id("DESKTOP_STARTUP_ID", "launcher-7-host-probe-0_TIME1234");
+		Probe fourth;
+		EXPECT_EQ(fourth.Wait(), 0);
+		EXPECT_EQ(first.Line(), "relaunch launcher-7-host-probe-0_TIME1234");
+	}
 
 	EXPECT_EQ(pelkSend({kSignature, "B_QUIT_REQUESTED"}).status, 0);
 	EXPECT_EQ(first.Line(), "quit");
@@ -452,35 +491,6 @@ lowestFreeDescriptor(pid_t pid)
 	return free;
 }
 
-// Sets (or, with NULL, unsets) an environment variable until the end of
-// the scope.
-class ScopedVariable {
-public:
-	ScopedVariable(const char* name, const char* value) : fName(name)
-	{
-		const char* old = getenv(name);
-		fHad = old != nullptr;
-		if (fHad)
-			fOld = old;
-		if (value != nullptr)
-			setenv(name, value, 1);
-		else
-			unsetenv(name);
-	}
-	~ScopedVariable()
-	{
-		if (fHad)
-			setenv(fName.c_str(), fOld.c_str(), 1);
-		else
-			unsetenv(fName.c_str());
-	}
-
-private:
-	std::string fName;
-	std::string fOld;
-	bool fHad;
-};
-
 std::string
 hostName()
 {
@@ -667,6 +677,7 @@ TEST_F(Port, WithoutARuntimeFolderTheSocketIsInTheStateFolder)
 		EXPECT_TRUE(std::filesystem::exists(c.folder + "/application_x-vnd.pelk-test-probe"));
 		Probe second;  // a single launch: it hands over to the first and ends
 		EXPECT_EQ(second.Wait(), 0);
+		EXPECT_EQ(first.Line().rfind("relaunch ", 0), 0u) << "the first heard of it";
 		EXPECT_EQ(pelkSend({kSignature, "SvSr"}).status, 0);
 		EXPECT_EQ(first.Line(), "message SvSr remote");
 		quit(first);

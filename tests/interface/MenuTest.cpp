@@ -8,6 +8,8 @@
 #include <Message.h>
 #include <OS.h>
 #include <PopUpMenu.h>
+#include <Font.h>
+#include <InterfaceDefs.h>
 
 #include <headless/HeadlessBackend.h>
 
@@ -108,6 +110,142 @@ TEST(MenuBarTest, ShortcutsInvokeWithoutOpeningTheMenu)
 	EXPECT_EQ(log.Entries(),
 		std::vector<std::string>{std::to_string('FlMn') + " index 0 Check Now"});
 	QuitWindow(window);
+}
+
+// A window with the menus "File" (Check Now, Quit with Ctrl+Q) and "Edit"
+// (Copy), driven from the keyboard.
+class KeyboardMenus : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		window = new MenuWindowTarget(&log);
+		window->Lock();
+		BMenuBar* bar = new BMenuBar(BRect(0, 0, 199, 20), "menu");
+		file = new BMenu("File");
+		file->AddItem(new BMenuItem("Check Now", new BMessage('FlMn')));
+		file->AddItem(new BMenuItem("Quit", new BMessage('FlMn'), 'Q'));
+		bar->AddItem(file);
+		BMenu* edit = new BMenu("Edit");
+		edit->AddItem(new BMenuItem("Copy", new BMessage('EdMn')));
+		bar->AddItem(edit);
+		window->AddChild(bar);
+		window->Show();
+		window->Unlock();
+		layer = HeadlessLayer(window);
+		ASSERT_TRUE(layer->Sync());
+	}
+	void TearDown() override { QuitWindow(window); }
+
+	// The open menu's window once it shows that menu, drawn.
+	static HeadlessWindow* OpenMenu(const char* title)
+	{
+		HeadlessWindow* popup = HeadlessBackend::Get()->WaitForWindow(
+			[&](HeadlessWindow* shown) { return shown->IsPopup() && shown->Title() == title; },
+			kWait);
+		if (popup != nullptr) {
+			EXPECT_TRUE(popup->Sync());
+		}
+		return popup;
+	}
+
+	static void PressF10(HeadlessWindow* target) { target->Key("\x10", 0, B_F10_KEY); }
+
+	EventLog log;
+	MenuWindowTarget* window;
+	HeadlessWindow* layer;
+	BMenu* file;
+};
+
+struct KeyboardCase {
+	const char* name;
+	// The keys pressed in the open menu, a menu's title after a key that
+	// goes over to that menu.
+	std::vector<std::string> keys;
+	std::string chosen;  // empty: dismissed
+};
+
+class KeyboardMenuChoice : public KeyboardMenus,
+						   public testing::WithParamInterface<KeyboardCase> {};
+
+TEST_P(KeyboardMenuChoice, F10OpensTheFirstMenuAndTheArrowsMove)
+{
+	Watchdog watchdog(30s);
+	PressF10(layer);
+	HeadlessWindow* popup = OpenMenu("File");
+	ASSERT_NE(popup, nullptr);
+	for (const std::string& key : GetParam().keys) {
+		if (key.size() > 1) {
+			popup = OpenMenu(key.c_str());
+			ASSERT_NE(popup, nullptr) << key;
+			continue;
+		}
+		popup->Key(key.c_str());
+	}
+	ASSERT_TRUE(layer->Sync());
+	std::vector<std::string> expected;
+	if (!GetParam().chosen.empty())
+		expected.push_back(GetParam().chosen);
+	EXPECT_EQ(log.Entries(), expected);
+	// The menu's window goes in its own thread, after the choice is reported.
+	bigtime_t deadline = system_time() + kWait;
+	while (HeadlessBackend::Get()->WaitForPopup(0) != nullptr && system_time() < deadline)
+		snooze(1000);
+	EXPECT_EQ(HeadlessBackend::Get()->WaitForPopup(0), nullptr) << "a menu stayed open";
+}
+
+const std::string kCheckNow = std::to_string('FlMn') + " index 0 Check Now";
+const std::string kQuit = std::to_string('FlMn') + " index 1 Quit";
+const std::string kCopy = std::to_string('EdMn') + " index 0 Copy";
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyboardMenuChoice, testing::Values(
+	KeyboardCase{"DownEnter", {"\x1f", "\n"}, kCheckNow},
+	KeyboardCase{"DownDownEnter", {"\x1f", "\x1f", "\n"}, kQuit},
+	KeyboardCase{"UpEnterIsTheLast", {"\x1e", "\n"}, kQuit},
+	KeyboardCase{"RightToEdit", {"\x1d", "Edit", "\x1f", "\n"}, kCopy},
+	KeyboardCase{"LeftRoundTheEnd", {"\x1c", "Edit", "\x1f", "\n"}, kCopy},
+	KeyboardCase{"EnterWithNothingHighlighted", {"\n", "\x1b"}, ""},
+	KeyboardCase{"Escape", {"\x1f", "\x1b"}, ""}),
+	[](const testing::TestParamInfo<KeyboardCase>& info) { return info.param.name; });
+
+TEST_F(KeyboardMenus, OtherFunctionKeysOpenNoMenu)
+{
+	Watchdog watchdog(30s);
+	layer->Key("\x10", 0, B_F9_KEY);
+	layer->Key("\x10", 0, B_F11_KEY);
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_EQ(HeadlessBackend::Get()->WaitForPopup(0), nullptr);
+}
+
+// "Ctrl+Q" stands at the right of its item, in the item's text colour;
+// the item without a shortcut has nothing there.
+TEST_F(KeyboardMenus, TheShortcutShowsAtTheItemsRight)
+{
+	Watchdog watchdog(30s);
+	PressF10(layer);
+	HeadlessWindow* popup = OpenMenu("File");
+	ASSERT_NE(popup, nullptr);
+	BRect quit = file->ItemAt(1)->Frame();
+	BRect checkNow = file->ItemAt(0)->Frame();
+	float width = be_plain_font->StringWidth("Ctrl+Q");
+	float labelEnd = quit.left + 14 + be_plain_font->StringWidth("Check Now");
+	EXPECT_GT(quit.right - 8 - width, labelEnd) << "the shortcut runs into the labels";
+	auto darkPixels = [&](BRect row) {
+		int dark = 0;
+		for (int x = (int)(row.right - 8 - width); x <= (int)(row.right - 8); x++) {
+			for (int y = (int)row.top; y <= (int)row.bottom; y++) {
+				rgb_color pixel = popup->PixelAt(x, y);
+				dark += pixel.red + pixel.green + pixel.blue < 300;
+			}
+		}
+		return dark;
+	};
+	EXPECT_GT(darkPixels(quit), 10);
+	EXPECT_EQ(darkPixels(checkNow), 0);
+	popup->SaveImage("menu-shortcut.png");
+	popup->Key("\x1b");
+	ASSERT_TRUE(layer->Sync());
+	while (HeadlessBackend::Get()->WaitForPopup(0) != nullptr)
+		snooze(1000);
 }
 
 class PopUpFixture : public testing::Test {

@@ -329,6 +329,36 @@ TEST_F(WindowInput, CloseBoxAsksQuitRequested)
 	EXPECT_FALSE(window->IsHidden()) << "a refused close leaves the window open";
 }
 
+// Ctrl+W takes the close box's way; the same letter with other modifiers,
+// or none, is a key like any other.
+TEST_F(WindowInput, CtrlWAsksQuitRequestedAsTheCloseBoxDoes)
+{
+	Watchdog watchdog(20s);
+	struct KeyCase {
+		const char* bytes;
+		uint32 modifiers;
+		bool closes;
+	};
+	const KeyCase cases[] = {
+		{"w", B_COMMAND_KEY, true},
+		{"W", B_COMMAND_KEY | B_CAPS_LOCK, true},
+		{"w", 0, false},
+		{"w", B_COMMAND_KEY | B_SHIFT_KEY, false},
+		{"w", B_OPTION_KEY, false},
+		{"e", B_COMMAND_KEY, false},
+	};
+	HeadlessWindow* layer = Start();
+	for (const KeyCase& key : cases) {
+		log.Clear();
+		layer->Key(key.bytes, key.modifiers);
+		ASSERT_TRUE(layer->Sync());
+		std::vector<std::string> expected;
+		if (key.closes)
+			expected.push_back("window:QuitRequested");
+		EXPECT_EQ(log.Entries(), expected) << key.bytes << " with modifiers " << key.modifiers;
+	}
+}
+
 TEST_F(WindowInput, UserResizeKeepsToSizeLimits)
 {
 	Watchdog watchdog(20s);

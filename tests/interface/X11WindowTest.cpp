@@ -5,6 +5,7 @@
 
 #include <Button.h>
 #include <DisplayBackend.h>
+#include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -95,6 +96,48 @@ TEST(X11Window, ClicksAndTypedKeysArrive)
 	EXPECT_NE(pixel.output.find("(0,0,255)"), std::string::npos) << pixel.output;
 	EXPECT_NE(pixel.output.find("255,255,255"), std::string::npos) << pixel.output;
 
+	QuitWindow(window);
+}
+
+// Real keys: F10 opens the menu bar's first menu, Down and Return choose
+// its first item; Ctrl+Q, the second item's shortcut, invokes it.
+class MenuBarWindow : public BWindow {
+public:
+	explicit MenuBarWindow(EventLog* log)
+		: BWindow(BRect(100, 120, 299, 219), "Pelk X11 menus", B_TITLED_WINDOW, 0), fLog(log)
+	{
+		BMenuBar* bar = new BMenuBar(BRect(0, 0, 199, 20), "menu");
+		BMenu* file = new BMenu("File");
+		file->AddItem(new BMenuItem("Check Now", new BMessage('FlMn')));
+		file->AddItem(new BMenuItem("Quit", new BMessage('FlMn'), 'Q'));
+		bar->AddItem(file);
+		AddChild(bar);
+	}
+	void MessageReceived(BMessage* message) override
+	{
+		fLog->Add("index " + std::to_string(message->FindInt32("index")));
+	}
+
+private:
+	EventLog* fLog;
+};
+
+TEST(X11Window, F10AndCtrlQReachTheMenuBar)
+{
+	Watchdog watchdog(60s);
+	ASSERT_STRNE(DisplayBackend::Default()->Name(), "headless");
+	EventLog log;
+	BWindow* window = new MenuBarWindow(&log);
+	window->Show();
+	std::string id = WindowId("Pelk X11 menus");
+	ASSERT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).status, 0);
+	ASSERT_EQ(runCommand({"xdotool", "key", "F10"}).status, 0);
+	WindowId("File");  // the menu is open
+	ASSERT_EQ(runCommand({"xdotool", "key", "--delay", "50", "Down", "Return"}).status, 0);
+	EXPECT_EQ(WaitForEntries(log, 1), std::vector<std::string>{"index 0"});
+	ASSERT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).status, 0);
+	ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+q"}).status, 0);
+	EXPECT_EQ(WaitForEntries(log, 2), (std::vector<std::string>{"index 0", "index 1"}));
 	QuitWindow(window);
 }
 

@@ -91,6 +91,22 @@ protected:
 		postAndSync(window, &item);
 	}
 
+	// "Check Now" from the keyboard: F10 opens "File", Down highlights its
+	// first item, Enter chooses it.
+	void CheckNowByKeys()
+	{
+		layerOf(window)->Key("\x10", 0, B_F10_KEY);
+		HeadlessWindow* menu = HeadlessBackend::Get()->WaitForWindow(
+			[](HeadlessWindow* shown) { return shown->IsPopup() && shown->Title() == "File"; },
+			kWait);
+		ASSERT_NE(menu, nullptr);
+		ASSERT_TRUE(menu->Sync());
+		menu->Key("\x1f");
+		menu->Key("\n");
+		sync(window);
+		sync(window);  // the chosen item posts its message: one more pass
+	}
+
 	static int32 TicksOf(pelkMailServer* server)
 	{
 		BAutolock lock(server->locker);
@@ -210,6 +226,39 @@ INSTANTIATE_TEST_SUITE_P(Table, EditFromTheMainWindow, testing::Values(
 	EditCase{"Cancel", Ending::Cancel, "bob"},
 	EditCase{"CloseBox", Ending::CloseBox, "bob"}),
 	[](const testing::TestParamInfo<EditCase>& info) { return info.param.name; });
+
+class CloseTheEditor : public MainWindowTest, public testing::WithParamInterface<bool> {};
+
+// Ctrl+W in the editor is its "Cancel": the edit is dropped, the checks go
+// on and the main window can open an editor again.
+TEST_P(CloseTheEditor, ByCtrlWOrCancelDropsTheEdit)
+{
+	Start({kFirst});
+	Select(0);
+	pelkServerWindow* editor = openEditor(window, 'EdSv', "Edit Server");
+	ASSERT_NE(editor, nullptr);
+	BMessenger alive(editor);
+	typeInto(editor, editor->serverView->hostControl, ".changed");
+	ASSERT_TRUE(Paused());
+	if (GetParam())
+		layerOf(editor)->Key("w", B_COMMAND_KEY);
+	else
+		clickButton(editor, "Cancel");
+	ASSERT_TRUE(waitUntilClosed(alive));
+	sync(window);
+	EXPECT_FALSE(EditorOpen());
+	EXPECT_FALSE(Paused());
+	EXPECT_EQ(Hosts(), std::vector<std::string>{kFirst.host});
+	pelkMailServer* row = Row(0);
+	{
+		BAutolock lock(row->locker);
+		EXPECT_EQ(std::string(row->hostName.String()), kFirst.host);
+	}
+	EXPECT_FALSE(app->finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseTheEditor, testing::Values(true, false),
+	[](const testing::TestParamInfo<bool>& info) { return info.param ? "CtrlW" : "Cancel"; });
 
 TEST_F(MainWindowTest, EditWithNothingSelectedDoesNothing)
 {
@@ -344,6 +393,7 @@ struct CheckNowCase {
 	const char* name;
 	int32 interval;
 	bool wantCheck;
+	bool byKeys;  // F10, Down, Enter; else the menu item's message
 };
 
 class CheckNowFromTheMenu : public MainWindowTest,
@@ -361,7 +411,10 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 	std::string trace;
 	{
 		StdoutCapture capture(env.root() / "trace.txt");
-		CheckNow();
+		if (GetParam().byKeys)
+			CheckNowByKeys();
+		else
+			CheckNow();
 		if (GetParam().wantCheck)
 			EXPECT_TRUE(waitFor([&] { return Status() == "Waiting..."; }));
 		else
@@ -377,8 +430,10 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckNowFromTheMenu, testing::Values(
-	CheckNowCase{"IntervalOne", 1, true},
-	CheckNowCase{"IntervalFive", 5, false}),
+	CheckNowCase{"IntervalOne", 1, true, false},
+	CheckNowCase{"IntervalFive", 5, false, false},
+	CheckNowCase{"KeysIntervalOne", 1, true, true},
+	CheckNowCase{"KeysIntervalFive", 5, false, true}),
 	[](const testing::TestParamInfo<CheckNowCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowTest, CheckNowWhileEditingOnlyPulses)
@@ -424,6 +479,42 @@ TEST_F(MainWindowTest, QuitInTheFileMenuSavesAndEnds)
 	window->PostMessage(&quit);
 	app->joinAfterQuit();
 	EXPECT_EQ(SavedHosts(env.settingsFile()), (std::vector<std::string>{kFirst.host, kSecond.host}));
+}
+
+TEST_F(MainWindowTest, CtrlQSavesAndEnds)
+{
+	Start({kFirst, kSecond});
+	std::filesystem::remove(env.settingsFile());
+	app->mainLayer()->Key("q", B_COMMAND_KEY);
+	app->joinAfterQuit();
+	EXPECT_EQ(SavedHosts(env.settingsFile()), (std::vector<std::string>{kFirst.host, kSecond.host}));
+}
+
+// What a second start without files sends: the main window, not the
+// editor opened after it, comes to the front.
+TEST_F(MainWindowTest, ARelaunchActivatesTheMainWindow)
+{
+	Start({kFirst});
+	pelkServerWindow* editor = openEditor(window, 'AdSv', "Add Server");
+	ASSERT_NE(editor, nullptr);
+	auto active = [](BWindow* which) {
+		BAutolock lock(which);
+		return which->IsActive();
+	};
+	DisplayEvent away;
+	away.type = DisplayEvent::kDeactivated;  // the user went to another window
+	for (BWindow* each : {(BWindow*)window, (BWindow*)editor}) {
+		layerOf(each)->Inject(away);
+		sync(each);
+		ASSERT_FALSE(active(each));
+	}
+	BMessage relaunch(B_SILENT_RELAUNCH);
+	relaunch.AddString("startup_id", "launcher-1-host-pelk-0_TIME42");
+	be_app->PostMessage(&relaunch);
+	EXPECT_TRUE(waitFor([&] { return active(window); }));
+	sync(editor);
+	EXPECT_FALSE(active(editor));
+	EXPECT_FALSE(app->finished());
 }
 
 TEST_F(MainWindowTest, TheCloseBoxSavesTheListAsItStood)
@@ -504,7 +595,7 @@ TEST_F(MainWindowTest, InvokingARowRunsItsCommandOnce)
 
 struct OpenEditorQuitCase {
 	const char* name;
-	bool byCloseBox;  // else "Quit" in the "File" menu
+	enum { kCloseBox, kQuitItem, kCtrlQInTheMainWindow, kCtrlQInTheEditor } how;
 };
 
 class QuitWithAnEditorOpen : public MainWindowTest,
@@ -519,20 +610,31 @@ TEST_P(QuitWithAnEditorOpen, DiscardsTheEditAndSavesTheListBeforeIt)
 	pelkServerWindow* editor = openEditor(window, 'EdSv', "Edit Server");
 	ASSERT_NE(editor, nullptr);
 	typeInto(editor, editor->serverView->hostControl, ".changed");
-	if (GetParam().byCloseBox) {
-		app->mainLayer()->CloseBox();
-	} else {
-		BMessage quit('FlMn');
-		quit.AddInt32("index", 1);
-		window->PostMessage(&quit);
+	BMessage quit('FlMn');
+	quit.AddInt32("index", 1);
+	switch (GetParam().how) {
+		case OpenEditorQuitCase::kCloseBox:
+			app->mainLayer()->CloseBox();
+			break;
+		case OpenEditorQuitCase::kQuitItem:
+			window->PostMessage(&quit);
+			break;
+		case OpenEditorQuitCase::kCtrlQInTheMainWindow:
+			app->mainLayer()->Key("q", B_COMMAND_KEY);
+			break;
+		case OpenEditorQuitCase::kCtrlQInTheEditor:
+			layerOf(editor)->Key("q", B_COMMAND_KEY);
+			break;
 	}
 	app->joinAfterQuit();
 	EXPECT_EQ(SavedHosts(env.settingsFile()), std::vector<std::string>{kFirst.host});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuitWithAnEditorOpen, testing::Values(
-	OpenEditorQuitCase{"CloseBox", true},
-	OpenEditorQuitCase{"Quit", false}),
+	OpenEditorQuitCase{"CloseBox", OpenEditorQuitCase::kCloseBox},
+	OpenEditorQuitCase{"Quit", OpenEditorQuitCase::kQuitItem},
+	OpenEditorQuitCase{"CtrlQInTheMainWindow", OpenEditorQuitCase::kCtrlQInTheMainWindow},
+	OpenEditorQuitCase{"CtrlQInTheEditor", OpenEditorQuitCase::kCtrlQInTheEditor}),
 	[](const testing::TestParamInfo<OpenEditorQuitCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <x11/X11Window.h>
 
 #include <x11/X11Backend.h>
+#include <x11/X11StartupTime.h>
 
 #include <DisplayInput.h>
 #include <OS.h>
@@ -232,6 +233,84 @@ void X11Window::Activate()
 	if (fMapped)
 		XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
 	XFlush(fDisplay);
+}
+
+// A window manager that follows the desktop's conventions asks for
+// activation through _NET_ACTIVE_WINDOW: it weighs the launch's time
+// against the user's last action before it hands over the focus. Without
+// one, the window raises and focuses itself.
+void X11Window::ActivateForStartup(const char* startupId)
+{
+	unsigned long time = 0;
+	if (startupId == nullptr || !x11_startup_time(startupId, &time))
+		time = ServerTime();
+	Window root = DefaultRootWindow(fDisplay);
+	if (WindowManagerRuns()) {
+		XEvent request = {};
+		request.xclient.type = ClientMessage;
+		request.xclient.window = fWindow;
+		request.xclient.message_type = XInternAtom(fDisplay, "_NET_ACTIVE_WINDOW", False);
+		request.xclient.format = 32;
+		request.xclient.data.l[0] = 1;  // from an application
+		request.xclient.data.l[1] = (long)time;
+		XSendEvent(fDisplay, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+			&request);
+	} else {
+		XMapRaised(fDisplay, fWindow);
+		if (fMapped)
+			XSetInputFocus(fDisplay, fWindow, RevertToParent, time);
+	}
+	XFlush(fDisplay);
+}
+
+// The window manager's check window names itself, and the root names it.
+bool X11Window::WindowManagerRuns() const
+{
+	Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+	auto checkWindow = [&](Window on) {
+		Atom type;
+		int format;
+		unsigned long count, after;
+		unsigned char* data = nullptr;
+		Window found = None;
+		if (XGetWindowProperty(fDisplay, on, check, 0, 1, False, XA_WINDOW, &type, &format,
+				&count, &after, &data) == Success && data != nullptr) {
+			if (type == XA_WINDOW && format == 32 && count == 1)
+				found = *reinterpret_cast<Window*>(data);
+			XFree(data);
+		}
+		return found;
+	};
+	Window manager = checkWindow(DefaultRootWindow(fDisplay));
+	return manager != None && checkWindow(manager) == manager;
+}
+
+// The X server's time now: the time of a property change on a window of
+// our own (CurrentTime if the answer does not come within a second).
+unsigned long X11Window::ServerTime()
+{
+	XSetWindowAttributes attributes = {};
+	attributes.event_mask = PropertyChangeMask;
+	Window probe = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), -1, -1, 1, 1, 0, 0,
+		InputOnly, CopyFromParent, CWEventMask, &attributes);
+	XChangeProperty(fDisplay, probe, fProperty, XA_STRING, 8, PropModeAppend, nullptr, 0);
+	XFlush(fDisplay);
+	unsigned long time = CurrentTime;
+	bigtime_t deadline = system_time() + 1000000;
+	for (;;) {
+		XEvent event;
+		if (XCheckTypedWindowEvent(fDisplay, probe, PropertyNotify, &event)) {
+			time = event.xproperty.time;
+			break;
+		}
+		bigtime_t left = deadline - system_time();
+		if (left <= 0)
+			break;
+		pollfd descriptor = {ConnectionNumber(fDisplay), POLLIN, 0};
+		poll(&descriptor, 1, (int)(left / 1000) + 1);
+	}
+	XDestroyWindow(fDisplay, probe);
+	return time;
 }
 
 void X11Window::Present(BRect area)
@@ -486,6 +565,8 @@ bool X11Window::TranslateKey(XKeyEvent& key, DisplayEvent* event)
 	}
 	if (const char* special = SpecialKey(sym)) {
 		event->bytes = special;
+		if (sym >= XK_F1 && sym <= XK_F12)
+			event->key = kDisplayF1Key + (int32)(sym - XK_F1);
 		return true;
 	}
 	if (length > 0 && (unsigned char)buffer[0] >= 0x20 && buffer[0] != 0x7f) {

@@ -29,6 +29,7 @@ public:
 	void SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight) override;
 	BPoint ScreenOrigin() const override;
 	void Activate() override;
+	void ActivateForStartup(const char* startupId) override;
 	void Present(BRect area) override;
 	int EventDescriptor() const override;
 	bool NextEvent(DisplayEvent* event) override;
@@ -44,6 +45,8 @@ private:
 	void AnswerSelectionRequest(const XSelectionRequestEvent& request);
 	bool ReadSelection(std::string* text);
 	void MakeImage();
+	bool WindowManagerRuns() const;
+	unsigned long ServerTime();
 	static void ConnectionLost(Display* display, void* window);
 
 	Display* fDisplay;
