@@ -10,6 +10,7 @@
 #ifndef _DISPLAY_BACKEND_H
 #define _DISPLAY_BACKEND_H
 
+#include <DisplayScale.h>
 #include <DisplayWindow.h>
 
 class DisplayBackend {
@@ -20,7 +21,11 @@ public:
 	virtual ~DisplayBackend() = default;
 	virtual const char* Name() const = 0;
 	virtual DisplayWindow* CreateWindow(const DisplayWindowOptions& options) = 0;
+	// In units: the screen's device pixels divided by the scale.
 	virtual BRect ScreenFrame() const = 0;
+	// The desktop's scale, read once when the backend starts; new windows
+	// take it.
+	virtual DisplayScale Scale() const = 0;
 	// Two clicks closer than this count as a double click.
 	virtual bigtime_t DoubleClickSpeed() const { return 500000; }
 	// Whether anyone can answer a window: false only for the headless

@@ -3,8 +3,11 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cmath>
 
-DisplayWindow::DisplayWindow(int width, int height)
+DisplayWindow::DisplayWindow(int width, int height, double scale)
+	:
+	fScale(scale)
 {
 	ReplaceSurface(width, height);
 }
@@ -20,7 +23,9 @@ void DisplayWindow::ReplaceSurface(int width, int height)
 {
 	width = width < 1 ? 1 : width;
 	height = height < 1 ? 1 : height;
-	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+		DevicePixels(width), DevicePixels(height));
+	cairo_surface_set_device_scale(surface, fScale, fScale);
 	cairo_t* cr = cairo_create(surface);
 	cairo_set_source_rgb(cr, 216 / 255.0, 216 / 255.0, 216 / 255.0);
 	cairo_paint(cr);
@@ -35,6 +40,28 @@ void DisplayWindow::ReplaceSurface(int width, int height)
 	fHeight = height;
 }
 
+// A hair less than a whole pixel is taken for it: 201 units at 1.1 are
+// 221.1 device pixels by floating point, not 222.
+int
+DisplayWindow::DevicePixels(double units) const
+{
+	return (int)std::ceil(units * fScale - 1e-6);
+}
+
+BRect
+DisplayWindow::DeviceRect(BRect units) const
+{
+	return BRect(std::floor(units.left * fScale + 1e-6), std::floor(units.top * fScale + 1e-6),
+		DevicePixels(units.right + 1) - 1, DevicePixels(units.bottom + 1) - 1);
+}
+
+BRect
+DisplayWindow::UnitRect(BRect device) const
+{
+	return BRect(std::floor(device.left / fScale), std::floor(device.top / fScale),
+		std::ceil((device.right + 1) / fScale) - 1, std::ceil((device.bottom + 1) / fScale) - 1);
+}
+
 status_t DisplayWindow::SaveImage(const char* pngPath) const
 {
 	cairo_surface_flush(fSurface);
@@ -43,7 +70,7 @@ status_t DisplayWindow::SaveImage(const char* pngPath) const
 
 rgb_color DisplayWindow::PixelAt(int x, int y) const
 {
-	if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
+	if (x < 0 || y < 0 || x >= DeviceWidth() || y >= DeviceHeight())
 		return rgb_color{0, 0, 0, 0};
 	cairo_surface_flush(fSurface);
 	const unsigned char* row = cairo_image_surface_get_data(fSurface)

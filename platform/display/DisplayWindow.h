@@ -1,5 +1,11 @@
 // DisplayWindow: one window on the display, with its backing store and its
 // input. See DisplayBackend.h for how the Interface Kit uses it.
+//
+// Everything here is in units, as the program sees its windows, except
+// where it says device pixels: the backing store has Scale() device pixels
+// per unit (cairo's device scale, so whatever draws on it draws in units
+// at the full resolution), and each backend converts sizes, positions and
+// input between units and the device pixels of its screen.
 #ifndef _DISPLAY_WINDOW_H
 #define _DISPLAY_WINDOW_H
 
@@ -61,7 +67,7 @@ struct DisplayWindowOptions {
 
 class DisplayWindow {
 public:
-	DisplayWindow(int width, int height);
+	DisplayWindow(int width, int height, double scale);
 	virtual ~DisplayWindow();
 	DisplayWindow(const DisplayWindow&) = delete;
 	DisplayWindow& operator=(const DisplayWindow&) = delete;
@@ -70,14 +76,25 @@ public:
 	cairo_surface_t* Surface() const { return fSurface; }
 	int Width() const { return fWidth; }
 	int Height() const { return fHeight; }
+	double Scale() const { return fScale; }
+	// The backing store's size in device pixels.
+	int DeviceWidth() const { return DevicePixels(fWidth); }
+	int DeviceHeight() const { return DevicePixels(fHeight); }
+	// A length in units as device pixels, rounded up.
+	int DevicePixels(double units) const;
+	// A rectangle in units (edges inclusive) as the device pixels it touches.
+	BRect DeviceRect(BRect units) const;
+	// A point in device pixels as units, and the units a device rectangle touches.
+	BPoint UnitPoint(double x, double y) const { return BPoint(x / fScale, y / fScale); }
+	BRect UnitRect(BRect device) const;
 
 	virtual void Show() = 0;
 	virtual void Hide() = 0;
 	virtual void SetTitle(const char* title) = 0;
 	virtual void MoveTo(BPoint screenWhere) = 0;
-	// Resizes the window and the backing store (pixels, not BRect widths).
+	// Resizes the window and the backing store (units, not BRect widths).
 	virtual void ResizeTo(int width, int height) = 0;
-	// In pixels; a maximum of 0 or less means unlimited.
+	// Units, not BRect widths; a maximum of 0 or less means unlimited.
 	virtual void SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight) = 0;
 	virtual BPoint ScreenOrigin() const = 0;
 	virtual void Activate() = 0;
@@ -98,7 +115,8 @@ public:
 	// False when no text came within the timeout.
 	virtual bool GetClipboardText(std::string* text, bigtime_t timeout) = 0;
 
-	// For tests and screenshots: the backing store as a PNG file, one pixel.
+	// For tests and screenshots: the backing store as a PNG file, and one
+	// pixel of it, in device pixels.
 	status_t SaveImage(const char* pngPath) const;
 	rgb_color PixelAt(int x, int y) const;
 
@@ -112,6 +130,7 @@ protected:
 
 private:
 	cairo_surface_t* fSurface = nullptr;
+	const double fScale;
 	int fWidth = 0;
 	int fHeight = 0;
 	std::mutex fSyncLock;

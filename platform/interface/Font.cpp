@@ -2,6 +2,8 @@
 
 #include <InterfaceDefs.h>
 
+#include <DisplayBackend.h>
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -13,7 +15,10 @@
 #include <tuple>
 #include <vector>
 
-static const char* kPlainFamily = "DejaVu Sans";
+// A sans serif with Helvetica's metrics, for which the layouts were drawn;
+// where it is missing, fontconfig answers with the desktop's sans serif
+// (DejaVu Sans, wider: labels may come close to their fields).
+static const char* kPlainFamily = "Liberation Sans";
 static const char* kFixedFamily = "DejaVu Sans Mono";
 static const float kPlainSize = 10.0f;
 
@@ -96,14 +101,17 @@ uint16 BFont::Face() const
 }
 
 // Scaled fonts are shared by every thread (cairo locks them itself) and kept
-// for the life of the process: a program uses only a handful.
+// for the life of the process: a program uses only a handful. The desktop's
+// text scale (DisplayScale) makes every size larger in units; the device
+// scale needs nothing here, cairo renders the glyphs at the surface's.
 cairo_scaled_font_t* BFont::ScaledFont() const
 {
 	static std::mutex lock;
 	static std::map<std::tuple<std::string, uint16, float>, cairo_scaled_font_t*> fonts;
 
+	float size = fSize * (float)DisplayBackend::Default()->Scale().text;
 	std::lock_guard<std::mutex> guard(lock);
-	auto key = std::make_tuple(std::string(fFamily.String()), fFace, fSize);
+	auto key = std::make_tuple(std::string(fFamily.String()), fFace, size);
 	auto found = fonts.find(key);
 	if (found != fonts.end())
 		return found->second;
@@ -111,13 +119,13 @@ cairo_scaled_font_t* BFont::ScaledFont() const
 	cairo_font_face_t* face = cairo_toy_font_face_create(fFamily.String(),
 		(fFace & B_ITALIC_FACE) != 0 ? CAIRO_FONT_SLANT_OBLIQUE : CAIRO_FONT_SLANT_NORMAL,
 		(fFace & B_BOLD_FACE) != 0 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-	cairo_matrix_t size, identity;
-	cairo_matrix_init_scale(&size, fSize, fSize);
+	cairo_matrix_t matrix, identity;
+	cairo_matrix_init_scale(&matrix, size, size);
 	cairo_matrix_init_identity(&identity);
 	cairo_font_options_t* options = cairo_font_options_create();
 	cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
 	cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-	cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &size, &identity, options);
+	cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &matrix, &identity, options);
 	cairo_font_options_destroy(options);
 	cairo_font_face_destroy(face);
 	fonts[key] = scaled;

@@ -1,6 +1,7 @@
 // BFont: a font family, style and size, measured and drawn with cairo's
-// fontconfig fonts. The plain system font is DejaVu Sans at 10 pixels, the
-// size the classic look was laid out for.
+// fontconfig fonts. The plain and bold system fonts are Liberation Sans at
+// 10 units (DejaVu Sans where it is missing), a sans serif with the metrics
+// the classic look was laid out for.
 #ifndef _FONT_H
 #define _FONT_H
 

@@ -262,6 +262,9 @@ BTextView::MakeFocus(bool focus)
 {
 	BView::MakeFocus(focus);
 	fDragging = false;
+	// Unfocused, the field shows its start, not a cut glyph at its left edge.
+	if (!focus)
+		fScrollX = 0;
 	Invalidate();
 }
 

@@ -4,9 +4,10 @@
 // that always stand on character boundaries. The selection runs from an
 // anchor to the caret: Shift with the arrows, Home, End or a click moves the
 // caret and keeps the anchor. The view scrolls sideways by itself so that the
-// caret stays visible. Key-downs reach KeyDown only after the view's message
-// filters (the window runs them), so a filter can rewrite, drop or redirect
-// any key before the text changes. Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V work
+// caret stays visible, and back to its start when it loses the focus.
+// Key-downs reach KeyDown only after the view's message filters (the window
+// runs them), so a filter can rewrite, drop or redirect any key before the
+// text changes. Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V work
 // with the desktop's clipboard (be_clipboard); so do the messages B_SELECT_ALL,
 // B_COPY, B_CUT and B_PASTE. A cut or a paste passes the view's filters as a
 // B_CUT or B_PASTE message first; one that a filter skips does nothing. Every edit by the

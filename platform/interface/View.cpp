@@ -609,6 +609,29 @@ float BView::StringWidth(const char* string, int32 length) const
 	return fState.font.StringWidth(string, length);
 }
 
+// A rectangle path between those edges (units), moved to the nearest whole
+// device pixels, at least one wide and high: at a fractional scale, lines,
+// bevels and fills stay crisp, and areas side by side still meet.
+static void PixelRectangle(cairo_t* cr, double left, double top, double right, double bottom)
+{
+	if (right <= left || bottom <= top)
+		return;
+	double scaleX = 1, scaleY = 1;
+	cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
+	cairo_user_to_device(cr, &left, &top);
+	cairo_user_to_device(cr, &right, &bottom);
+	double deviceLeft = std::round(left * scaleX), deviceTop = std::round(top * scaleY);
+	double deviceRight = std::max(std::round(right * scaleX), deviceLeft + 1);
+	double deviceBottom = std::max(std::round(bottom * scaleY), deviceTop + 1);
+	left = deviceLeft / scaleX;
+	top = deviceTop / scaleY;
+	right = deviceRight / scaleX;
+	bottom = deviceBottom / scaleY;
+	cairo_device_to_user(cr, &left, &top);
+	cairo_device_to_user(cr, &right, &bottom);
+	cairo_rectangle(cr, left, top, right - left, bottom - top);
+}
+
 // Drawing. Outside Draw (a tracking loop drawing at once) each call gets a
 // context of its own, clipped to the view, and the window shows the result
 // after the batch.
@@ -623,7 +646,7 @@ cairo_t* BView::BeginDrawing()
 	if (!visible.IsValid())
 		return nullptr;
 	cairo_t* cr = cairo_create(fWindow->Layer()->Surface());
-	cairo_rectangle(cr, visible.left, visible.top, visible.Width() + 1, visible.Height() + 1);
+	PixelRectangle(cr, visible.left, visible.top, visible.right + 1, visible.bottom + 1);
 	cairo_clip(cr);
 	BPoint origin = ConvertToWindow(B_ORIGIN);
 	cairo_translate(cr, origin.x, origin.y);
@@ -701,6 +724,16 @@ void BView::StrokeLine(BPoint start, BPoint end, const pattern& p)
 	if (cr == nullptr)
 		return;
 	SetSource(cr, p);
+	if (start.x == end.x || start.y == end.y) {
+		// The pixels of the line, as a square-capped stroke through their middles covers them.
+		double half = fState.penSize / 2;
+		PixelRectangle(cr, std::min(start.x, end.x) + 0.5 - half,
+			std::min(start.y, end.y) + 0.5 - half, std::max(start.x, end.x) + 0.5 + half,
+			std::max(start.y, end.y) + 0.5 + half);
+		cairo_fill(cr);
+		EndDrawing(cr);
+		return;
+	}
 	cairo_set_line_width(cr, fState.penSize);
 	cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
 	cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -719,12 +752,14 @@ void BView::StrokeRect(BRect rect, const pattern& p)
 			EndDrawing(cr);
 		return;
 	}
+	// Its four one-unit sides, each on whole device pixels.
 	SetSource(cr, p);
-	cairo_set_line_width(cr, 1);
-	cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-	cairo_rectangle(cr, rect.left + 0.5, rect.top + 0.5, rect.Width(), rect.Height());
-	cairo_stroke(cr);
-	cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+	double left = rect.left, top = rect.top, right = rect.right + 1, bottom = rect.bottom + 1;
+	PixelRectangle(cr, left, top, right, top + 1);
+	PixelRectangle(cr, left, bottom - 1, right, bottom);
+	PixelRectangle(cr, left, top, left + 1, bottom);
+	PixelRectangle(cr, right - 1, top, right, bottom);
+	cairo_fill(cr);
 	EndDrawing(cr);
 }
 
@@ -735,7 +770,7 @@ void BView::FillRect(BRect rect, const pattern& p)
 		return;
 	if (rect.IsValid()) {
 		SetSource(cr, p);
-		cairo_rectangle(cr, rect.left, rect.top, rect.Width() + 1, rect.Height() + 1);
+		PixelRectangle(cr, rect.left, rect.top, rect.right + 1, rect.bottom + 1);
 		cairo_fill(cr);
 	}
 	EndDrawing(cr);
@@ -936,14 +971,14 @@ void BView::DrawTree(cairo_t* cr, BRect dirty)
 	if (!area.IsValid())
 		return;
 	cairo_save(cr);
-	cairo_rectangle(cr, area.left, area.top, area.Width() + 1, area.Height() + 1);
+	PixelRectangle(cr, area.left, area.top, area.right + 1, area.bottom + 1);
 	cairo_clip(cr);
 	BPoint origin = ConvertToWindow(B_ORIGIN);
 	cairo_translate(cr, origin.x, origin.y);
 	BRect local = area.OffsetByCopy(-origin.x, -origin.y);
 	if (fViewColor != B_TRANSPARENT_COLOR) {
 		SetColor(cr, fViewColor, B_OP_COPY);
-		cairo_rectangle(cr, local.left, local.top, local.Width() + 1, local.Height() + 1);
+		PixelRectangle(cr, local.left, local.top, local.right + 1, local.bottom + 1);
 		cairo_fill(cr);
 	}
 	if ((fFlags & B_WILL_DRAW) != 0) {

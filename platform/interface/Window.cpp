@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 // A headless Sync marker on its way through the window's queue.
 static const uint32 kSyncReached = '_PSY';
@@ -47,7 +48,12 @@ AddProgramIdentity(DisplayWindowOptions* options)
 	const app_resources* resources = be_app_resources();
 	if (resources == nullptr)
 		return;
-	options->icons = app_icons_argb(*resources, {16, 32, 48, 64});
+	// The sizes the window manager shows, in the screen's device pixels.
+	double scale = DisplayBackend::Default()->Scale().scale;
+	std::vector<int> sizes;
+	for (int units : {16, 32, 48, 64})
+		sizes.push_back((int)std::lround(units * scale));
+	options->icons = app_icons_argb(*resources, sizes);
 	options->className = resources->app_version.short_info;
 }
 

@@ -214,6 +214,30 @@ TEST_F(TextEditingTest, TheCaretStaysVisibleInALongText)
 	EXPECT_LT(textView->PointAt(0).x, 0) << "the start has scrolled out";
 }
 
+// Scrolled and left, a field shows its start again (no cut glyph at its
+// left edge); back in it, the caret is where it was and comes into view.
+TEST_F(TextEditingTest, AFieldThatLosesTheFocusScrollsBackToItsStart)
+{
+	std::string text(200, 'w');
+	SetUpText(text.c_str(), 0, 0);
+	layer->Key(kEnd);
+	ASSERT_TRUE(layer->Sync());
+	{
+		BAutolock lock(window);
+		ASSERT_LT(textView->PointAt(0).x, 0);
+		textView->MakeFocus(false);
+		EXPECT_GE(textView->PointAt(0).x, 0) << "the start shows";
+		EXPECT_EQ(Selection(), std::make_pair(200, 200));
+		textView->MakeFocus(true);
+	}
+	layer->Key("w");
+	ASSERT_TRUE(layer->Sync());
+	BAutolock lock(window);
+	EXPECT_EQ(textView->TextLength(), 201);
+	EXPECT_LE(textView->PointAt(201).x, textView->Bounds().right);
+	EXPECT_LT(textView->PointAt(0).x, 0);
+}
+
 TEST_F(TextEditingTest, SetTextReplacesTheTextAndPutsTheCaretAtTheStart)
 {
 	SetUpText("old", 3, 3);

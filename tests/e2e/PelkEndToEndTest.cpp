@@ -59,6 +59,7 @@ const Point kSecurityField{120, 160};
 const Point kAudioAlertField{110, 275};
 const Point kBrowseButton{180, 275};
 const Point kOkButton{95, 355};
+const Point kCancelButton{164, 355};
 const Point kImapButton{125, 125};
 // The list with its header, inside its border.
 const Desktop::Geometry kListArea{5, 25, 191, 301};
@@ -600,6 +601,56 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 
 	send("B_QUIT_REQUESTED");
 	EXPECT_EQ(pelk->waitForExit(), 0);
+}
+
+// A 192 dpi desktop (the X server's Xft.dpi, loaded by xrdb): Pelk starts
+// at scale 2, both windows twice as large in device pixels with their
+// icons at twice the sizes, and a real click on "Add" where it shows at
+// that scale opens the editor.
+TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
+{
+	runChecked({"sh", "-c", "echo 'Xft.dpi: 192' | xrdb -merge"});
+	struct ClearedResources {
+		~ClearedResources() { runCommand({"xrdb", "-remove"}); }
+	} cleared;
+	auto twice = [](Point at) { return Point{at.x * 2, at.y * 2}; };
+
+	PelkProcess pelk(tracePath("scale-2"));
+	std::string window = Desktop::findWindow("Pelk");
+	Desktop::Geometry frame = Desktop::geometry(window);
+	EXPECT_EQ(frame.x, 200);
+	EXPECT_EQ(frame.y, 200);
+	EXPECT_TRUE((frame.width == 402 && frame.height == 762)
+		|| (frame.width == 400 && frame.height == 760))
+		<< frame.width << " x " << frame.height;
+	// The window manager gets the icons for 16, 32, 48 and 64 units.
+	std::string icons = runChecked({"xprop", "-id", window, "-notype", "_NET_WM_ICON"});
+	for (const char* size : {"32 x 32", "64 x 64", "96 x 96", "128 x 128"})
+		EXPECT_NE(icons.find(std::string("Icon (") + size + ")"), std::string::npos) << size;
+	EXPECT_EQ(icons.find("Icon (16 x 16)"), std::string::npos);
+	std::string mainShot = screenshot(window, "e2e-main-at-2.png");
+	// The "Add" button's outline: two device pixels, then its bevel.
+	Desktop::Color outline = Desktop::pixel(mainShot, 2 * 3 + 1, 2 * 340);
+	EXPECT_TRUE(Desktop::near(Desktop::pixel(mainShot, 2 * 3, 2 * 340), outline, 0));
+	EXPECT_FALSE(Desktop::near(Desktop::pixel(mainShot, 2 * 3 + 2, 2 * 340), outline, 8));
+	EXPECT_FALSE(Desktop::near(Desktop::pixel(mainShot, 2 * 3 - 1, 2 * 340), outline, 8));
+
+	std::string editor = openEditor(window, twice(kAddButton), "Add Server");
+	Desktop::Geometry editorFrame = Desktop::geometry(editor);
+	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 752)
+		|| (editorFrame.width == 400 && editorFrame.height == 750))
+		<< editorFrame.width << " x " << editorFrame.height;
+	// Its size limits (fixed at 201 x 376 units) in device pixels too.
+	std::string hints = runChecked({"xprop", "-id", editor, "WM_NORMAL_HINTS"});
+	EXPECT_NE(hints.find("minimum size: 402 by 752"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("maximum size: 402 by 752"), std::string::npos) << hints;
+	Desktop::type("mail.example.org");
+	screenshot(editor, "e2e-editor-at-2.png");
+	clickIn(editor, twice(kCancelButton));
+	EXPECT_TRUE(windowGone("Add Server"));
+
+	chooseFromFileMenu(window, 1);
+	EXPECT_EQ(pelk.waitForExit(), 0);
 }
 
 // A TLS mailbox, as a new one is, against a Dovecot that refuses logins in

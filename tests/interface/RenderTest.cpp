@@ -2,6 +2,7 @@
 #include "EventLog.h"
 
 #include <Font.h>
+#include <headless/HeadlessBackend.h>
 #include <String.h>
 
 #include <TempDir.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -112,6 +114,30 @@ TEST_F(Render, LinesAndRectsLightPixelCentres)
 	EXPECT_TRUE(Near(layer->PixelAt(41, 41), kGrey, 40)) << "the ellipse leaves its corners";
 }
 
+// The desktop's text scale (GDK_DPI_SCALE) makes every font larger in
+// units, measured and drawn alike; the other sizes stay.
+TEST(TextScale, EnlargesEveryFont)
+{
+	HeadlessBackend* backend = HeadlessBackend::Get();
+	ASSERT_NE(backend, nullptr);
+	float plain = be_plain_font->StringWidth("Username");
+	float bold = be_bold_font->StringWidth("Username");
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	backend->SetScale(DisplayScale{1, 1.5});
+	float largerPlain = be_plain_font->StringWidth("Username");
+	float largerBold = be_bold_font->StringWidth("Username");
+	font_height larger;
+	be_plain_font->GetHeight(&larger);
+	backend->SetScale(DisplayScale{});
+	// Hinted advances differ from size to size by a few per cent.
+	EXPECT_NEAR(largerPlain, plain * 1.5, plain * 0.1);
+	EXPECT_NEAR(largerBold, bold * 1.5, bold * 0.1);
+	EXPECT_NEAR(larger.ascent, height.ascent * 1.5, 1);
+	EXPECT_EQ(be_plain_font->Size(), 10);
+	EXPECT_EQ(be_plain_font->StringWidth("Username"), plain) << "back at 1";
+}
+
 // The links badge: "QRV" with its baseline at (15, 11) on a light view.
 TEST_F(Render, TextSitsOnItsBaseline)
 {
@@ -120,6 +146,10 @@ TEST_F(Render, TextSitsOnItsBaseline)
 		[](BView* v) { v->DrawString("QRV", BPoint(15, 11)); });
 	window->AddChild(badge);
 	float width = be_plain_font->StringWidth("QRV");
+	// The tail of the "Q" may reach into the descent; "RV" stand on the line.
+	float tailEnd = 15 + be_plain_font->StringWidth("Q");
+	font_height height;
+	be_plain_font->GetHeight(&height);
 	HeadlessWindow* layer = Start();
 	int dark = 0;
 	for (int y = 1; y <= 15; y++) {
@@ -131,7 +161,10 @@ TEST_F(Render, TextSitsOnItsBaseline)
 			// Badge coordinates are window coordinates minus one.
 			EXPECT_GE(x - 1, 14) << "ink left of the pen at " << x << "," << y;
 			EXPECT_LE(x - 1, 15 + width + 1) << "ink past the string's width";
-			EXPECT_LE(y - 1, 12) << "ink below the baseline";
+			if (x - 1 >= tailEnd)
+				EXPECT_LE(y - 1, 12) << "ink below the baseline at " << x << "," << y;
+			else
+				EXPECT_LE(y - 1, 12 + std::ceil(height.descent)) << "ink below the descent";
 		}
 	}
 	EXPECT_GT(dark, 15) << "the letters are drawn";

@@ -17,6 +17,7 @@
 #include <headless/HeadlessBackend.h>
 #include <headless/HeadlessWindow.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace pelk::test {
@@ -69,7 +70,8 @@ inline BButton* buttonLabelled(BView* parent, const char* label)
 	return nullptr;
 }
 
-// A click in the middle of a view, as the user makes it.
+// A click in the middle of a view, as the user makes it: at the device
+// pixel under that point at the window's scale.
 inline void click(BView* view)
 {
 	BWindow* window = view->Window();
@@ -79,7 +81,8 @@ inline void click(BView* view)
 		BRect bounds = view->Bounds();
 		where = view->ConvertToWindow(BPoint(bounds.Width() / 2, bounds.Height() / 2));
 	}
-	layerOf(window)->Click(where);
+	double scale = layerOf(window)->Scale();
+	layerOf(window)->Click(BPoint(std::floor(where.x * scale), std::floor(where.y * scale)));
 }
 
 inline void clickButton(pelkServerWindow* editor, const char* label)

@@ -4,6 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+
+HeadlessBackend::HeadlessBackend(bool attended)
+	:
+	fAttended(attended),
+	fScale(EnvironmentDisplayScale(nullptr))
+{
+}
 
 HeadlessBackend* HeadlessBackend::Get()
 {
@@ -12,7 +20,28 @@ HeadlessBackend* HeadlessBackend::Get()
 
 DisplayWindow* HeadlessBackend::CreateWindow(const DisplayWindowOptions& options)
 {
-	return new HeadlessWindow(options, this);
+	return new HeadlessWindow(options, Scale().scale, this);
+}
+
+BRect
+HeadlessBackend::ScreenFrame() const
+{
+	double scale = Scale().scale;
+	return BRect(0, 0, std::floor(1024 / scale) - 1, std::floor(768 / scale) - 1);
+}
+
+DisplayScale
+HeadlessBackend::Scale() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fScale;
+}
+
+void
+HeadlessBackend::SetScale(const DisplayScale& scale)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fScale = scale;
 }
 
 HeadlessWindow* HeadlessBackend::WaitForWindow(

@@ -1,5 +1,7 @@
 // The off-screen backend: windows exist only as their backing stores. Tests
 // find windows here (WaitForWindow) and drive them through HeadlessWindow.
+// Its screen is 1024 x 768 device pixels; its scale follows GDK_SCALE and
+// GDK_DPI_SCALE (there is no Xft.dpi) until a test sets another.
 #ifndef _HEADLESS_BACKEND_H
 #define _HEADLESS_BACKEND_H
 
@@ -17,15 +19,18 @@ class HeadlessBackend : public DisplayBackend {
 public:
 	// attended: chosen on purpose (PELK_DISPLAY=headless), not for want
 	// of a display.
-	explicit HeadlessBackend(bool attended) : fAttended(attended) {}
+	explicit HeadlessBackend(bool attended);
 
 	// The process's headless backend, or NULL when X11 runs.
 	static HeadlessBackend* Get();
 
 	const char* Name() const override { return "headless"; }
 	DisplayWindow* CreateWindow(const DisplayWindowOptions& options) override;
-	BRect ScreenFrame() const override { return BRect(0, 0, 1023, 767); }
+	BRect ScreenFrame() const override;
 	bool Attended() const override { return fAttended; }
+	DisplayScale Scale() const override;
+	// For tests: the windows created from now on have this scale.
+	void SetScale(const DisplayScale& scale);
 
 	// Waits until a shown window matches (NULL after the timeout).
 	HeadlessWindow* WaitForWindow(const std::function<bool(HeadlessWindow*)>& match,
@@ -42,10 +47,11 @@ public:
 
 private:
 	const bool fAttended;
-	std::mutex fLock;
+	mutable std::mutex fLock;
 	std::condition_variable fChanged;
 	std::vector<HeadlessWindow*> fWindows;
 	std::string fClipboard;
+	DisplayScale fScale;
 };
 
 #endif

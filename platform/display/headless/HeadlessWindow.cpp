@@ -4,12 +4,15 @@
 
 #include <OS.h>
 
+#include <cmath>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-HeadlessWindow::HeadlessWindow(const DisplayWindowOptions& options, HeadlessBackend* backend)
+HeadlessWindow::HeadlessWindow(const DisplayWindowOptions& options, double scale,
+	HeadlessBackend* backend)
 	:
-	DisplayWindow(options.frame.IntegerWidth() + 1, options.frame.IntegerHeight() + 1),
+	DisplayWindow(options.frame.IntegerWidth() + 1, options.frame.IntegerHeight() + 1, scale),
 	fBackend(backend),
 	fPopup(options.popup),
 	fWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
@@ -147,11 +150,12 @@ void HeadlessWindow::Inject(const std::vector<DisplayEvent>& events)
 	}
 }
 
-static DisplayEvent PointerEvent(DisplayEvent::Type type, BPoint where, uint32 buttons)
+DisplayEvent
+HeadlessWindow::PointerEvent(DisplayEvent::Type type, BPoint device, uint32 buttons) const
 {
 	DisplayEvent event;
 	event.type = type;
-	event.where = where;
+	event.where = UnitPoint(device.x, device.y);
 	event.buttons = buttons;
 	return event;
 }
@@ -211,10 +215,12 @@ void HeadlessWindow::Type(const char* text)
 	Inject(events);
 }
 
-void HeadlessWindow::Resize(int width, int height)
+void HeadlessWindow::Resize(int deviceWidth, int deviceHeight)
 {
 	DisplayEvent event;
 	event.type = DisplayEvent::kResized;
+	int width = (int)std::lround(deviceWidth / Scale());
+	int height = (int)std::lround(deviceHeight / Scale());
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		width = width < fMinWidth ? fMinWidth : width;

@@ -17,7 +17,7 @@ class HeadlessBackend;
 
 class HeadlessWindow : public DisplayWindow {
 public:
-	HeadlessWindow(const DisplayWindowOptions& options, HeadlessBackend* backend);
+	HeadlessWindow(const DisplayWindowOptions& options, double scale, HeadlessBackend* backend);
 	~HeadlessWindow() override;
 
 	void Show() override;
@@ -34,8 +34,10 @@ public:
 	void SetClipboardText(const std::string& text) override;
 	bool GetClipboardText(std::string* text, bigtime_t timeout) override;
 
-	// Test input, in window coordinates. Each call queues its events at
-	// once, so a call whose input ends the window is safe.
+	// Test input, in the window's device pixels (as a screen gives them;
+	// the same as units at scale 1). Each call queues its events at once,
+	// so a call whose input ends the window is safe. Inject takes events
+	// as the window reads them, in units.
 	void Inject(const DisplayEvent& event);
 	void Inject(const std::vector<DisplayEvent>& events);
 	void MouseDown(BPoint where, uint32 buttons = kDisplayPrimaryButton, int32 clicks = 1);
@@ -46,8 +48,9 @@ public:
 	void Key(const char* bytes, uint32 modifiers = 0, int32 key = 0);
 	// A Key for each UTF-8 character of text.
 	void Type(const char* text);
-	// As the user drags the frame: the size limits apply.
-	void Resize(int width, int height);
+	// As the user drags the frame to that many device pixels: the size
+	// limits apply.
+	void Resize(int deviceWidth, int deviceHeight);
 	void CloseBox();
 	bool Sync(bigtime_t timeout = 10000000);
 
@@ -59,6 +62,8 @@ public:
 	BRect PresentedArea() const;
 
 private:
+	DisplayEvent PointerEvent(DisplayEvent::Type type, BPoint device, uint32 buttons) const;
+
 	HeadlessBackend* fBackend;
 	const bool fPopup;
 	int fWake;

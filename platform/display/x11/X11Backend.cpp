@@ -4,9 +4,11 @@
 #include <x11/X11Window.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 #include <atomic>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,11 +60,34 @@ X11Backend* X11Backend::Open()
 	return new X11Backend(display);
 }
 
+// The desktop's Xft.dpi, as the server's resource database held it when
+// the display was opened; empty when it has none.
+static std::string
+XftDpi(Display* display)
+{
+	const char* resources = XResourceManagerString(display);
+	if (resources == nullptr)
+		return std::string();
+	XrmInitialize();
+	XrmDatabase database = XrmGetStringDatabase(resources);
+	std::string dpi;
+	char* type = nullptr;
+	XrmValue value;
+	if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
+		dpi.assign(value.addr, strnlen(value.addr, value.size));
+	XrmDestroyDatabase(database);
+	return dpi;
+}
+
 X11Backend::X11Backend(Display* display)
 	:
 	fDisplay(display),
 	fName(DisplayString(display))
 {
+	std::string dpi = XftDpi(display);
+	fScale = EnvironmentDisplayScale(dpi.empty() ? nullptr : dpi.c_str());
+	if (fScale.scale != 1 || fScale.text != 1)
+		fprintf(stderr, "Pelk display: scale %g, text %g\n", fScale.scale, fScale.text);
 }
 
 DisplayWindow* X11Backend::CreateWindow(const DisplayWindowOptions& options)
@@ -81,7 +106,8 @@ DisplayWindow* X11Backend::CreateWindow(const DisplayWindowOptions& options)
 BRect X11Backend::ScreenFrame() const
 {
 	Screen* screen = DefaultScreenOfDisplay(fDisplay);
-	return BRect(0, 0, WidthOfScreen(screen) - 1, HeightOfScreen(screen) - 1);
+	return BRect(0, 0, std::floor(WidthOfScreen(screen) / fScale.scale) - 1,
+		std::floor(HeightOfScreen(screen) / fScale.scale) - 1);
 }
 
 void X11Backend::SetClipboard(unsigned long owner, const std::string& text)

@@ -20,6 +20,7 @@ public:
 	const char* Name() const override { return fName.c_str(); }
 	DisplayWindow* CreateWindow(const DisplayWindowOptions& options) override;
 	BRect ScreenFrame() const override;
+	DisplayScale Scale() const override { return fScale; }
 
 	// The clipboard text this process owns, and the X window that owns it.
 	void SetClipboard(unsigned long owner, const std::string& text);
@@ -34,6 +35,7 @@ private:
 	std::mutex fLock;
 	unsigned long fClipboardOwner = 0;
 	std::string fClipboard;
+	DisplayScale fScale;
 };
 
 #endif

@@ -13,8 +13,9 @@
 
 #include <poll.h>
 
-#include <cstdio>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -23,7 +24,8 @@
 
 X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11Backend* backend)
 	:
-	DisplayWindow(options.frame.IntegerWidth() + 1, options.frame.IntegerHeight() + 1),
+	DisplayWindow(options.frame.IntegerWidth() + 1, options.frame.IntegerHeight() + 1,
+		backend->Scale().scale),
 	fDisplay(display),
 	fBackend(backend),
 	fPopup(options.popup)
@@ -35,8 +37,10 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 	attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
 		| ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask
 		| FocusChangeMask;
-	fWindow = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), (int)options.frame.left,
-		(int)options.frame.top, Width(), Height(), 0, CopyFromParent, InputOutput, CopyFromParent,
+	BRect device = DeviceRect(options.frame);
+	fWindow = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), (int)device.left,
+		(int)device.top, DeviceWidth(), DeviceHeight(), 0, CopyFromParent, InputOutput,
+		CopyFromParent,
 		CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attributes);
 	fGC = XCreateGC(fDisplay, fWindow, 0, nullptr);
 	XSetIOErrorExitHandler(fDisplay, ConnectionLost, this);
@@ -50,10 +54,10 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 
 	XSizeHints* hints = XAllocSizeHints();
 	hints->flags = USPosition | USSize;
-	hints->x = (int)options.frame.left;
-	hints->y = (int)options.frame.top;
-	hints->width = Width();
-	hints->height = Height();
+	hints->x = (int)device.left;
+	hints->y = (int)device.top;
+	hints->width = DeviceWidth();
+	hints->height = DeviceHeight();
 	XSetWMNormalHints(fDisplay, fWindow, hints);
 	XFree(hints);
 	SetTitle(options.title.c_str());
@@ -135,8 +139,8 @@ void X11Window::MakeImage()
 	cairo_surface_t* surface = Surface();
 	int screen = DefaultScreen(fDisplay);
 	fImage = XCreateImage(fDisplay, DefaultVisual(fDisplay, screen), DefaultDepth(fDisplay, screen),
-		ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(surface)), Width(),
-		Height(), 32, cairo_image_surface_get_stride(surface));
+		ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(surface)), DeviceWidth(),
+		DeviceHeight(), 32, cairo_image_surface_get_stride(surface));
 }
 
 void X11Window::Show()
@@ -174,7 +178,8 @@ void X11Window::MoveTo(BPoint screenWhere)
 {
 	if (fLost)
 		return;
-	XMoveWindow(fDisplay, fWindow, (int)screenWhere.x, (int)screenWhere.y);
+	BRect device = DeviceRect(BRect(screenWhere, screenWhere));
+	XMoveWindow(fDisplay, fWindow, (int)device.left, (int)device.top);
 	XFlush(fDisplay);
 }
 
@@ -184,7 +189,7 @@ void X11Window::ResizeTo(int width, int height)
 	if (fLost)
 		return;
 	MakeImage();
-	XResizeWindow(fDisplay, fWindow, Width(), Height());
+	XResizeWindow(fDisplay, fWindow, DeviceWidth(), DeviceHeight());
 	XFlush(fDisplay);
 }
 
@@ -196,12 +201,12 @@ void X11Window::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int max
 	long supplied;
 	XGetWMNormalHints(fDisplay, fWindow, hints, &supplied);
 	hints->flags |= PMinSize;
-	hints->min_width = minWidth;
-	hints->min_height = minHeight;
+	hints->min_width = DevicePixels(minWidth);
+	hints->min_height = DevicePixels(minHeight);
 	if (maxWidth > 0 && maxHeight > 0) {
 		hints->flags |= PMaxSize;
-		hints->max_width = maxWidth;
-		hints->max_height = maxHeight;
+		hints->max_width = DevicePixels(maxWidth);
+		hints->max_height = DevicePixels(maxHeight);
 	} else {
 		hints->flags &= ~PMaxSize;
 	}
@@ -217,7 +222,7 @@ BPoint X11Window::ScreenOrigin() const
 	if (fLost)
 		return BPoint(x, y);
 	XTranslateCoordinates(fDisplay, fWindow, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
-	return BPoint(x, y);
+	return UnitPoint(x, y);
 }
 
 void X11Window::Activate()
@@ -310,7 +315,7 @@ unsigned long X11Window::ServerTime()
 
 void X11Window::Present(BRect area)
 {
-	area = area & BRect(0, 0, Width() - 1, Height() - 1);
+	area = DeviceRect(area) & BRect(0, 0, DeviceWidth() - 1, DeviceHeight() - 1);
 	if (!area.IsValid() || fImage == nullptr || fLost)
 		return;
 	cairo_surface_flush(Surface());
@@ -404,14 +409,14 @@ bool X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 			bool down = xevent.type == ButtonPress;
 			event->type = down ? DisplayEvent::kMouseDown : DisplayEvent::kMouseUp;
 			event->buttons = down ? held | bit : held & ~bit;
-			event->where = BPoint(xevent.xbutton.x, xevent.xbutton.y);
+			event->where = UnitPoint(xevent.xbutton.x, xevent.xbutton.y);
 			event->modifiers = Modifiers(xevent.xbutton.state);
 			return true;
 		}
 		case MotionNotify:
 			event->type = DisplayEvent::kMouseMoved;
 			event->buttons = Buttons(xevent.xmotion.state);
-			event->where = BPoint(xevent.xmotion.x, xevent.xmotion.y);
+			event->where = UnitPoint(xevent.xmotion.x, xevent.xmotion.y);
 			event->modifiers = Modifiers(xevent.xmotion.state);
 			return true;
 		case LeaveNotify:
@@ -419,9 +424,9 @@ bool X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 			return xevent.xcrossing.mode == NotifyNormal;
 		case Expose:
 			event->type = DisplayEvent::kExposed;
-			event->rect = BRect(xevent.xexpose.x, xevent.xexpose.y,
+			event->rect = UnitRect(BRect(xevent.xexpose.x, xevent.xexpose.y,
 				xevent.xexpose.x + xevent.xexpose.width - 1,
-				xevent.xexpose.y + xevent.xexpose.height - 1);
+				xevent.xexpose.y + xevent.xexpose.height - 1));
 			return true;
 		case ConfigureNotify:
 			TranslateConfigure(xevent.xconfigure, event);
@@ -462,14 +467,15 @@ bool X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 void X11Window::TranslateConfigure(const XConfigureEvent& configure, DisplayEvent* event)
 {
 	BPoint origin = ScreenOrigin();
-	event->rect = BRect(origin.x, origin.y, origin.x + configure.width - 1,
-		origin.y + configure.height - 1);
-	if (configure.width == Width() && configure.height == Height()) {
+	int width = (int)std::lround(configure.width / Scale());
+	int height = (int)std::lround(configure.height / Scale());
+	event->rect = BRect(origin.x, origin.y, origin.x + width - 1, origin.y + height - 1);
+	if (width == Width() && height == Height()) {
 		event->type = DisplayEvent::kMoved;
 		return;
 	}
 	event->type = DisplayEvent::kResized;
-	ReplaceSurface(configure.width, configure.height);
+	ReplaceSurface(width, height);
 	MakeImage();
 }
 
