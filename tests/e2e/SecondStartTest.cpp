@@ -17,7 +17,7 @@ namespace {
 
 template <class Done>
 bool
-WaitUntil(Done done, std::chrono::milliseconds limit = 10s)
+WaitUntil(Done done, std::chrono::milliseconds limit = 20s)
 {
 	auto deadline = std::chrono::steady_clock::now() + limit;
 	while (!done()) {

@@ -39,8 +39,10 @@ public:
 
 	// The id of the first mapped window whose title is exactly TITLE; waits
 	// for it to appear, then throws.
+	// The limit is generous: under a loaded machine (the whole suite at
+	// once, under sanitizers) a program may take seconds to map its window.
 	static std::string findWindow(const std::string& title,
-		std::chrono::milliseconds timeout = std::chrono::seconds(10))
+		std::chrono::milliseconds timeout = std::chrono::seconds(30))
 	{
 		auto deadline = std::chrono::steady_clock::now() + timeout;
 		for (;;) {
