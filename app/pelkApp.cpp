@@ -22,9 +22,7 @@
 
 const char* kPelkSignature = "application/x-vnd.QRV-Pelk";
 
-pelkApp::pelkApp()
-	: BApplication(kPelkSignature),
-	  mainWindow(NULL)
+pelkApp::pelkApp() : BApplication(kPelkSignature), mainWindow(NULL)
 {
 	mainWindow = new pelkWindow(BRect(100, 100, 300, 480), "Pelk");
 	mainMessenger = BMessenger(mainWindow);
@@ -37,7 +35,8 @@ pelkApp::~pelkApp()
 	releaseKeptServers();
 }
 
-void pelkApp::MessageReceived(BMessage* message)
+void
+pelkApp::MessageReceived(BMessage* message)
 {
 	if (message->what == 'SvSr') {
 		saveServers();
@@ -46,13 +45,15 @@ void pelkApp::MessageReceived(BMessage* message)
 	BApplication::MessageReceived(message);
 }
 
-bool pelkApp::QuitRequested()
+bool
+pelkApp::QuitRequested()
 {
 	saveServers();
 	return BApplication::QuitRequested();
 }
 
-void pelkApp::RefsReceived(BMessage* message)
+void
+pelkApp::RefsReceived(BMessage* message)
 {
 	entry_ref ref;
 	if (message->FindRef("refs", 0, &ref) != B_OK)
@@ -78,7 +79,8 @@ void pelkApp::RefsReceived(BMessage* message)
 	editWindow->Unlock();
 }
 
-void pelkApp::warnIfPasswordsAreNotKept()
+void
+pelkApp::warnIfPasswordsAreNotKept()
 {
 	BKeyStore& store = pelkPasswords::keyStore();
 	if (!store.ShouldWarnUser())
@@ -111,7 +113,8 @@ pelkApp::collectServers(BMessage* settings, std::vector<pelkPasswords::Row>* row
 		copyServer(static_cast<pelkMailServer*>(keptServers.ItemAt(i)), settings, rows);
 }
 
-void pelkApp::keepServers(const BList& servers)
+void
+pelkApp::keepServers(const BList& servers)
 {
 	BAutolock lock(keptLock);
 	releaseKeptServers();
@@ -122,7 +125,8 @@ void pelkApp::keepServers(const BList& servers)
 	}
 }
 
-void pelkApp::releaseKeptServers()
+void
+pelkApp::releaseKeptServers()
 {
 	for (int32 i = 0; i < keptServers.CountItems(); i++)
 		static_cast<pelkMailServer*>(keptServers.ItemAt(i))->Release();
@@ -167,7 +171,6 @@ pelkApp::saveServers()
 	bool written = writeServers(&settings, rows);
 	warnIfPasswordsAreNotKept();
 	if (!written) {
-		(new BAlert("", "File Error", "fuck", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT))
-			->Go();
+		(new BAlert("", "File Error", "fuck", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
 	}
 }

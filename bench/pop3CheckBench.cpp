@@ -51,13 +51,13 @@ main(int argc, char** argv)
 	server.password = argv[3];
 	server.interval = 1;
 	server.security = argc == 6 ? argv[5] : "none";
-	std::vector<double> times = { TimedTick(&server) };
+	std::vector<double> times = {TimedTick(&server)};
 	if (std::atoi(argv[4]) > 0)
 		times.clear();
 	for (int run = 0; run < std::atoi(argv[4]); run++)
 		times.push_back(TimedTick(&server));
 	std::sort(times.begin(), times.end());
-	std::fprintf(
-		stderr, "%.2f %d %d\n", times[times.size() / 2], server.newCount, server.totalCount);
+	std::fprintf(stderr, "%.2f %d %d\n", times[times.size() / 2], server.newCount,
+		server.totalCount);
 	return server.totalCount > 0 ? 0 : 1;
 }

@@ -7,12 +7,12 @@
 #include <Message.h>
 #include <TextView.h>
 
-ClipboardFilter::ClipboardFilter()
-	: BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE)
+ClipboardFilter::ClipboardFilter() : BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE)
 {
 }
 
-filter_result ClipboardFilter::Filter(BMessage* message, BHandler** target)
+filter_result
+ClipboardFilter::Filter(BMessage* message, BHandler** target)
 {
 	if (message->what != B_PASTE && message->what != B_CUT)
 		return B_DISPATCH_MESSAGE;

@@ -26,19 +26,22 @@ PassControl::~PassControl()
 		delete clipboardFilter;
 }
 
-void PassControl::SetText(const char* text)
+void
+PassControl::SetText(const char* text)
 {
 	actualString.SetTo(text != NULL ? text : "");
 	BTextControl::SetText(maskOf(actualString).String());
 }
 
-BString PassControl::maskOf(const BString& text)
+BString
+PassControl::maskOf(const BString& text)
 {
 	BString stars;
 	return stars.Append('*', text.CountChars());
 }
 
-const char* PassControl::actualText() const
+const char*
+PassControl::actualText() const
 {
 	return actualString.String();
 }

@@ -7,7 +7,8 @@
 
 namespace {
 
-PassControl* passControlOf(BHandler* target)
+PassControl*
+passControlOf(BHandler* target)
 {
 	BView* view = dynamic_cast<BView*>(target);
 	return view != NULL ? dynamic_cast<PassControl*>(view->Parent()) : NULL;
@@ -26,7 +27,8 @@ typedText(BMessage* message)
 
 // Replaces the typed character with one "*": the first byte becomes '*'
 // and the further bytes of a multi-byte character go.
-void maskCharacter(BMessage* message)
+void
+maskCharacter(BMessage* message)
 {
 	message->ReplaceInt8("byte", 0, '*');
 	type_code type;
@@ -41,8 +43,7 @@ void maskCharacter(BMessage* message)
 
 }  // namespace
 
-myFilter::myFilter()
-	: BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, B_KEY_DOWN)
+myFilter::myFilter() : BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, B_KEY_DOWN)
 {
 }
 
@@ -50,7 +51,8 @@ myFilter::~myFilter()
 {
 }
 
-filter_result myFilter::Filter(BMessage* message, BHandler** target)
+filter_result
+myFilter::Filter(BMessage* message, BHandler** target)
 {
 	int32 modifiers;
 	if (message->FindInt32("modifiers", &modifiers) == B_OK && (modifiers & B_COMMAND_KEY) != 0)
@@ -69,8 +71,7 @@ filter_result myFilter::Filter(BMessage* message, BHandler** target)
 				*target = view->Parent();
 			return B_DISPATCH_MESSAGE;
 		case B_ENTER:
-		case B_DELETE:
-			return B_SKIP_MESSAGE;
+		case B_DELETE: return B_SKIP_MESSAGE;
 	}
 	if (byte < 32)
 		return B_DISPATCH_MESSAGE;

@@ -29,7 +29,8 @@ const struct {
 	{"None", "none"},
 };
 
-BBox* makeBox(BRect frame, const char* label)
+BBox*
+makeBox(BRect frame, const char* label)
 {
 	BBox* box = new BBox(frame, NULL, B_FOLLOW_LEFT | B_FOLLOW_TOP, kBoxFlags, B_FANCY_BORDER);
 	box->SetLabel(label);
@@ -38,8 +39,7 @@ BBox* makeBox(BRect frame, const char* label)
 
 }  // namespace
 
-pelkServerView::pelkServerView(BRect frame, const char* name)
-	: BView(frame, name, 0, B_WILL_DRAW)
+pelkServerView::pelkServerView(BRect frame, const char* name) : BView(frame, name, 0, B_WILL_DRAW)
 {
 	SetViewColor(216, 216, 216, 255);
 	buildServerBox();
@@ -47,8 +47,8 @@ pelkServerView::pelkServerView(BRect frame, const char* name)
 	buildButtons();
 }
 
-BTextControl* pelkServerView::addTextField(BBox* box, BRect frame, const char* label,
-	float divider, uint32 code)
+BTextControl*
+pelkServerView::addTextField(BBox* box, BRect frame, const char* label, float divider, uint32 code)
 {
 	BTextControl* control = new BTextControl(frame, "", label, "", new BMessage(code),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
@@ -57,23 +57,23 @@ BTextControl* pelkServerView::addTextField(BBox* box, BRect frame, const char* l
 	return control;
 }
 
-void pelkServerView::buildServerBox()
+void
+pelkServerView::buildServerBox()
 {
 	BBox* box = makeBox(BRect(5, 5, 195, 180), "Server Information");
 	AddChild(box);
 	hostControl = addTextField(box, BRect(5, 25, 185, 35), "Server", 50, 'HtNm');
 	userControl = addTextField(box, BRect(5, 50, 185, 70), "Username", 50, 'UsrN');
-	passControl = new PassControl(BRect(5, 75, 185, 95), "", "Password", "",
-		new BMessage('Pswd'));
+	passControl = new PassControl(BRect(5, 75, 185, 95), "", "Password", "", new BMessage('Pswd'));
 	passControl->SetDivider(50);
 	box->AddChild(passControl);
 
 	BView* protocolView = new BView(BRect(5, 110, 185, 140), "", 0, 0);
 	protocolView->SetViewColor(216, 216, 216, 255);
-	pop3Button = new BRadioButton(BRect(15, 0, 100, 20), "", "POP3",
-		new BMessage('POP3'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
-	imapButton = new BRadioButton(BRect(105, 0, 180, 20), "", "IMAP",
-		new BMessage('IMAP'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	pop3Button = new BRadioButton(BRect(15, 0, 100, 20), "", "POP3", new BMessage('POP3'),
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	imapButton = new BRadioButton(BRect(105, 0, 180, 20), "", "IMAP", new BMessage('IMAP'),
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	protocolView->AddChild(pop3Button);
 	protocolView->AddChild(imapButton);
 	pop3Button->SetValue(1);
@@ -81,7 +81,8 @@ void pelkServerView::buildServerBox()
 	buildSecurityField(box);
 }
 
-void pelkServerView::buildSecurityField(BBox* box)
+void
+pelkServerView::buildSecurityField(BBox* box)
 {
 	BPopUpMenu* menu = new BPopUpMenu("Security");
 	for (const auto& entry : kSecurities)
@@ -93,13 +94,15 @@ void pelkServerView::buildSecurityField(BBox* box)
 	box->AddChild(securityField);
 }
 
-const char* pelkServerView::security() const
+const char*
+pelkServerView::security() const
 {
 	int32 marked = securityField->Menu()->IndexOf(securityField->Menu()->FindMarked());
 	return kSecurities[marked > 0 ? marked : 0].value;
 }
 
-void pelkServerView::setSecurity(const char* security)
+void
+pelkServerView::setSecurity(const char* security)
 {
 	int32 index = 0;
 	for (int32 i = 0; i < (int32)(sizeof kSecurities / sizeof kSecurities[0]); i++) {
@@ -109,13 +112,13 @@ void pelkServerView::setSecurity(const char* security)
 	securityField->Menu()->ItemAt(index)->SetMarked(true);
 }
 
-void pelkServerView::buildOptionsBox()
+void
+pelkServerView::buildOptionsBox()
 {
 	BBox* box = makeBox(BRect(5, 190, 195, 335), "Options");
 	AddChild(box);
-	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1,
-		61, B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1, 61,
+		B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
 	freqSlider->SetHashMarks(B_HASH_MARKS_BOTTOM);
 	freqSlider->SetHashMarkCount(7);
 	freqSlider->SetLimitLabels("1 Min", "1 Hour");
@@ -129,7 +132,8 @@ void pelkServerView::buildOptionsBox()
 	commandControl = addTextField(box, BRect(5, 105, 185, 125), "Command", 55, 'Cmnd');
 }
 
-void pelkServerView::buildButtons()
+void
+pelkServerView::buildButtons()
 {
 	BButton* ok = new BButton(BRect(70, 345, 120, 365), "", "Ok", new BMessage('OkBt'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
@@ -139,7 +143,8 @@ void pelkServerView::buildButtons()
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 
-void pelkServerView::AttachedToWindow()
+void
+pelkServerView::AttachedToWindow()
 {
 	hostControl->MakeFocus(true);
 }

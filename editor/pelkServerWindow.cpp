@@ -15,8 +15,7 @@
 
 pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* messenger,
 	pelkMailServer* server)
-	: BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE,
-		B_CURRENT_WORKSPACE),
+	: BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
 	  mailServer(server),
 	  serverView(NULL),
 	  filePanel(NULL),
@@ -43,7 +42,8 @@ pelkServerWindow::~pelkServerWindow()
 		mailServer->Release();
 }
 
-void pelkServerWindow::showServer()
+void
+pelkServerWindow::showServer()
 {
 	mailServer->locker.Lock();
 	serverView->setSecurity(mailServer->security.String());
@@ -59,7 +59,8 @@ void pelkServerWindow::showServer()
 	serverView->imapButton->SetValue(imap ? 1 : 0);
 }
 
-void pelkServerWindow::MessageReceived(BMessage* message)
+void
+pelkServerWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case 'OkBt':
@@ -72,22 +73,20 @@ void pelkServerWindow::MessageReceived(BMessage* message)
 			cancelFunc();
 			Quit();
 			break;
-		case 'SdEt':
-			filePanel->Show();
-			break;
-		default:
-			BWindow::MessageReceived(message);
-			break;
+		case 'SdEt': filePanel->Show(); break;
+		default: BWindow::MessageReceived(message); break;
 	}
 }
 
-bool pelkServerWindow::QuitRequested()
+bool
+pelkServerWindow::QuitRequested()
 {
 	cancelFunc();
 	return true;
 }
 
-void pelkServerWindow::okFunc()
+void
+pelkServerWindow::okFunc()
 {
 	BMessage report;
 	if (mailServer != NULL) {
@@ -111,12 +110,12 @@ void pelkServerWindow::okFunc()
 // form stays open to mend it. The port does not matter here. The alert is
 // shown, not waited for: the editor keeps drawing and stays unlocked while
 // it is up.
-bool pelkServerWindow::serverAccepted()
+bool
+pelkServerWindow::serverAccepted()
 {
 	const char* reason = NULL;
 	switch (LayerServerAddress::parse(serverView->hostControl->Text(), 110).problem) {
-		case LayerServerAddress::kNoProblem:
-			return true;
+		case LayerServerAddress::kNoProblem: return true;
 		case LayerServerAddress::kBadPort:
 			reason = "The server's port must be a number from 1 to 65535.";
 			break;
@@ -128,13 +127,15 @@ bool pelkServerWindow::serverAccepted()
 	return false;
 }
 
-void pelkServerWindow::cancelFunc()
+void
+pelkServerWindow::cancelFunc()
 {
 	BMessage report('EdtD');
 	messenger->SendMessage(&report, (BHandler*)NULL, B_INFINITE_TIMEOUT);
 }
 
-void pelkServerWindow::fillServer()
+void
+pelkServerWindow::fillServer()
 {
 	mailServer->locker.Lock();
 	mailServer->security = serverView->security();
@@ -155,7 +156,8 @@ void pelkServerWindow::fillServer()
 	mailServer->locker.Unlock();
 }
 
-void pelkServerWindow::clearView()
+void
+pelkServerWindow::clearView()
 {
 	serverView->setSecurity("tls");
 	serverView->hostControl->SetText("");

@@ -15,8 +15,7 @@ class pelkServerView;
 
 class pelkServerWindow : public BWindow {
 public:
-	pelkServerWindow(BRect frame, const char* title, BMessenger* messenger,
-		pelkMailServer* server);
+	pelkServerWindow(BRect frame, const char* title, BMessenger* messenger, pelkMailServer* server);
 	~pelkServerWindow() override;
 
 	void MessageReceived(BMessage* message) override;

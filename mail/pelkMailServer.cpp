@@ -334,8 +334,7 @@ pelkMailServer::leaveList()
 }
 
 void
-pelkMailServer::DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex,
-	bool complete)
+pelkMailServer::DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex, bool complete)
 {
 	if (lastCheckFailed())
 		drawFailedCell(owner, itemColumnRect, columnIndex);
@@ -363,8 +362,8 @@ pelkMailServer::drawFailedCell(BView* owner, BRect cell, int32 columnIndex)
 	font.TruncateString(&shown, B_TRUNCATE_END, cell.right + 1 - kCellPadding - left);
 	font_height height;
 	font.GetHeight(&height);
-	float baseline
-		= std::floor(cell.top + (cell.Height() + 1 + height.ascent - height.descent) / 2);
+	float baseline =
+		std::floor(cell.top + (cell.Height() + 1 + height.ascent - height.descent) / 2);
 	owner->SetHighColor(kErrorColor);
 	owner->SetLowColor(background);
 	owner->DrawString(shown.String(), BPoint(left, baseline));
@@ -408,8 +407,7 @@ pelkMailServer::checkMail()
 	sendStatus("Checking Mail");
 	// Again when the user has just trusted the server's certificate, and on
 	// a new connection when the one kept for IDLE was lost.
-	while (runCheck()) {
-	}
+	while (runCheck()) {}
 
 	locker.Lock();
 	tickCounter = 0;
@@ -632,8 +630,8 @@ pelkMailServer::askToTrust()
 		text << (i % 32 == 28 ? "\n" : " ");
 	}
 	text << "\nTrust this certificate for this mailbox?";
-	BAlert* alert = new BAlert("", text.String(), "Trust", "Cancel", NULL, B_WIDTH_AS_USUAL,
-		B_WARNING_ALERT);
+	BAlert* alert =
+		new BAlert("", text.String(), "Trust", "Cancel", NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	alert->SetShortcut(1, B_ESCAPE);
 	if (alert->Go() != 0)
 		return false;
@@ -691,8 +689,7 @@ pelkMailServer::exchangeOneAtATime(const BString& user, const BString& pass)
 	// The listing, not STAT, says what the mailbox holds; STAT only says
 	// whether to ask for it.
 	identifierList list;
-	if (pop3Reply::messageCount(line) > 0
-		&& (!readReply("uidl", &line) || !readIdentifiers(&list)))
+	if (pop3Reply::messageCount(line) > 0 && (!readReply("uidl", &line) || !readIdentifiers(&list)))
 		return false;
 	storeResult(&list);
 	return true;
@@ -703,8 +700,7 @@ pelkMailServer::exchangeOneAtATime(const BString& user, const BString& pass)
 // goes out whatever STAT will say; after a count of 0 its reply is read
 // and ignored, so the result is the one-at-a-time check's.
 bool
-pelkMailServer::exchangeInOneWrite(const BString& user, const BString& pass,
-	bool withCapabilities)
+pelkMailServer::exchangeInOneWrite(const BString& user, const BString& pass, bool withCapabilities)
 {
 	BString batch;
 	if (withCapabilities)

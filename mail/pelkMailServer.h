@@ -117,10 +117,11 @@ public:
 	BString userName;
 	BString password;
 	BString commandLine;  // run through the shell when the row is invoked
-	int32 protocol;  // 'POP3' (port 110, TLS 995) or 'IMAP' (143, TLS 993) unless the host gives one
-	int32 interval;  // ticks (minutes) between checks
-	BString soundPath;  // alert sound file; may be empty
-	BString security;  // "tls", "starttls" or "none"
+	int32
+		protocol;  // 'POP3' (port 110, TLS 995) or 'IMAP' (143, TLS 993) unless the host gives one
+	int32 interval;       // ticks (minutes) between checks
+	BString soundPath;    // alert sound file; may be empty
+	BString security;     // "tls", "starttls" or "none"
 	BString certificate;  // pinned leaf certificate: SHA-256 in hex, or empty
 	int32 newCount;
 	int32 totalCount;
@@ -191,22 +192,22 @@ private:
 
 	BMessenger mainWindowOfCheck();
 
-	bool checking;  // a check of this record runs
-	bool idling;  // its thread waits in IDLE
-	bool idleDue;  // a tick made a check due while it waits
-	bool hangingUp;  // hangUp() since the check began
+	bool checking;           // a check of this record runs
+	bool idling;             // its thread waits in IDLE
+	bool idleDue;            // a tick made a check due while it waits
+	bool hangingUp;          // hangUp() since the check began
 	bigtime_t receiveLimit;  // the reply limit the connection has now
-	BString checkError;  // the first error status of the check under way
-	bool failed;  // the last check failed
-	BString result;  // the last check's result, as lastResult() gives it
-	BString keyCache;  // cache name of the key the identifiers belong to
-	BString leftCache;  // cache name before the last startAfresh
-	bool cacheStale;  // the identifiers changed since they were written
+	BString checkError;      // the first error status of the check under way
+	bool failed;             // the last check failed
+	BString result;          // the last check's result, as lastResult() gives it
+	BString keyCache;        // cache name of the key the identifiers belong to
+	BString leftCache;       // cache name before the last startAfresh
+	bool cacheStale;         // the identifiers changed since they were written
 	bool inList;
-	bool secured;  // the check's mailbox is "tls" or "starttls"
+	bool secured;                // the check's mailbox is "tls" or "starttls"
 	BString refusedCertificate;  // fingerprint of the last check's refused one
 	BString refusedCause;
-	BString trustAsked;  // the fingerprint the user was last asked to trust
+	BString trustAsked;     // the fingerprint the user was last asked to trust
 	BMessenger mainWindow;  // where the check's status and cells go
 	std::atomic<int32> useCount;
 	pop3LineReader reader;  // lines of the connection of the check in progress

@@ -1,8 +1,6 @@
 #include "pop3LineReader.h"
 
-pop3LineReader::pop3LineReader()
-	: fStart(0),
-	  fDiscarding(false)
+pop3LineReader::pop3LineReader() : fStart(0), fDiscarding(false)
 {
 }
 

@@ -33,7 +33,7 @@ private:
 	void Take(BString* line, size_t length, size_t skip);
 
 	std::string fBytes;
-	size_t fStart;  // first byte not yet taken
+	size_t fStart;     // first byte not yet taken
 	bool fDiscarding;  // dropping the rest of an over-long line
 };
 

@@ -36,12 +36,14 @@ pelkQRVView::~pelkQRVView()
 	delete linkMenu;
 }
 
-void pelkQRVView::Draw(BRect)
+void
+pelkQRVView::Draw(BRect)
 {
 	DrawString("QRV", BPoint(15, 11));
 }
 
-void pelkQRVView::MouseDown(BPoint where)
+void
+pelkQRVView::MouseDown(BPoint where)
 {
 	BMenuItem* chosen = linkMenu->Go(ConvertToScreen(where), false, false, false);
 	if (chosen == NULL)

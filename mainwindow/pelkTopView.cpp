@@ -32,7 +32,8 @@ pelkTopView::pelkTopView(BRect frame, const char* name)
 	buildStatusArea();
 }
 
-void pelkTopView::buildMenu()
+void
+pelkTopView::buildMenu()
 {
 	menuBar = new BMenuBar(BRect(0, 0, 200, 20), "menu", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
 		B_ITEMS_IN_ROW, true);
@@ -43,12 +44,13 @@ void pelkTopView::buildMenu()
 	AddChild(menuBar);
 }
 
-void pelkTopView::buildListView()
+void
+pelkTopView::buildListView()
 {
 	BView* container = NULL;
-	serverList = new ColumnListView(BRect(5, 25, 195, 325), &container, NULL,
-		B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE,
-		B_SINGLE_SELECTION_LIST, false, false, false, false, B_FANCY_BORDER, be_plain_font);
+	serverList = new ColumnListView(BRect(5, 25, 195, 325), &container, NULL, B_FOLLOW_TOP_BOTTOM,
+		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_SINGLE_SELECTION_LIST, false, false, false,
+		false, B_FANCY_BORDER, be_plain_font);
 	serverList->AddColumn(new CLVColumn("Server", 105, 0xC00, 100));
 	serverList->AddColumn(new CLVColumn("New", 40, 0, 40));
 	serverList->AddColumn(new CLVColumn("Total", 45, 0, 40));
@@ -64,7 +66,8 @@ void pelkTopView::buildListView()
 // count must not make the start-up build millions of them.
 static const int32 kMaxRowsBeyondArrays = 100;
 
-static int32 storedServerCount(const BMessage& settings)
+static int32
+storedServerCount(const BMessage& settings)
 {
 	int32 count = settings.FindInt32("pelk:length");
 	if (count <= 0)
@@ -84,7 +87,8 @@ static int32 storedServerCount(const BMessage& settings)
 // Appends one row per mailbox stored in the settings file. A file that
 // cannot be used is set aside and reported (pelkSettingsFile), never taken
 // for an empty list in silence.
-void pelkTopView::readSettings()
+void
+pelkTopView::readSettings()
 {
 	BMessage settings;
 	if (!pelkSettingsFile::read(&settings))
@@ -98,7 +102,8 @@ void pelkTopView::readSettings()
 	pelkApp::warnIfPasswordsAreNotKept();
 }
 
-void pelkTopView::buildButtons()
+void
+pelkTopView::buildButtons()
 {
 	const struct {
 		BRect frame;
@@ -115,18 +120,19 @@ void pelkTopView::buildButtons()
 	}
 }
 
-void pelkTopView::buildStatusArea()
+void
+pelkTopView::buildStatusArea()
 {
 	const uint32 boxFlags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP;
-	BBox* outerBox = new BBox(BRect(-5, 361, 202, 382), NULL, B_FOLLOW_BOTTOM, boxFlags,
-		B_FANCY_BORDER);
-	BBox* statusBox = new BBox(BRect(6, 2, 150, 19), NULL, B_FOLLOW_BOTTOM, boxFlags,
-		B_FANCY_BORDER);
-	BBox* badgeBox = new BBox(BRect(152, 2, 205, 19), NULL, B_FOLLOW_BOTTOM, boxFlags,
-		B_FANCY_BORDER);
+	BBox* outerBox =
+		new BBox(BRect(-5, 361, 202, 382), NULL, B_FOLLOW_BOTTOM, boxFlags, B_FANCY_BORDER);
+	BBox* statusBox =
+		new BBox(BRect(6, 2, 150, 19), NULL, B_FOLLOW_BOTTOM, boxFlags, B_FANCY_BORDER);
+	BBox* badgeBox =
+		new BBox(BRect(152, 2, 205, 19), NULL, B_FOLLOW_BOTTOM, boxFlags, B_FANCY_BORDER);
 
-	statusView = new BStringView(BRect(1, 1, 140, 15), "", "Waiting . . .", B_FOLLOW_BOTTOM,
-		B_WILL_DRAW);
+	statusView =
+		new BStringView(BRect(1, 1, 140, 15), "", "Waiting . . .", B_FOLLOW_BOTTOM, B_WILL_DRAW);
 	statusView->SetViewColor(100, 100, 100);
 	statusBox->AddChild(statusView);
 	badgeBox->AddChild(new pelkQRVView(BRect(1, 1, 50, 15), "QRV"));
@@ -136,7 +142,8 @@ void pelkTopView::buildStatusArea()
 	AddChild(outerBox);
 }
 
-void pelkTopView::Pulse()
+void
+pelkTopView::Pulse()
 {
 	printf("--Pulse\n");
 	fflush(stdout);

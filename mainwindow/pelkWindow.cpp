@@ -34,7 +34,8 @@ const LinkPage kLinkPages[] = {
 	{'BeWb', "https://web.archive.org/web/2000/http://www.be.com/"},
 };
 
-const char* linkPage(uint32 code)
+const char*
+linkPage(uint32 code)
 {
 	for (const LinkPage& page : kLinkPages) {
 		if (page.code == code)
@@ -74,56 +75,34 @@ pelkWindow::~pelkWindow()
 	delete messenger;
 }
 
-void pelkWindow::MessageReceived(BMessage* message)
+void
+pelkWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case 'AdSv':
-			addServer();
-			break;
-		case 'EdSv':
-			editServer();
-			break;
-		case 'RmSv':
-			removeFromList();
-			break;
-		case 'AddD':
-			addToList(message);
-			break;
-		case 'EdtD':
-			editListDone(message);
-			break;
-		case 'Cmnd':
-			commandFunc(message);
-			break;
-		case 'StMg':
-			updateStatus(message);
-			break;
-		case 'SlSv':
-			showSelectedResult();
-			break;
-		case 'NtOp':
-			openFromNotification(message);
-			break;
-		case 'FlMn':
-			fileMenuMessage(message);
-			break;
+		case 'AdSv': addServer(); break;
+		case 'EdSv': editServer(); break;
+		case 'RmSv': removeFromList(); break;
+		case 'AddD': addToList(message); break;
+		case 'EdtD': editListDone(message); break;
+		case 'Cmnd': commandFunc(message); break;
+		case 'StMg': updateStatus(message); break;
+		case 'SlSv': showSelectedResult(); break;
+		case 'NtOp': openFromNotification(message); break;
+		case 'FlMn': fileMenuMessage(message); break;
 		case 'QRVw':
 		case 'Lumo':
 		case 'Bggr':
 		case 'BeNw':
-		case 'BeWb':
-			linkFunc(linkPage(message->what));
-			break;
-		default:
-			be_app->PostMessage(message);
-			break;
+		case 'BeWb': linkFunc(linkPage(message->what)); break;
+		default: be_app->PostMessage(message); break;
 	}
 }
 
 // The window closes at once; the application saves afterwards, in its own
 // thread. So that the save never reads a window that is gone, the window
 // leaves its rows, as they stand now, to the application.
-bool pelkWindow::QuitRequested()
+bool
+pelkWindow::QuitRequested()
 {
 	BList rows;
 	for (int32 i = 0; i < topView->serverList->CountItems(); i++) {
@@ -135,7 +114,8 @@ bool pelkWindow::QuitRequested()
 	return true;
 }
 
-void pelkWindow::addServer()
+void
+pelkWindow::addServer()
 {
 	if (editorOpen)
 		return;
@@ -145,7 +125,8 @@ void pelkWindow::addServer()
 	editorOpen = true;
 }
 
-void pelkWindow::editServer()
+void
+pelkWindow::editServer()
 {
 	if (editorOpen)
 		return;
@@ -160,7 +141,8 @@ void pelkWindow::editServer()
 	editorOpen = true;
 }
 
-void pelkWindow::removeFromList()
+void
+pelkWindow::removeFromList()
 {
 	pelkMailServer* server = static_cast<pelkMailServer*>(
 		topView->serverList->RemoveItem(topView->serverList->CurrentSelection()));
@@ -175,7 +157,8 @@ void pelkWindow::removeFromList()
 	saveNow();
 }
 
-void pelkWindow::addToList(BMessage* message)
+void
+pelkWindow::addToList(BMessage* message)
 {
 	pelkMailServer* server = NULL;
 	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
@@ -186,7 +169,8 @@ void pelkWindow::addToList(BMessage* message)
 	editorOpen = false;
 }
 
-void pelkWindow::editListDone(BMessage* message)
+void
+pelkWindow::editListDone(BMessage* message)
 {
 	topView->paused = false;
 	// An edited record comes with the editor's use of it, given up here.
@@ -214,7 +198,8 @@ pelkWindow::saveNow()
 	be_app->PostMessage('SvSr');
 }
 
-void pelkWindow::commandFunc(BMessage* message)
+void
+pelkWindow::commandFunc(BMessage* message)
 {
 	printf("\\ commandFunc() \n");
 	fflush(stdout);
@@ -229,7 +214,8 @@ void pelkWindow::commandFunc(BMessage* message)
 // The rows are redrawn at once: a check that posts its status has just
 // changed its row's cells or its failure mark. "Waiting..." ends a check;
 // while a row is selected, its last result says more.
-void pelkWindow::updateStatus(BMessage* message)
+void
+pelkWindow::updateStatus(BMessage* message)
 {
 	const char* status = message->FindString("pelk:status");
 	topView->serverList->Invalidate();
@@ -242,7 +228,8 @@ void pelkWindow::updateStatus(BMessage* message)
 
 // The selected row's last result, or "Waiting..." when no row is selected
 // or the selected one has not been checked yet.
-void pelkWindow::showSelectedResult()
+void
+pelkWindow::showSelectedResult()
 {
 	pelkMailServer* server = selectedServer();
 	BString result = server != NULL ? server->lastResult() : BString();
@@ -251,7 +238,8 @@ void pelkWindow::showSelectedResult()
 
 // "Open" in a mailbox's notification: its command line, as a double-click
 // on its row runs it. The row may have gone since.
-void pelkWindow::openFromNotification(BMessage* message)
+void
+pelkWindow::openFromNotification(BMessage* message)
 {
 	int32 tag = message->FindInt32("pelk:mailbox");
 	ColumnListView* list = topView->serverList;
@@ -264,14 +252,16 @@ void pelkWindow::openFromNotification(BMessage* message)
 	}
 }
 
-pelkMailServer* pelkWindow::selectedServer()
+pelkMailServer*
+pelkWindow::selectedServer()
 {
 	ColumnListView* list = topView->serverList;
 	return static_cast<pelkMailServer*>(list->ItemAt(list->CurrentSelection()));
 }
 
 // A mailbox's cached identifiers go with the last row of its key.
-void pelkWindow::forgetCacheIfUnused(const BString& cacheName)
+void
+pelkWindow::forgetCacheIfUnused(const BString& cacheName)
 {
 	if (cacheName.Length() == 0)
 		return;
@@ -283,19 +273,17 @@ void pelkWindow::forgetCacheIfUnused(const BString& cacheName)
 	identifierCache::remove(cacheName);
 }
 
-void pelkWindow::fileMenuMessage(BMessage* message)
+void
+pelkWindow::fileMenuMessage(BMessage* message)
 {
 	switch (message->FindInt32("index")) {
-		case 0:
-			topView->Pulse();
-			break;
-		case 1:
-			be_app->PostMessage(B_QUIT_REQUESTED);
-			break;
+		case 0: topView->Pulse(); break;
+		case 1: be_app->PostMessage(B_QUIT_REQUESTED); break;
 	}
 }
 
-void pelkWindow::linkFunc(const char* url)
+void
+pelkWindow::linkFunc(const char* url)
 {
 	BString command("NetPositive ");
 	command << url << " &";

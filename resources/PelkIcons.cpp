@@ -10,24 +10,26 @@ namespace {
 
 // Indices into the system colour map: 216 + n are greys, the rest the
 // colour cube (red * 36 + green * 6 + blue, each 0 to 5).
-constexpr uint8 colorOf(char c)
+constexpr uint8
+colorOf(char c)
 {
 	switch (c) {
-		case 'k': return 216;          // black outline
+		case 'k': return 216;                 // black outline
 		case 'B': return 0 * 36 + 1 * 6 + 3;  // dark blue
 		case 'b': return 0 * 36 + 2 * 6 + 5;  // blue
 		case 'l': return 2 * 36 + 3 * 6 + 5;  // light blue
-		case 'R': return 3 * 36;       // dark red
-		case 'r': return 5 * 36;       // red
+		case 'R': return 3 * 36;              // dark red
+		case 'r': return 5 * 36;              // red
 		case 'g': return 2 * 36 + 2 * 6 + 2;  // grey post
-		case 'w': return 215;          // white
+		case 'w': return 215;                 // white
 		case 'y': return 5 * 36 + 5 * 6 + 3;  // cream letter
 		default: return B_TRANSPARENT_MAGIC_CMAP8;
 	}
 }
 
 template <size_t N>
-constexpr std::array<uint8, N> fromArt(const char* art)
+constexpr std::array<uint8, N>
+fromArt(const char* art)
 {
 	std::array<uint8, N> bits{};
 	for (size_t i = 0; i < N; i++)
@@ -93,7 +95,8 @@ constexpr const char* kMiniArt =
 typedef std::array<vector_icon_op, 5> Box;
 
 // The rectangle from (left, top) to (right, bottom), in icon units.
-constexpr Box box(float left, float top, float right, float bottom)
+constexpr Box
+box(float left, float top, float right, float bottom)
 {
 	return {{{B_ICON_MOVE, left, top}, {B_ICON_LINE, right, top}, {B_ICON_LINE, right, bottom},
 		{B_ICON_LINE, left, bottom}, {B_ICON_CLOSE, 0, 0}}};
@@ -102,7 +105,8 @@ constexpr Box box(float left, float top, float right, float bottom)
 typedef std::array<vector_icon_op, 11> Arch;
 
 // A box whose top corners are rounded by `round` units: the mailbox.
-constexpr Arch arch(float left, float top, float right, float bottom, float round)
+constexpr Arch
+arch(float left, float top, float right, float bottom, float round)
 {
 	const float k = round * 0.45f;  // control points of a quarter circle
 	return {{{B_ICON_MOVE, left, bottom}, {B_ICON_LINE, left, top + round},
@@ -114,7 +118,8 @@ constexpr Arch arch(float left, float top, float right, float bottom, float roun
 
 typedef std::array<vector_icon_op, 4> Triangle;
 
-constexpr Triangle triangle(float x0, float y0, float x1, float y1, float x2, float y2)
+constexpr Triangle
+triangle(float x0, float y0, float x1, float y1, float x2, float y2)
 {
 	return {{{B_ICON_MOVE, x0, y0}, {B_ICON_LINE, x1, y1}, {B_ICON_LINE, x2, y2},
 		{B_ICON_CLOSE, 0, 0}}};
@@ -122,20 +127,23 @@ constexpr Triangle triangle(float x0, float y0, float x1, float y1, float x2, fl
 
 typedef std::array<vector_icon_op, 3> Vee;
 
-constexpr Vee vee(float left, float top, float bottom, float right)
+constexpr Vee
+vee(float left, float top, float bottom, float right)
 {
 	return {{{B_ICON_MOVE, left, top}, {B_ICON_LINE, (left + right) / 2, bottom},
 		{B_ICON_LINE, right, top}}};
 }
 
 template <size_t N>
-constexpr vector_icon_shape fill(char color, const std::array<vector_icon_op, N>& path)
+constexpr vector_icon_shape
+fill(char color, const std::array<vector_icon_op, N>& path)
 {
 	return {colorOf(color), 0, int32(N), path.data()};
 }
 
 template <size_t N>
-constexpr vector_icon_shape stroke(char color, float width, const std::array<vector_icon_op, N>& path)
+constexpr vector_icon_shape
+stroke(char color, float width, const std::array<vector_icon_op, N>& path)
 {
 	return {colorOf(color), width, int32(N), path.data()};
 }
@@ -159,11 +167,21 @@ constexpr Box kLargeLetter = box(2, 15, 10, 19);
 constexpr Vee kLargeLetterFlap = vee(3, 15.5, 18.5, 9);
 
 constexpr vector_icon_shape kLargeShapes[] = {
-	fill('k', kLargeBase), fill('k', kLargePostOutline), fill('g', kLargePost),
-	fill('k', kLargePole), fill('k', kLargeFlagOutline), fill('r', kLargeFlag),
-	fill('k', kLargeBoxOutline), fill('l', kLargeBoxLight), fill('B', kLargeBoxShade),
-	fill('b', kLargeBox), fill('k', kLargeSlot), fill('k', kLargeLetterOutline),
-	fill('y', kLargeLetterEdge), fill('w', kLargeLetter), stroke('k', 1, kLargeLetterFlap),
+	fill('k', kLargeBase),
+	fill('k', kLargePostOutline),
+	fill('g', kLargePost),
+	fill('k', kLargePole),
+	fill('k', kLargeFlagOutline),
+	fill('r', kLargeFlag),
+	fill('k', kLargeBoxOutline),
+	fill('l', kLargeBoxLight),
+	fill('B', kLargeBoxShade),
+	fill('b', kLargeBox),
+	fill('k', kLargeSlot),
+	fill('k', kLargeLetterOutline),
+	fill('y', kLargeLetterEdge),
+	fill('w', kLargeLetter),
+	stroke('k', 1, kLargeLetterFlap),
 };
 
 // The mini design on 16 units: the same with fewer details.
@@ -184,11 +202,21 @@ constexpr Box kMiniLetter = box(2, 7.5f, 5, 9);
 constexpr Vee kMiniLetterFlap = vee(2, 7.5f, 9, 5);
 
 constexpr vector_icon_shape kMiniShapes[] = {
-	fill('k', kMiniBase), fill('k', kMiniPostOutline), fill('g', kMiniPost),
-	fill('k', kMiniPole), fill('k', kMiniFlagOutline), fill('r', kMiniFlag),
-	fill('k', kMiniBoxOutline), fill('l', kMiniBoxLight), fill('B', kMiniBoxShade),
-	fill('b', kMiniBox), fill('k', kMiniSlot), fill('k', kMiniLetterOutline),
-	fill('y', kMiniLetterEdge), fill('w', kMiniLetter), stroke('k', 0.75f, kMiniLetterFlap),
+	fill('k', kMiniBase),
+	fill('k', kMiniPostOutline),
+	fill('g', kMiniPost),
+	fill('k', kMiniPole),
+	fill('k', kMiniFlagOutline),
+	fill('r', kMiniFlag),
+	fill('k', kMiniBoxOutline),
+	fill('l', kMiniBoxLight),
+	fill('B', kMiniBoxShade),
+	fill('b', kMiniBox),
+	fill('k', kMiniSlot),
+	fill('k', kMiniLetterOutline),
+	fill('y', kMiniLetterEdge),
+	fill('w', kMiniLetter),
+	stroke('k', 0.75f, kMiniLetterFlap),
 };
 
 }  // namespace

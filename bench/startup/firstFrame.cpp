@@ -34,13 +34,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Milliseconds(Clock::duration duration)
+double
+Milliseconds(Clock::duration duration)
 {
 	return std::chrono::duration<double, std::milli>(duration).count();
 }
 
 // A viewable window titled TITLE anywhere under WINDOW, or None.
-Window FindMapped(Display* display, Window window, const char* title)
+Window
+FindMapped(Display* display, Window window, const char* title)
 {
 	char* name = NULL;
 	if (XFetchName(display, window, &name) && name != NULL) {
@@ -63,7 +65,8 @@ Window FindMapped(Display* display, Window window, const char* title)
 	return found;
 }
 
-int Brightness(XImage* image, int x, int y)
+int
+Brightness(XImage* image, int x, int y)
 {
 	unsigned long pixel = XGetPixel(image, x, y);
 	return (int)(((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) / 3;
@@ -72,7 +75,8 @@ int Brightness(XImage* image, int x, int y)
 // Pelk's main window with its list drawn: dark text in the header label
 // "Server" (window 8..45 across, 28..40 down) and white list inside at
 // (100, 150).
-bool PelkListDrawn(Display* display, Window window)
+bool
+PelkListDrawn(Display* display, Window window)
 {
 	XImage* image = XGetImage(display, window, 0, 0, 120, 160, AllPlanes, ZPixmap);
 	if (image == NULL)
@@ -87,19 +91,22 @@ bool PelkListDrawn(Display* display, Window window)
 	return white && text;
 }
 
-int IgnoreErrors(Display*, XErrorEvent*)
+int
+IgnoreErrors(Display*, XErrorEvent*)
 {
 	return 0;
 }
 
-double Median(std::vector<double> values)
+double
+Median(std::vector<double> values)
 {
 	std::sort(values.begin(), values.end());
 	size_t middle = values.size() / 2;
 	return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-bool WaitForEnd(pid_t pid, std::chrono::seconds limit)
+bool
+WaitForEnd(pid_t pid, std::chrono::seconds limit)
 {
 	Clock::time_point deadline = Clock::now() + limit;
 	int status;
@@ -113,7 +120,8 @@ bool WaitForEnd(pid_t pid, std::chrono::seconds limit)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int
+main(int argc, char** argv)
 {
 	int runs = 15;
 	bool pelk = false;
@@ -128,7 +136,9 @@ int main(int argc, char** argv)
 			pelk = true;
 	}
 	if (argc - next < 2 || runs < 1) {
-		fprintf(stderr, "usage: pelk-first-frame [--runs N] [--pelk] [--quit COMMAND] TITLE PROGRAM [ARGS...]\n");
+		fprintf(stderr,
+			"usage: pelk-first-frame [--runs N] [--pelk] [--quit COMMAND] TITLE PROGRAM "
+			"[ARGS...]\n");
 		return 2;
 	}
 	const char* title = argv[next];

@@ -23,8 +23,7 @@ const Mailbox kMailboxes[] = {
 }  // namespace
 
 GalleryList::GalleryList(BRect frame, BMessage* invocation)
-	:
-	BView(frame, "list area", B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, 0)
+	: BView(frame, "list area", B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, 0)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	BView* container = NULL;
@@ -32,8 +31,7 @@ GalleryList::GalleryList(BRect frame, BMessage* invocation)
 	fList = new ColumnListView(listFrame, &container, "servers", B_FOLLOW_ALL,
 		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_SINGLE_SELECTION_LIST, false, false, false,
 		false, B_FANCY_BORDER, be_plain_font);
-	fList->AddColumn(new CLVColumn("Server", 105, CLV_HEADER_TRUNCATE | CLV_TELL_ITEMS_WIDTH,
-		100));
+	fList->AddColumn(new CLVColumn("Server", 105, CLV_HEADER_TRUNCATE | CLV_TELL_ITEMS_WIDTH, 100));
 	fList->AddColumn(new CLVColumn("New", 40, 0, 40));
 	fList->AddColumn(new CLVColumn("Total", listFrame.Width() - 145, 0, 40));
 	fList->SetInvocationMessage(invocation);

@@ -36,9 +36,8 @@ AddField(BView* parent, BRect frame, const char* label, const char* text)
 }  // namespace
 
 GalleryWindow::GalleryWindow()
-	:
-	BWindow(kWindowFrame, "Gallery", B_TITLED_WINDOW, B_NOT_ZOOMABLE | B_QUIT_ON_WINDOW_CLOSE),
-	fPanel(new BFilePanel)
+	: BWindow(kWindowFrame, "Gallery", B_TITLED_WINDOW, B_NOT_ZOOMABLE | B_QUIT_ON_WINDOW_CLOSE),
+	  fPanel(new BFilePanel)
 {
 	BRect bounds = Bounds();
 	BView* top = new BView(bounds, "top", B_FOLLOW_ALL, B_WILL_DRAW);
@@ -79,34 +78,34 @@ GalleryWindow::BuildForm(BRect frame)
 	AddField(server, BRect(5, 75, 185, 95), "Password", "******");
 	BView* protocol = new BView(BRect(5, 110, 185, 140), "protocol", 0, 0);
 	protocol->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
-	BRadioButton* pop3 = new BRadioButton(BRect(15, 0, 100, 20), "pop3", "POP3",
-		new BMessage(kControl));
+	BRadioButton* pop3 =
+		new BRadioButton(BRect(15, 0, 100, 20), "pop3", "POP3", new BMessage(kControl));
 	protocol->AddChild(pop3);
-	protocol->AddChild(new BRadioButton(BRect(105, 0, 180, 20), "imap", "IMAP",
-		new BMessage(kControl)));
+	protocol->AddChild(
+		new BRadioButton(BRect(105, 0, 180, 20), "imap", "IMAP", new BMessage(kControl)));
 	pop3->SetValue(B_CONTROL_ON);
 	server->AddChild(protocol);
 
 	BBox* options = new BBox(BRect(0, 160, 200, 275), "options");
 	options->SetLabel("Options");
 	form->AddChild(options);
-	BSlider* slider = new BSlider(BRect(5, 15, 185, 45), "frequency", "Frequency",
-		new BMessage(kControl), 1, 61);
+	BSlider* slider =
+		new BSlider(BRect(5, 15, 185, 45), "frequency", "Frequency", new BMessage(kControl), 1, 61);
 	slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
 	slider->SetHashMarkCount(7);
 	slider->SetLimitLabels("1 Min", "1 Hour");
 	slider->SetValue(16);
 	options->AddChild(slider);
 	AddField(options, BRect(5, 75, 160, 95), "Audio Alert", "/usr/share/sounds/new.wav");
-	BButton* browse = new BButton(BRect(165, 75, 185, 95), "browse", "...",
-		new BMessage(kOpenPanel));
+	BButton* browse =
+		new BButton(BRect(165, 75, 185, 95), "browse", "...", new BMessage(kOpenPanel));
 	options->AddChild(browse);
 
 	BButton* ok = new BButton(BRect(65, 280, 125, 300), "ok", "Ok", new BMessage(kControl));
 	ok->MakeDefault(true);
 	form->AddChild(ok);
-	form->AddChild(new BButton(BRect(135, 280, 200, 300), "cancel", "Cancel",
-		new BMessage(kControl)));
+	form->AddChild(
+		new BButton(BRect(135, 280, 200, 300), "cancel", "Cancel", new BMessage(kControl)));
 	return form;
 }
 
@@ -132,9 +131,7 @@ void
 GalleryWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kOpenPanel:
-			fPanel->Show();
-			break;
+		case kOpenPanel: fPanel->Show(); break;
 		case kControl: {
 			BView* source = NULL;
 			message->FindPointer("source", (void**)&source);
@@ -142,9 +139,7 @@ GalleryWindow::MessageReceived(BMessage* message)
 			Report(text.String());
 			break;
 		}
-		default:
-			BWindow::MessageReceived(message);
-			break;
+		default: BWindow::MessageReceived(message); break;
 	}
 }
 

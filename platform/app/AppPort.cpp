@@ -28,13 +28,12 @@ static const bigtime_t kAcceptBackOff = 200000;
 static const int kAcceptsPerRound = 64;
 
 AppPort::AppPort(const char* signature, const BMessenger& target)
-	:
-	fSignature(signature),
-	fTarget(target),
-	fInode(0),
-	fListenFd(-1),
-	fStopFd(-1),
-	fAcceptAfter(0)
+	: fSignature(signature),
+	  fTarget(target),
+	  fInode(0),
+	  fListenFd(-1),
+	  fStopFd(-1),
+	  fAcceptAfter(0)
 {
 }
 
@@ -195,8 +194,10 @@ AppPort::Accept()
 		}
 		uid_t peer = (uid_t)-1;
 		if (!AppSocket::PeerIsUs(fd, &peer)) {
-			fprintf(stderr, "%s: refused a message from user %d: only this user (%u) may send "
-				"messages to it\n", fSignature.c_str(), (int)peer, (unsigned)geteuid());
+			fprintf(stderr,
+				"%s: refused a message from user %d: only this user (%u) may send "
+				"messages to it\n",
+				fSignature.c_str(), (int)peer, (unsigned)geteuid());
 			close(fd);
 			continue;
 		}

@@ -85,22 +85,23 @@ struct vector_icon {
 };
 
 struct app_resources {
-	const char* signature;      // "BEOS:APP_SIG"
-	const char* type;           // "BEOS:TYPE"
-	version_info app_version;   // "BEOS:APP_VERSION"
+	const char* signature;     // "BEOS:APP_SIG"
+	const char* type;          // "BEOS:TYPE"
+	version_info app_version;  // "BEOS:APP_VERSION"
 	version_info system_version;
-	uint32 flags;               // "BEOS:APP_FLAGS"
-	app_icon large_icon;        // "BEOS:L:STD_ICON", 32 by 32
-	app_icon mini_icon;         // "BEOS:M:STD_ICON", 16 by 16
+	uint32 flags;                   // "BEOS:APP_FLAGS"
+	app_icon large_icon;            // "BEOS:L:STD_ICON", 32 by 32
+	app_icon mini_icon;             // "BEOS:M:STD_ICON", 16 by 16
 	vector_icon large_vector_icon;  // "BEOS:ICON": the large icon's design, any size
-	vector_icon mini_vector_icon;  // the mini icon's design, for small sizes
+	vector_icon mini_vector_icon;   // the mini icon's design, for small sizes
 };
 
 // Defined by the program, if it has resources.
 extern const app_resources app_resources_of_program __attribute__((weak));
 
 // The program's resources, or NULL.
-inline const app_resources* be_app_resources()
+inline const app_resources*
+be_app_resources()
 {
 	return &app_resources_of_program != nullptr ? &app_resources_of_program : nullptr;
 }
@@ -111,7 +112,8 @@ inline const app_resources* be_app_resources()
 struct color_map_entry {
 	uint8 red, green, blue;
 };
-inline const color_map_entry* system_colors()
+inline const color_map_entry*
+system_colors()
 {
 	static const struct Map {
 		color_map_entry entries[256];

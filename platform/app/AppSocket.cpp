@@ -68,8 +68,10 @@ check_folder(const std::string& folder, bool create)
 	if (lstat(folder.c_str(), &info) != 0)
 		return errno == ENOENT ? B_BAD_TEAM_ID : status_for_errno(errno);
 	if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
-		fprintf(stderr, "%s is not a private folder of this user; messages between "
-			"applications are off\n", folder.c_str());
+		fprintf(stderr,
+			"%s is not a private folder of this user; messages between "
+			"applications are off\n",
+			folder.c_str());
 		return B_PERMISSION_DENIED;
 	}
 	return B_OK;

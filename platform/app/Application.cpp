@@ -107,17 +107,14 @@ relaunch_message()
 	return relaunch;
 }
 
-BApplication::BApplication(const char* signature)
-	:
-	BApplication(signature, NULL)
+BApplication::BApplication(const char* signature) : BApplication(signature, NULL)
 {
 }
 
 BApplication::BApplication(const char* signature, status_t* error)
-	:
-	BLooper(signature),
-	fPrivate(std::make_unique<Private>()),
-	fInitStatus(B_NO_INIT)
+	: BLooper(signature),
+	  fPrivate(std::make_unique<Private>()),
+	  fInitStatus(B_NO_INIT)
 {
 	Init(signature, error);
 }
@@ -271,24 +268,12 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		return;
 	}
 	switch (message->what) {
-		case B_QUIT_REQUESTED:
-			QuitOnRequest(message);
-			break;
-		case B_REFS_RECEIVED:
-			RefsReceived(message);
-			break;
-		case B_SILENT_RELAUNCH:
-			ShowMainWindow(message);
-			break;
-		case B_READY_TO_RUN:
-			ReadyToRun();
-			break;
-		case B_ABOUT_REQUESTED:
-			AboutRequested();
-			break;
-		case B_PULSE:
-			Pulse();
-			break;
+		case B_QUIT_REQUESTED: QuitOnRequest(message); break;
+		case B_REFS_RECEIVED: RefsReceived(message); break;
+		case B_SILENT_RELAUNCH: ShowMainWindow(message); break;
+		case B_READY_TO_RUN: ReadyToRun(); break;
+		case B_ABOUT_REQUESTED: AboutRequested(); break;
+		case B_PULSE: Pulse(); break;
 		case B_ARGV_RECEIVED: {
 			std::vector<char*> argv;
 			const char* argument;
@@ -298,8 +283,7 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 			ArgvReceived((int32)argv.size() - 1, argv.data());
 			break;
 		}
-		default:
-			BLooper::DispatchMessage(message, handler);
+		default: BLooper::DispatchMessage(message, handler);
 	}
 }
 

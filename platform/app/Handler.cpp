@@ -10,11 +10,10 @@
 #include <cstring>
 
 BHandler::BHandler(const char* name)
-	:
-	fName(name != NULL ? strdup(name) : NULL),
-	fLooper(NULL),
-	fNextHandler(NULL),
-	fToken(TokenTable::Default().Add(this))
+	: fName(name != NULL ? strdup(name) : NULL),
+	  fLooper(NULL),
+	  fNextHandler(NULL),
+	  fToken(TokenTable::Default().Add(this))
 {
 }
 

@@ -19,13 +19,12 @@
 static const int32 kMaxRetargets = 8;
 
 BLooper::BLooper(const char* name, int32 priority, int32)
-	:
-	BHandler(name),
-	fQueue(std::make_shared<Queue>()),
-	fThread(-1),
-	fPriority(priority),
-	fCurrentMessage(NULL),
-	fPreferred(NULL)
+	: BHandler(name),
+	  fQueue(std::make_shared<Queue>()),
+	  fThread(-1),
+	  fPriority(priority),
+	  fCurrentMessage(NULL),
+	  fPreferred(NULL)
 {
 	fQueue->looper = this;
 	TokenTable::Default().SetQueue(_Token(), fQueue);
@@ -50,7 +49,8 @@ BLooper::Run()
 {
 	if (fThread >= 0)
 		return B_BAD_THREAD_STATE;
-	thread_id thread = spawn_thread(_LoopThread, Name() != NULL ? Name() : "looper", fPriority, this);
+	thread_id thread =
+		spawn_thread(_LoopThread, Name() != NULL ? Name() : "looper", fPriority, this);
 	if (thread < 0)
 		return thread;
 	fThread = thread;
@@ -106,9 +106,8 @@ BLooper::Loop()
 void
 BLooper::DispatchOne(std::unique_ptr<BMessage> message, int32 handlerToken)
 {
-	BHandler* target = handlerToken < 0
-		? (fPreferred != NULL ? fPreferred : this)
-		: TokenTable::Default().HandlerIn(handlerToken, _Token());
+	BHandler* target = handlerToken < 0 ? (fPreferred != NULL ? fPreferred : this)
+										: TokenTable::Default().HandlerIn(handlerToken, _Token());
 	if (target == NULL)
 		return;
 	target = ApplyFilters(&fCommonFilters, message.get(), target);

@@ -8,9 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-BLooper::Queue::Queue()
-	:
-	fWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+BLooper::Queue::Queue() : fWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -98,8 +96,7 @@ BLooper::Queue::Wait(int descriptor, bigtime_t deadline)
 		timeout = left <= 0 ? 0 : (int)min_c<bigtime_t>((left + 999) / 1000, INT32_MAX);
 	}
 	int count = descriptor >= 0 ? 2 : 1;
-	while (poll(fds, count, timeout) < 0 && errno == EINTR) {
-	}
+	while (poll(fds, count, timeout) < 0 && errno == EINTR) {}
 	return descriptor >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 

@@ -59,26 +59,20 @@ fixed_size_of(type_code type)
 		case B_BOOL_TYPE:
 		case B_CHAR_TYPE:
 		case B_INT8_TYPE:
-		case B_UINT8_TYPE:
-			return 1;
+		case B_UINT8_TYPE: return 1;
 		case B_INT16_TYPE:
-		case B_UINT16_TYPE:
-			return 2;
+		case B_UINT16_TYPE: return 2;
 		case B_INT32_TYPE:
 		case B_UINT32_TYPE:
 		case B_FLOAT_TYPE:
-		case B_RGB_COLOR_TYPE:
-			return 4;
+		case B_RGB_COLOR_TYPE: return 4;
 		case B_INT64_TYPE:
 		case B_UINT64_TYPE:
 		case B_DOUBLE_TYPE:
 		case B_POINTER_TYPE:
-		case B_POINT_TYPE:
-			return 8;
-		case B_RECT_TYPE:
-			return 16;
-		default:
-			return 0;
+		case B_POINT_TYPE: return 8;
+		case B_RECT_TYPE: return 16;
+		default: return 0;
 	}
 }
 
@@ -203,8 +197,7 @@ BMessage::Fields::Add(const char* name, type_code type, std::string item)
 status_t
 BMessage::Fields::Parse(const char* data, size_t size, int depth, uint32* what)
 {
-	if (size < 8 || memcmp(data, kMagic, sizeof(kMagic)) != 0
-		|| read_le32(data + 4) != kVersion) {
+	if (size < 8 || memcmp(data, kMagic, sizeof(kMagic)) != 0 || read_le32(data + 4) != kVersion) {
 		return B_BAD_VALUE;
 	}
 	if (size < kHeaderSize)
@@ -330,7 +323,7 @@ what_text(uint32 what)
 	return number;
 }
 
-template<typename T>
+template <typename T>
 T
 item_value(const std::string& item)
 {
@@ -346,40 +339,18 @@ BMessage::Fields::PrintItem(std::string& out, type_code type, const std::string&
 {
 	char text[128];
 	switch (type) {
-		case B_BOOL_TYPE:
-			out += item[0] ? "true" : "false";
-			return;
+		case B_BOOL_TYPE: out += item[0] ? "true" : "false"; return;
 		case B_INT8_TYPE:
-		case B_CHAR_TYPE:
-			out += std::to_string(item_value<int8>(item));
-			return;
-		case B_UINT8_TYPE:
-			out += std::to_string(item_value<uint8>(item));
-			return;
-		case B_INT16_TYPE:
-			out += std::to_string(item_value<int16>(item));
-			return;
-		case B_UINT16_TYPE:
-			out += std::to_string(item_value<uint16>(item));
-			return;
-		case B_INT32_TYPE:
-			out += std::to_string(item_value<int32>(item));
-			return;
-		case B_UINT32_TYPE:
-			out += std::to_string(item_value<uint32>(item));
-			return;
-		case B_INT64_TYPE:
-			out += std::to_string(item_value<int64>(item));
-			return;
-		case B_UINT64_TYPE:
-			out += std::to_string(item_value<uint64>(item));
-			return;
-		case B_FLOAT_TYPE:
-			snprintf(text, sizeof(text), "%g", item_value<float>(item));
-			break;
-		case B_DOUBLE_TYPE:
-			snprintf(text, sizeof(text), "%g", item_value<double>(item));
-			break;
+		case B_CHAR_TYPE: out += std::to_string(item_value<int8>(item)); return;
+		case B_UINT8_TYPE: out += std::to_string(item_value<uint8>(item)); return;
+		case B_INT16_TYPE: out += std::to_string(item_value<int16>(item)); return;
+		case B_UINT16_TYPE: out += std::to_string(item_value<uint16>(item)); return;
+		case B_INT32_TYPE: out += std::to_string(item_value<int32>(item)); return;
+		case B_UINT32_TYPE: out += std::to_string(item_value<uint32>(item)); return;
+		case B_INT64_TYPE: out += std::to_string(item_value<int64>(item)); return;
+		case B_UINT64_TYPE: out += std::to_string(item_value<uint64>(item)); return;
+		case B_FLOAT_TYPE: snprintf(text, sizeof(text), "%g", item_value<float>(item)); break;
+		case B_DOUBLE_TYPE: snprintf(text, sizeof(text), "%g", item_value<double>(item)); break;
 		case B_POINTER_TYPE:
 			snprintf(text, sizeof(text), "0x%llx", (unsigned long long)item_value<uint64>(item));
 			break;
@@ -394,12 +365,8 @@ BMessage::Fields::PrintItem(std::string& out, type_code type, const std::string&
 				rect.bottom);
 			break;
 		}
-		case B_STRING_TYPE:
-			out += '"' + std::string(item.c_str()) + '"';
-			return;
-		case B_REF_TYPE:
-			out += "ref \"" + item + '"';
-			return;
+		case B_STRING_TYPE: out += '"' + std::string(item.c_str()) + '"'; return;
+		case B_REF_TYPE: out += "ref \"" + item + '"'; return;
 		case B_MESSAGE_TYPE: {
 			BMessage nested;
 			nested.Unflatten(item.data(), (ssize_t)item.size());
@@ -408,9 +375,7 @@ BMessage::Fields::PrintItem(std::string& out, type_code type, const std::string&
 			out += std::string((size_t)depth * 4, ' ') + '}';
 			return;
 		}
-		default:
-			snprintf(text, sizeof(text), "%zu bytes", item.size());
-			break;
+		default: snprintf(text, sizeof(text), "%zu bytes", item.size()); break;
 	}
 	out += text;
 }
@@ -430,24 +395,18 @@ BMessage::Fields::Print(std::string& out, int depth) const
 	}
 }
 
-BMessage::BMessage()
-	:
-	BMessage(0)
+BMessage::BMessage() : BMessage(0)
 {
 }
 
-BMessage::BMessage(uint32 what)
-	:
-	what(what),
-	fFields(std::make_unique<Fields>())
+BMessage::BMessage(uint32 what) : what(what), fFields(std::make_unique<Fields>())
 {
 }
 
 // A copy has the fields, not the delivery state: it is a new message.
 BMessage::BMessage(const BMessage& other)
-	:
-	what(other.what),
-	fFields(std::make_unique<Fields>(*other.fFields))
+	: what(other.what),
+	  fFields(std::make_unique<Fields>(*other.fFields))
 {
 }
 
@@ -725,7 +684,7 @@ BMessage::FindData(const char* name, type_code type, const void** data, ssize_t*
 namespace {
 
 // Copies a fixed-size item into value, or sets value to T() on any error.
-template<typename T>
+template <typename T>
 status_t
 find_value(const BMessage& message, const char* name, type_code type, int32 index, T* value)
 {

@@ -174,7 +174,8 @@ public:
 	// Replies to a message whose sender waits (or gave a reply handler).
 	// B_BAD_REPLY when no reply is expected, B_DUPLICATE_REPLY on a second one.
 	status_t SendReply(uint32 command, BHandler* replyTo = NULL);
-	status_t SendReply(BMessage* reply, BHandler* replyTo = NULL, bigtime_t timeout = B_INFINITE_TIMEOUT);
+	status_t SendReply(BMessage* reply, BHandler* replyTo = NULL,
+		bigtime_t timeout = B_INFINITE_TIMEOUT);
 	status_t SendReply(BMessage* reply, BMessage* replyToReply,
 		bigtime_t sendTimeout = B_INFINITE_TIMEOUT, bigtime_t replyTimeout = B_INFINITE_TIMEOUT);
 

@@ -3,48 +3,44 @@
 #include <Message.h>
 
 BMessageFilter::BMessageFilter(uint32 what, filter_hook hook)
-	:
-	fDelivery(B_ANY_DELIVERY),
-	fSource(B_ANY_SOURCE),
-	fWhat(what),
-	fAnyCommand(false),
-	fHook(hook),
-	fLooper(NULL)
+	: fDelivery(B_ANY_DELIVERY),
+	  fSource(B_ANY_SOURCE),
+	  fWhat(what),
+	  fAnyCommand(false),
+	  fHook(hook),
+	  fLooper(NULL)
 {
 }
 
 BMessageFilter::BMessageFilter(message_delivery delivery, message_source source, filter_hook hook)
-	:
-	fDelivery(delivery),
-	fSource(source),
-	fWhat(0),
-	fAnyCommand(true),
-	fHook(hook),
-	fLooper(NULL)
+	: fDelivery(delivery),
+	  fSource(source),
+	  fWhat(0),
+	  fAnyCommand(true),
+	  fHook(hook),
+	  fLooper(NULL)
 {
 }
 
 BMessageFilter::BMessageFilter(message_delivery delivery, message_source source, uint32 what,
 	filter_hook hook)
-	:
-	fDelivery(delivery),
-	fSource(source),
-	fWhat(what),
-	fAnyCommand(false),
-	fHook(hook),
-	fLooper(NULL)
+	: fDelivery(delivery),
+	  fSource(source),
+	  fWhat(what),
+	  fAnyCommand(false),
+	  fHook(hook),
+	  fLooper(NULL)
 {
 }
 
 // A copy filters the same messages but belongs to no looper yet.
 BMessageFilter::BMessageFilter(const BMessageFilter& other)
-	:
-	fDelivery(other.fDelivery),
-	fSource(other.fSource),
-	fWhat(other.fWhat),
-	fAnyCommand(other.fAnyCommand),
-	fHook(other.fHook),
-	fLooper(NULL)
+	: fDelivery(other.fDelivery),
+	  fSource(other.fSource),
+	  fWhat(other.fWhat),
+	  fAnyCommand(other.fAnyCommand),
+	  fHook(other.fHook),
+	  fLooper(NULL)
 {
 }
 

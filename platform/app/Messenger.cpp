@@ -12,17 +12,12 @@
 #include <cstring>
 #include <strings.h>
 
-BMessenger::BMessenger()
-	:
-	fLooperToken(-1),
-	fHandlerToken(-1),
-	fSignature(NULL)
+BMessenger::BMessenger() : fLooperToken(-1), fHandlerToken(-1), fSignature(NULL)
 {
 }
 
 BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
-	:
-	BMessenger()
+	: BMessenger()
 {
 	status_t status = B_OK;
 	if (handler != NULL) {
@@ -44,9 +39,7 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 }
 
 // Our own signature names our own application object, without the socket.
-BMessenger::BMessenger(const char* signature, int32, status_t* result)
-	:
-	BMessenger()
+BMessenger::BMessenger(const char* signature, int32, status_t* result) : BMessenger()
 {
 	status_t status;
 	if (signature != NULL && be_app != NULL && strcasecmp(signature, be_app->Signature()) == 0) {
@@ -62,10 +55,9 @@ BMessenger::BMessenger(const char* signature, int32, status_t* result)
 }
 
 BMessenger::BMessenger(const BMessenger& other)
-	:
-	fLooperToken(other.fLooperToken),
-	fHandlerToken(other.fHandlerToken),
-	fSignature(other.fSignature != NULL ? strdup(other.fSignature) : NULL)
+	: fLooperToken(other.fLooperToken),
+	  fHandlerToken(other.fHandlerToken),
+	  fSignature(other.fSignature != NULL ? strdup(other.fSignature) : NULL)
 {
 }
 
@@ -104,7 +96,8 @@ BMessenger::IsValid() const
 	std::shared_ptr<BLooper::Queue> queue = TokenTable::Default().QueueOf(fLooperToken);
 	if (queue == NULL || queue->IsClosed())
 		return false;
-	return fHandlerToken < 0 || TokenTable::Default().HandlerIn(fHandlerToken, fLooperToken) != NULL;
+	return fHandlerToken < 0
+		|| TokenTable::Default().HandlerIn(fHandlerToken, fLooperToken) != NULL;
 }
 
 bool

@@ -13,7 +13,8 @@
 // or unset) X11 wins when it answers. Any other value is a mistake: it
 // ends the program at once (threads may run, so no exit handlers), rather
 // than being taken for one of them.
-static DisplayBackend* ChooseBackend()
+static DisplayBackend*
+ChooseBackend()
 {
 	const char* wanted = getenv("PELK_DISPLAY");
 	if (wanted != nullptr && wanted[0] != '\0' && strcmp(wanted, "x11") != 0
@@ -42,7 +43,8 @@ static DisplayBackend* ChooseBackend()
 }
 
 // Never deleted: windows of threads still running at exit may use it.
-DisplayBackend* DisplayBackend::Default()
+DisplayBackend*
+DisplayBackend::Default()
 {
 	static DisplayBackend* backend = ChooseBackend();
 	return backend;

@@ -40,23 +40,23 @@ struct DisplayEvent {
 	};
 
 	Type type = kNone;
-	BPoint where;           // pointer events, in window coordinates
-	uint32 buttons = 0;     // kDisplayPrimaryButton ... (DisplayInput.h)
+	BPoint where;        // pointer events, in window coordinates
+	uint32 buttons = 0;  // kDisplayPrimaryButton ... (DisplayInput.h)
 	int32 clicks = 1;
-	std::string bytes;      // key events: the character, UTF-8
-	int32 key = 0;          // key events: the keyboard's key code (kDisplayF1Key ...
-	                        // for the function keys, DisplayInput.h)
-	uint32 modifiers = 0;   // kDisplayShiftKey ... (DisplayInput.h)
+	std::string bytes;     // key events: the character, UTF-8
+	int32 key = 0;         // key events: the keyboard's key code (kDisplayF1Key ...
+						   // for the function keys, DisplayInput.h)
+	uint32 modifiers = 0;  // kDisplayShiftKey ... (DisplayInput.h)
 	BRect rect;
 	uint64 syncId = 0;
 	bigtime_t when = 0;
 };
 
 struct DisplayWindowOptions {
-	BRect frame;            // screen coordinates, edges inclusive
+	BRect frame;  // screen coordinates, edges inclusive
 	std::string title;
-	bool popup = false;     // no frame from the window manager; takes all pointer
-	                        // and key input while shown
+	bool popup = false;  // no frame from the window manager; takes all pointer
+						 // and key input while shown
 	bool resizable = true;
 	// The program's icons in the layout of _NET_WM_ICON (for each icon its
 	// width, height, then its 0xAARRGGBB pixels row by row) and its name as

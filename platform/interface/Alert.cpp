@@ -26,7 +26,8 @@ static const float kMaxTextWidth = 400;
 struct BAlert::Result : ModalResult<int32> {};
 
 // The text's lines, broken at blanks to fit the alert.
-static std::vector<std::string> WrapText(const char* text)
+static std::vector<std::string>
+WrapText(const char* text)
 {
 	std::vector<std::string> lines;
 	std::string all = text != nullptr ? text : "";
@@ -39,7 +40,8 @@ static std::vector<std::string> WrapText(const char* text)
 		size_t word = 0;
 		while (word <= paragraph.size()) {
 			size_t blank = paragraph.find(' ', word);
-			std::string next = paragraph.substr(word, blank == std::string::npos ? blank : blank - word);
+			std::string next =
+				paragraph.substr(word, blank == std::string::npos ? blank : blank - word);
 			std::string joined = line.empty() ? next : line + " " + next;
 			if (!line.empty() && be_plain_font->StringWidth(joined.c_str()) > kMaxTextWidth) {
 				lines.push_back(line);
@@ -56,7 +58,8 @@ static std::vector<std::string> WrapText(const char* text)
 	return lines;
 }
 
-static float ButtonWidth(const char* label, button_width mode, float widest)
+static float
+ButtonWidth(const char* label, button_width mode, float widest)
 {
 	float fromLabel = be_plain_font->StringWidth(label) + 20;
 	switch (mode) {
@@ -67,7 +70,8 @@ static float ButtonWidth(const char* label, button_width mode, float widest)
 }
 
 // Sized for its text and buttons, a little above the middle of the screen.
-static BRect AlertFrame(float width, float height)
+static BRect
+AlertFrame(float width, float height)
 {
 	BRect screen = DisplayBackend::Default()->ScreenFrame();
 	float left = std::floor((screen.Width() - width) / 2);
@@ -77,10 +81,9 @@ static BRect AlertFrame(float width, float height)
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
 	const char* button2, button_width width, alert_type)
-	:
-	BWindow(BRect(0, 0, 0, 0), title, B_MODAL_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE),
-	fResult(std::make_shared<Result>()),
-	fText(text != nullptr ? text : "")
+	: BWindow(BRect(0, 0, 0, 0), title, B_MODAL_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE),
+	  fResult(std::make_shared<Result>()),
+	  fText(text != nullptr ? text : "")
 {
 	std::vector<const char*> labels;
 	for (const char* label : {button0, button1, button2}) {
@@ -104,8 +107,8 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	float textWidth = 0;
 	for (const std::string& line : lines)
 		textWidth = std::max(textWidth, be_plain_font->StringWidth(line.c_str()));
-	float alertWidth = std::ceil(std::max({kMinWidth, kTextLeft + textWidth + kMargin,
-		kTextLeft + buttonsWidth}));
+	float alertWidth =
+		std::ceil(std::max({kMinWidth, kTextLeft + textWidth + kMargin, kTextLeft + buttonsWidth}));
 	float textBottom = kMargin + lines.size() * lineHeight;
 	float alertHeight = textBottom + kMargin + kButtonHeight + kMargin;
 	BRect frame = AlertFrame(alertWidth, alertHeight);
@@ -117,8 +120,9 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	AddChild(stripe);
 	for (size_t i = 0; i < lines.size(); i++) {
 		float top = kMargin + i * lineHeight;
-		BStringView* line = new BStringView(
-			BRect(kTextLeft, top, alertWidth - kMargin, top + lineHeight - 1), "", lines[i].c_str());
+		BStringView* line =
+			new BStringView(BRect(kTextLeft, top, alertWidth - kMargin, top + lineHeight - 1), "",
+				lines[i].c_str());
 		line->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 		line->SetLowColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 		AddChild(line);
@@ -128,8 +132,10 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 		float buttonWidth = ButtonWidth(labels[i], width, widest);
 		BMessage* message = new BMessage(kButtonPressed);
 		message->AddInt32("which", i);
-		BButton* button = new BButton(BRect(right - buttonWidth, alertHeight - kMargin - kButtonHeight,
-			right, alertHeight - kMargin), "", labels[i], message);
+		BButton* button =
+			new BButton(BRect(right - buttonWidth, alertHeight - kMargin - kButtonHeight, right,
+							alertHeight - kMargin),
+				"", labels[i], message);
 		AddChild(button);
 		if (i == fButtonCount - 1)
 			button->MakeDefault(true);
@@ -137,7 +143,8 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	}
 }
 
-int32 BAlert::Go()
+int32
+BAlert::Go()
 {
 	if (!DisplayBackend::Default()->Attended())
 		return AnswerWithoutDisplay();
@@ -167,7 +174,8 @@ BAlert::AnswerWithoutDisplay()
 
 // Escape presses the first button of several, a button's own shortcut
 // presses that button; Enter reaches the default (last) button as usual.
-void BAlert::DispatchMessage(BMessage* message, BHandler* handler)
+void
+BAlert::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	if (message->what == B_KEY_DOWN) {
 		int32 index = ButtonForKey((char)message->FindInt8("byte"));
@@ -179,7 +187,8 @@ void BAlert::DispatchMessage(BMessage* message, BHandler* handler)
 	BWindow::DispatchMessage(message, handler);
 }
 
-int32 BAlert::ButtonForKey(char key) const
+int32
+BAlert::ButtonForKey(char key) const
 {
 	for (int32 i = 0; i < fButtonCount; i++) {
 		if (key != 0 && fShortcuts[i] == key)
@@ -188,7 +197,8 @@ int32 BAlert::ButtonForKey(char key) const
 	return key == B_ESCAPE && fButtonCount > 1 ? 0 : -1;
 }
 
-void BAlert::MessageReceived(BMessage* message)
+void
+BAlert::MessageReceived(BMessage* message)
 {
 	if (message->what == kButtonPressed) {
 		Finish(message->FindInt32("which"));
@@ -200,27 +210,31 @@ void BAlert::MessageReceived(BMessage* message)
 // Closing the alert any other way (the application quitting) counts as the
 // button Escape presses, the first unless a shortcut says otherwise: an
 // alert whose Escape means "Cancel" is never answered otherwise by a quit.
-bool BAlert::QuitRequested()
+bool
+BAlert::QuitRequested()
 {
 	int32 index = ButtonForKey(B_ESCAPE);
 	fResult->Finish(index >= 0 ? index : 0);
 	return true;
 }
 
-void BAlert::Finish(int32 index)
+void
+BAlert::Finish(int32 index)
 {
 	std::shared_ptr<Result> result = fResult;
 	Quit();
 	result->Finish(index);
 }
 
-void BAlert::SetShortcut(int32 index, char key)
+void
+BAlert::SetShortcut(int32 index, char key)
 {
 	if (index >= 0 && index < 3)
 		fShortcuts[index] = key;
 }
 
-char BAlert::Shortcut(int32 index) const
+char
+BAlert::Shortcut(int32 index) const
 {
 	return index >= 0 && index < 3 ? fShortcuts[index] : 0;
 }

@@ -16,10 +16,10 @@ has_shapes(const vector_icon& icon)
 static const vector_icon*
 design_for(const app_resources& resources, int pixels)
 {
-	const vector_icon* large
-		= has_shapes(resources.large_vector_icon) ? &resources.large_vector_icon : nullptr;
-	const vector_icon* mini
-		= has_shapes(resources.mini_vector_icon) ? &resources.mini_vector_icon : nullptr;
+	const vector_icon* large =
+		has_shapes(resources.large_vector_icon) ? &resources.large_vector_icon : nullptr;
+	const vector_icon* mini =
+		has_shapes(resources.mini_vector_icon) ? &resources.mini_vector_icon : nullptr;
 	if (pixels < kAppIconLargeDesignFrom)
 		return mini != nullptr ? mini : large;
 	return large != nullptr ? large : mini;

@@ -9,11 +9,9 @@ const float kLabelPadding = 2;
 
 }  // namespace
 
-BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
-	border_style border)
-	:
-	BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	fBorder(border)
+BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, border_style border)
+	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
+	  fBorder(border)
 {
 	SetFont(be_bold_font);
 }

@@ -6,15 +6,14 @@
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags),
-	BInvoker(message, NULL, NULL),
-	fLabel(label),
-	fValue(B_CONTROL_OFF),
-	fEnabled(true),
-	fNavigableWhenEnabled(false),
-	fTracking(false),
-	fTrackingInside(false)
+	: BView(frame, name, resizingMode, flags),
+	  BInvoker(message, NULL, NULL),
+	  fLabel(label),
+	  fValue(B_CONTROL_OFF),
+	  fEnabled(true),
+	  fNavigableWhenEnabled(false),
+	  fTracking(false),
+	  fTrackingInside(false)
 {
 }
 
@@ -107,8 +106,8 @@ BControl::CenteredBaseline() const
 {
 	font_height height;
 	GetFontHeight(&height);
-	return std::floor((Bounds().Height() + 1 - (height.ascent + height.descent)) / 2
-		+ height.ascent);
+	return std::floor(
+		(Bounds().Height() + 1 - (height.ascent + height.descent)) / 2 + height.ascent);
 }
 
 bool

@@ -18,17 +18,17 @@ HomeFolder()
 }  // namespace
 
 BFilePanel::BFilePanel(file_panel_mode, BMessenger* target, const entry_ref* startDirectory,
-	uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message, BRefFilter* filter,
-	bool, bool hideWhenDone)
-	:
-	fTarget(target != NULL ? *target : BMessenger()),
-	fMessage(message != NULL ? new BMessage(*message) : NULL),
-	fDirectory(startDirectory != NULL && startDirectory->path() != NULL
-		? BString(startDirectory->path()) : HomeFolder()),
-	fFlavors(nodeFlavors != 0 ? nodeFlavors : (uint32)B_FILE_NODE),
-	fMultiple(allowMultipleSelection),
-	fFilter(filter),
-	fHideWhenDone(hideWhenDone)
+	uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message, BRefFilter* filter, bool,
+	bool hideWhenDone)
+	: fTarget(target != NULL ? *target : BMessenger()),
+	  fMessage(message != NULL ? new BMessage(*message) : NULL),
+	  fDirectory(startDirectory != NULL && startDirectory->path() != NULL
+			  ? BString(startDirectory->path())
+			  : HomeFolder()),
+	  fFlavors(nodeFlavors != 0 ? nodeFlavors : (uint32)B_FILE_NODE),
+	  fMultiple(allowMultipleSelection),
+	  fFilter(filter),
+	  fHideWhenDone(hideWhenDone)
 {
 }
 

@@ -34,8 +34,8 @@ class BFilePanel {
 public:
 	BFilePanel(file_panel_mode mode = B_OPEN_PANEL, BMessenger* target = NULL,
 		const entry_ref* startDirectory = NULL, uint32 nodeFlavors = 0,
-		bool allowMultipleSelection = true, BMessage* message = NULL,
-		BRefFilter* filter = NULL, bool modal = false, bool hideWhenDone = true);
+		bool allowMultipleSelection = true, BMessage* message = NULL, BRefFilter* filter = NULL,
+		bool modal = false, bool hideWhenDone = true);
 	virtual ~BFilePanel();
 
 	// Callable from any thread.

@@ -36,14 +36,13 @@ ListedBefore(const std::string& aName, bool aFolder, const std::string& bName, b
 
 }  // namespace
 
-FilePanelList::FilePanelList(BRect frame, bool multiple, BRefFilter* filter,
-	BMessage* invoked, BMessage* selectionChanged)
-	:
-	BView(frame, "FilePanelList", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS),
-	fFilter(filter),
-	fInvoked(invoked),
-	fSelectionChanged(selectionChanged),
-	fMultiple(multiple)
+FilePanelList::FilePanelList(BRect frame, bool multiple, BRefFilter* filter, BMessage* invoked,
+	BMessage* selectionChanged)
+	: BView(frame, "FilePanelList", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS),
+	  fFilter(filter),
+	  fInvoked(invoked),
+	  fSelectionChanged(selectionChanged),
+	  fMultiple(multiple)
 {
 	SetViewColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
 }
@@ -249,8 +248,8 @@ FilePanelList::Draw(BRect)
 		StrokeRect(thumb);
 	}
 
-	SetHighColor(IsFocus() ? ui_color(B_KEYBOARD_NAVIGATION_COLOR)
-		: tint_color(panel, B_DARKEN_3_TINT));
+	SetHighColor(
+		IsFocus() ? ui_color(B_KEYBOARD_NAVIGATION_COLOR) : tint_color(panel, B_DARKEN_3_TINT));
 	StrokeRect(Bounds());
 }
 
@@ -321,30 +320,14 @@ FilePanelList::KeyDown(const char* bytes, int32 numBytes)
 	int32 current = fAnchor >= 0 ? fAnchor : CurrentSelection();
 	int32 page = std::max((int32)1, (int32)(ListArea().Height() / RowHeight()) - 1);
 	switch (numBytes == 1 ? bytes[0] : 0) {
-		case B_UP_ARROW:
-			Select(std::max((int32)0, current - 1));
-			break;
-		case B_DOWN_ARROW:
-			Select(std::min(CountEntries() - 1, current + 1));
-			break;
-		case B_PAGE_UP:
-			Select(std::max((int32)0, current - page));
-			break;
-		case B_PAGE_DOWN:
-			Select(std::min(CountEntries() - 1, current + page));
-			break;
-		case B_HOME:
-			Select(0);
-			break;
-		case B_END:
-			Select(CountEntries() - 1);
-			break;
-		case B_ENTER:
-			Invoked();
-			break;
-		default:
-			BView::KeyDown(bytes, numBytes);
-			break;
+		case B_UP_ARROW: Select(std::max((int32)0, current - 1)); break;
+		case B_DOWN_ARROW: Select(std::min(CountEntries() - 1, current + 1)); break;
+		case B_PAGE_UP: Select(std::max((int32)0, current - page)); break;
+		case B_PAGE_DOWN: Select(std::min(CountEntries() - 1, current + page)); break;
+		case B_HOME: Select(0); break;
+		case B_END: Select(CountEntries() - 1); break;
+		case B_ENTER: Invoked(); break;
+		default: BView::KeyDown(bytes, numBytes); break;
 	}
 }
 

@@ -22,14 +22,12 @@ const float kButtonHeight = 24;
 
 }  // namespace
 
-FilePanelWindow::FilePanelWindow(BMessenger target, const BMessage* message,
-	const char* directory, uint32 flavors, bool multiple, BRefFilter* filter,
-	bool hideWhenDone)
-	:
-	BWindow(kFrame, "Open", B_TITLED_WINDOW, B_NOT_ZOOMABLE),
-	fTarget(target),
-	fFlavors(flavors),
-	fHideWhenDone(hideWhenDone)
+FilePanelWindow::FilePanelWindow(BMessenger target, const BMessage* message, const char* directory,
+	uint32 flavors, bool multiple, BRefFilter* filter, bool hideWhenDone)
+	: BWindow(kFrame, "Open", B_TITLED_WINDOW, B_NOT_ZOOMABLE),
+	  fTarget(target),
+	  fFlavors(flavors),
+	  fHideWhenDone(hideWhenDone)
 {
 	SetMessage(message);
 	SetSizeLimits(300, 32768, 200, 32768);
@@ -45,9 +43,9 @@ FilePanelWindow::FilePanelWindow(BMessenger target, const BMessage* message,
 	top->AddChild(fPathView);
 
 	float buttonTop = bounds.bottom - kMargin - kButtonHeight;
-	fList = new FilePanelList(BRect(kMargin, kMargin + 20, bounds.right - kMargin,
-		buttonTop - kMargin), multiple, filter, new BMessage(kEntryInvoked),
-		new BMessage(kSelectionChanged));
+	fList =
+		new FilePanelList(BRect(kMargin, kMargin + 20, bounds.right - kMargin, buttonTop - kMargin),
+			multiple, filter, new BMessage(kEntryInvoked), new BMessage(kSelectionChanged));
 	top->AddChild(fList);
 
 	BRect openFrame(bounds.right - kMargin - kButtonWidth, buttonTop, bounds.right - kMargin,
@@ -55,8 +53,8 @@ FilePanelWindow::FilePanelWindow(BMessenger target, const BMessage* message,
 	fOpenButton = new BButton(openFrame, "FilePanelOpen", "Open", new BMessage(kOpen),
 		B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
 	BRect cancelFrame = openFrame.OffsetByCopy(-(kButtonWidth + kMargin + 2), 0);
-	BButton* cancel = new BButton(cancelFrame, "FilePanelCancel", "Cancel",
-		new BMessage(kCancel), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+	BButton* cancel = new BButton(cancelFrame, "FilePanelCancel", "Cancel", new BMessage(kCancel),
+		B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
 	top->AddChild(cancel);
 	top->AddChild(fOpenButton);
 	fOpenButton->MakeDefault(true);
@@ -107,12 +105,8 @@ void
 FilePanelWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kOpen:
-			OpenSelection();
-			break;
-		case kCancel:
-			Hide();
-			break;
+		case kOpen: OpenSelection(); break;
+		case kCancel: Hide(); break;
 		case kEntryInvoked: {
 			int32 index = fList->CurrentSelection();
 			if (index >= 0 && fList->IsFolder(index))
@@ -121,12 +115,8 @@ FilePanelWindow::MessageReceived(BMessage* message)
 				OpenSelection();
 			break;
 		}
-		case kSelectionChanged:
-			UpdateOpenButton();
-			break;
-		default:
-			BWindow::MessageReceived(message);
-			break;
+		case kSelectionChanged: UpdateOpenButton(); break;
+		default: BWindow::MessageReceived(message); break;
 	}
 }
 

@@ -22,7 +22,8 @@ static const char* kPlainFamily = "Liberation Sans";
 static const char* kFixedFamily = "DejaVu Sans Mono";
 static const float kPlainSize = 10.0f;
 
-static const BFont* MakeFont(const char* family, uint16 face)
+static const BFont*
+MakeFont(const char* family, uint16 face)
 {
 	BFont* font = new BFont;
 	font->SetFamilyAndStyle(family, nullptr);
@@ -35,21 +36,16 @@ const BFont* be_plain_font = MakeFont(kPlainFamily, B_REGULAR_FACE);
 const BFont* be_bold_font = MakeFont(kPlainFamily, B_BOLD_FACE);
 const BFont* be_fixed_font = MakeFont(kFixedFamily, B_REGULAR_FACE);
 
-BFont::BFont()
-	:
-	fFamily(kPlainFamily),
-	fFace(B_REGULAR_FACE),
-	fSize(kPlainSize)
+BFont::BFont() : fFamily(kPlainFamily), fFace(B_REGULAR_FACE), fSize(kPlainSize)
 {
 }
 
-BFont::BFont(const BFont* font)
-	:
-	BFont(font != nullptr ? *font : BFont())
+BFont::BFont(const BFont* font) : BFont(font != nullptr ? *font : BFont())
 {
 }
 
-status_t BFont::SetFamilyAndStyle(const char* family, const char* style)
+status_t
+BFont::SetFamilyAndStyle(const char* family, const char* style)
 {
 	if (family != nullptr)
 		fFamily = family;
@@ -65,7 +61,8 @@ status_t BFont::SetFamilyAndStyle(const char* family, const char* style)
 	return B_OK;
 }
 
-void BFont::GetFamilyAndStyle(font_family* family, font_style* style) const
+void
+BFont::GetFamilyAndStyle(font_family* family, font_style* style) const
 {
 	if (family != nullptr) {
 		strncpy(*family, fFamily.String(), B_FONT_FAMILY_LENGTH);
@@ -80,22 +77,26 @@ void BFont::GetFamilyAndStyle(font_family* family, font_style* style) const
 	}
 }
 
-void BFont::SetSize(float size)
+void
+BFont::SetSize(float size)
 {
 	fSize = size > 0 ? size : kPlainSize;
 }
 
-float BFont::Size() const
+float
+BFont::Size() const
 {
 	return fSize;
 }
 
-void BFont::SetFace(uint16 face)
+void
+BFont::SetFace(uint16 face)
 {
 	fFace = face;
 }
 
-uint16 BFont::Face() const
+uint16
+BFont::Face() const
 {
 	return fFace;
 }
@@ -104,7 +105,8 @@ uint16 BFont::Face() const
 // for the life of the process: a program uses only a handful. The desktop's
 // text scale (DisplayScale) makes every size larger in units; the device
 // scale needs nothing here, cairo renders the glyphs at the surface's.
-cairo_scaled_font_t* BFont::ScaledFont() const
+cairo_scaled_font_t*
+BFont::ScaledFont() const
 {
 	static std::mutex lock;
 	static std::map<std::tuple<std::string, uint16, float>, cairo_scaled_font_t*> fonts;
@@ -132,12 +134,14 @@ cairo_scaled_font_t* BFont::ScaledFont() const
 	return scaled;
 }
 
-float BFont::StringWidth(const char* string) const
+float
+BFont::StringWidth(const char* string) const
 {
 	return string != nullptr ? StringWidth(string, (int32)strlen(string)) : 0;
 }
 
-float BFont::StringWidth(const char* string, int32 length) const
+float
+BFont::StringWidth(const char* string, int32 length) const
 {
 	if (string == nullptr || length <= 0)
 		return 0;
@@ -147,7 +151,8 @@ float BFont::StringWidth(const char* string, int32 length) const
 	return (float)extents.x_advance;
 }
 
-void BFont::GetHeight(font_height* height) const
+void
+BFont::GetHeight(font_height* height) const
 {
 	cairo_font_extents_t extents;
 	cairo_scaled_font_extents(ScaledFont(), &extents);
@@ -158,7 +163,8 @@ void BFont::GetHeight(font_height* height) const
 }
 
 // Byte offsets where UTF-8 characters begin, and the end.
-static std::vector<int32> CharacterStarts(const std::string& text)
+static std::vector<int32>
+CharacterStarts(const std::string& text)
 {
 	std::vector<int32> starts;
 	for (int32 i = 0; i < (int32)text.size(); i++) {
@@ -201,7 +207,8 @@ LargestFitting(int32 limit, const std::function<bool(int32)>& fits)
 // Text only grows wider as characters are added, so the cut is found by
 // bisection: a handful of measurements of strings about as long as the
 // result, however long the text.
-void BFont::TruncateString(BString* inOut, uint32 mode, float width) const
+void
+BFont::TruncateString(BString* inOut, uint32 mode, float width) const
 {
 	std::string text(inOut->String(), inOut->Length());
 	std::vector<int32> starts = CharacterStarts(text);
@@ -217,21 +224,23 @@ void BFont::TruncateString(BString* inOut, uint32 mode, float width) const
 	// Keep `keep` characters, taken from the end, the start or both sides.
 	auto shortened = [&](int32 keep) {
 		int32 head = mode == B_TRUNCATE_END ? keep
-			: mode == B_TRUNCATE_BEGINNING ? 0 : (keep + 1) / 2;
+			: mode == B_TRUNCATE_BEGINNING  ? 0
+											: (keep + 1) / 2;
 		int32 tail = keep - head;
-		return text.substr(0, starts[head]) + "..."
-			+ text.substr(starts[count - tail]);
+		return text.substr(0, starts[head]) + "..." + text.substr(starts[count - tail]);
 	};
 	int32 keep = LargestFitting(count - 1, [&](int32 n) { return fits(shortened(n)); });
 	inOut->SetTo(keep >= 0 ? shortened(keep).c_str() : "");
 }
 
-bool BFont::operator==(const BFont& font) const
+bool
+BFont::operator==(const BFont& font) const
 {
 	return fFamily == font.fFamily && fFace == font.fFace && fSize == font.fSize;
 }
 
-bool BFont::operator!=(const BFont& font) const
+bool
+BFont::operator!=(const BFont& font) const
 {
 	return !(*this == font);
 }

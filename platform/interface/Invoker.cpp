@@ -5,26 +5,19 @@
 #include <Message.h>
 #include <OS.h>
 
-BInvoker::BInvoker()
-	:
-	fMessage(NULL),
-	fHasTarget(false)
+BInvoker::BInvoker() : fMessage(NULL), fHasTarget(false)
 {
 }
 
 BInvoker::BInvoker(BMessage* message, const BHandler* handler, const BLooper* looper)
-	:
-	fMessage(message),
-	fHasTarget(false)
+	: fMessage(message),
+	  fHasTarget(false)
 {
 	if (handler != NULL || looper != NULL)
 		SetTarget(handler, looper);
 }
 
-BInvoker::BInvoker(BMessage* message, BMessenger target)
-	:
-	fMessage(message),
-	fHasTarget(false)
+BInvoker::BInvoker(BMessage* message, BMessenger target) : fMessage(message), fHasTarget(false)
 {
 	SetTarget(target);
 }

@@ -8,21 +8,19 @@
 #include <cmath>
 #include <cstring>
 
-static const float kColumnMargin = 14;   // room for the check mark
-static const float kColumnRight = 20;    // room for a submenu arrow
+static const float kColumnMargin = 14;  // room for the check mark
+static const float kColumnRight = 20;   // room for a submenu arrow
 static const float kRowMargin = 8;
 static const float kItemPadding = 6;
 
 BMenu::BMenu(const char* name, menu_layout layout)
-	:
-	BMenu(BRect(0, 0, 0, 0), name, B_FOLLOW_NONE, B_WILL_DRAW, layout)
+	: BMenu(BRect(0, 0, 0, 0), name, B_FOLLOW_NONE, B_WILL_DRAW, layout)
 {
 }
 
 BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout)
-	:
-	BView(frame, name, resizingMode, flags),
-	fLayout(layout)
+	: BView(frame, name, resizingMode, flags),
+	  fLayout(layout)
 {
 	SetViewColor(ui_color(B_MENU_BACKGROUND_COLOR));
 }
@@ -33,12 +31,14 @@ BMenu::~BMenu()
 		delete item;
 }
 
-bool BMenu::AddItem(BMenuItem* item)
+bool
+BMenu::AddItem(BMenuItem* item)
 {
 	return AddItem(item, CountItems());
 }
 
-bool BMenu::AddItem(BMenuItem* item, int32 index)
+bool
+BMenu::AddItem(BMenuItem* item, int32 index)
 {
 	if (item == nullptr || index < 0 || index > CountItems())
 		return false;
@@ -49,12 +49,14 @@ bool BMenu::AddItem(BMenuItem* item, int32 index)
 	return true;
 }
 
-bool BMenu::AddItem(BMenu* submenu)
+bool
+BMenu::AddItem(BMenu* submenu)
 {
 	return AddItem(new BMenuItem(submenu));
 }
 
-bool BMenu::RemoveItem(BMenuItem* item)
+bool
+BMenu::RemoveItem(BMenuItem* item)
 {
 	auto at = std::find(fItems.begin(), fItems.end(), item);
 	if (at == fItems.end())
@@ -66,19 +68,22 @@ bool BMenu::RemoveItem(BMenuItem* item)
 	return true;
 }
 
-BMenuItem* BMenu::RemoveItem(int32 index)
+BMenuItem*
+BMenu::RemoveItem(int32 index)
 {
 	BMenuItem* item = ItemAt(index);
 	RemoveItem(item);
 	return item;
 }
 
-BMenuItem* BMenu::ItemAt(int32 index) const
+BMenuItem*
+BMenu::ItemAt(int32 index) const
 {
 	return index >= 0 && index < CountItems() ? fItems[index] : nullptr;
 }
 
-BMenuItem* BMenu::FindItem(const char* label) const
+BMenuItem*
+BMenu::FindItem(const char* label) const
 {
 	for (BMenuItem* item : fItems) {
 		if (strcmp(item->Label(), label) == 0)
@@ -91,7 +96,8 @@ BMenuItem* BMenu::FindItem(const char* label) const
 	return nullptr;
 }
 
-BMenuItem* BMenu::FindItem(uint32 command) const
+BMenuItem*
+BMenu::FindItem(uint32 command) const
 {
 	for (BMenuItem* item : fItems) {
 		if (item->Message() != nullptr && item->Command() == command)
@@ -104,7 +110,8 @@ BMenuItem* BMenu::FindItem(uint32 command) const
 	return nullptr;
 }
 
-BMenuItem* BMenu::FindMarked() const
+BMenuItem*
+BMenu::FindMarked() const
 {
 	for (BMenuItem* item : fItems) {
 		if (item->IsMarked())
@@ -113,55 +120,65 @@ BMenuItem* BMenu::FindMarked() const
 	return nullptr;
 }
 
-BMenuItem* BMenu::Superitem() const
+BMenuItem*
+BMenu::Superitem() const
 {
 	return fSuperitem;
 }
 
-BMenu* BMenu::Supermenu() const
+BMenu*
+BMenu::Supermenu() const
 {
 	return fSuperitem != nullptr ? fSuperitem->Menu() : nullptr;
 }
 
-int32 BMenu::CountItems() const
+int32
+BMenu::CountItems() const
 {
 	return (int32)fItems.size();
 }
 
-int32 BMenu::IndexOf(BMenuItem* item) const
+int32
+BMenu::IndexOf(BMenuItem* item) const
 {
 	auto at = std::find(fItems.begin(), fItems.end(), item);
 	return at != fItems.end() ? (int32)(at - fItems.begin()) : -1;
 }
 
-menu_layout BMenu::Layout() const
+menu_layout
+BMenu::Layout() const
 {
 	return fLayout;
 }
 
-void BMenu::SetRadioMode(bool on)
+void
+BMenu::SetRadioMode(bool on)
 {
 	fRadioMode = on;
 }
 
-bool BMenu::IsRadioMode() const
+bool
+BMenu::IsRadioMode() const
 {
 	return fRadioMode;
 }
 
-void BMenu::SetLabelFromMarked(bool on)
+void
+BMenu::SetLabelFromMarked(bool on)
 {
 	fLabelFromMarked = on;
 	if (on)
 		SetRadioMode(true);
 }
 
-bool BMenu::IsLabelFromMarked() const
+bool
+BMenu::IsLabelFromMarked() const
 {
 	return fLabelFromMarked;
 }
 
-void BMenu::_MarkChanged(BMenuItem* item)
+void
+BMenu::_MarkChanged(BMenuItem* item)
 {
 	if (item->IsMarked() && fRadioMode) {
 		for (BMenuItem* other : fItems) {
@@ -175,7 +192,8 @@ void BMenu::_MarkChanged(BMenuItem* item)
 		ShowMarked();
 }
 
-void BMenu::ShowMarked()
+void
+BMenu::ShowMarked()
 {
 	BMenuItem* marked = FindMarked();
 	if (marked != nullptr && fLabelFromMarked && fSuperitem != nullptr)
@@ -184,7 +202,8 @@ void BMenu::ShowMarked()
 		fHome->Invalidate();
 }
 
-status_t BMenu::SetTargetForItems(BHandler* target)
+status_t
+BMenu::SetTargetForItems(BHandler* target)
 {
 	for (BMenuItem* item : fItems) {
 		status_t status = item->SetTarget(target);
@@ -194,7 +213,8 @@ status_t BMenu::SetTargetForItems(BHandler* target)
 	return B_OK;
 }
 
-static float ItemHeight()
+static float
+ItemHeight()
 {
 	font_height metrics;
 	be_plain_font->GetHeight(&metrics);
@@ -203,7 +223,8 @@ static float ItemHeight()
 
 // Columns stack the items at full width; rows put them side by side at the
 // full height of the menu.
-void BMenu::_LayoutItems()
+void
+BMenu::_LayoutItems()
 {
 	float height = ItemHeight();
 	float position = fLayout == B_ITEMS_IN_COLUMN ? 1 : 0;
@@ -231,7 +252,8 @@ void BMenu::_LayoutItems()
 	}
 }
 
-void BMenu::GetPreferredSize(float* width, float* height)
+void
+BMenu::GetPreferredSize(float* width, float* height)
 {
 	_LayoutItems();
 	float right = 0, bottom = 0;
@@ -248,13 +270,15 @@ void BMenu::GetPreferredSize(float* width, float* height)
 	}
 }
 
-void BMenu::AttachedToWindow()
+void
+BMenu::AttachedToWindow()
 {
 	_LayoutItems();
 }
 
 // A raised panel: light top-left edges, dark bottom-right ones.
-void BMenu::Draw(BRect updateRect)
+void
+BMenu::Draw(BRect updateRect)
 {
 	for (BMenuItem* item : fItems) {
 		if (item->Frame().Intersects(updateRect))
@@ -271,7 +295,8 @@ void BMenu::Draw(BRect updateRect)
 	}
 }
 
-BMenuItem* BMenu::ItemAtPoint(BPoint where) const
+BMenuItem*
+BMenu::ItemAtPoint(BPoint where) const
 {
 	for (BMenuItem* item : fItems) {
 		if (item->Frame().Contains(where))
@@ -280,13 +305,15 @@ BMenuItem* BMenu::ItemAtPoint(BPoint where) const
 	return nullptr;
 }
 
-void BMenu::Highlight(BMenuItem* item)
+void
+BMenu::Highlight(BMenuItem* item)
 {
 	for (BMenuItem* other : fItems)
 		other->_SetHighlighted(other == item && item->IsEnabled());
 }
 
-BMenuItem* BMenu::HighlightedItem() const
+BMenuItem*
+BMenu::HighlightedItem() const
 {
 	for (BMenuItem* item : fItems) {
 		if (item->_IsHighlighted())
@@ -295,13 +322,15 @@ BMenuItem* BMenu::HighlightedItem() const
 	return nullptr;
 }
 
-void BMenu::MouseDown(BPoint where)
+void
+BMenu::MouseDown(BPoint where)
 {
 	fPressed = true;
 	Highlight(ItemAtPoint(where));
 }
 
-void BMenu::MouseMoved(BPoint where, uint32, const BMessage*)
+void
+BMenu::MouseMoved(BPoint where, uint32, const BMessage*)
 {
 	if (fTracking == nullptr)
 		return;
@@ -313,7 +342,8 @@ void BMenu::MouseMoved(BPoint where, uint32, const BMessage*)
 
 // A release right where the menu opened keeps it open: the press that
 // opened it is still going on. Any other release on an item chooses it.
-void BMenu::MouseUp(BPoint where)
+void
+BMenu::MouseUp(BPoint where)
 {
 	if (!fPressed && !fMoved)
 		return;
@@ -322,14 +352,13 @@ void BMenu::MouseUp(BPoint where)
 		_Finish(item);
 }
 
-void BMenu::KeyDown(const char* bytes, int32 numBytes)
+void
+BMenu::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (numBytes != 1)
 		return;
 	switch (bytes[0]) {
-		case B_ESCAPE:
-			_Finish(nullptr);
-			break;
+		case B_ESCAPE: _Finish(nullptr); break;
 		case B_ENTER:
 		case B_SPACE:
 			if (BMenuItem* item = HighlightedItem())
@@ -343,18 +372,15 @@ void BMenu::KeyDown(const char* bytes, int32 numBytes)
 			if (!StepToNeighbour(1))
 				MoveHighlight(1);
 			break;
-		case B_UP_ARROW:
-			MoveHighlight(-1);
-			break;
-		case B_DOWN_ARROW:
-			MoveHighlight(1);
-			break;
+		case B_UP_ARROW: MoveHighlight(-1); break;
+		case B_DOWN_ARROW: MoveHighlight(1); break;
 	}
 }
 
 // A menu opened from a menu bar with other menus hands over to its
 // neighbour there.
-bool BMenu::StepToNeighbour(int32 step)
+bool
+BMenu::StepToNeighbour(int32 step)
 {
 	BMenu* bar = Supermenu();
 	if (bar == nullptr || bar->Layout() != B_ITEMS_IN_ROW)
@@ -366,14 +392,16 @@ bool BMenu::StepToNeighbour(int32 step)
 	return true;
 }
 
-int32 BMenu::_TakeStep()
+int32
+BMenu::_TakeStep()
 {
 	int32 step = fStep;
 	fStep = 0;
 	return step;
 }
 
-BMenuItem* BMenu::_NeighbourMenu(BMenuItem* item, int32 step) const
+BMenuItem*
+BMenu::_NeighbourMenu(BMenuItem* item, int32 step) const
 {
 	int32 count = CountItems();
 	int32 index = IndexOf(item);
@@ -385,7 +413,8 @@ BMenuItem* BMenu::_NeighbourMenu(BMenuItem* item, int32 step) const
 	return item;
 }
 
-void BMenu::MoveHighlight(int32 step)
+void
+BMenu::MoveHighlight(int32 step)
 {
 	int32 count = CountItems();
 	int32 index = IndexOf(HighlightedItem());
@@ -398,7 +427,8 @@ void BMenu::MoveHighlight(int32 step)
 	}
 }
 
-void BMenu::_Finish(BMenuItem* chosen)
+void
+BMenu::_Finish(BMenuItem* chosen)
 {
 	if (fTracking == nullptr)
 		return;
@@ -408,7 +438,8 @@ void BMenu::_Finish(BMenuItem* chosen)
 	fTracking->Finish(chosen);
 }
 
-BMenuItem* BMenu::_Track(BPoint screenWhere)
+BMenuItem*
+BMenu::_Track(BPoint screenWhere)
 {
 	if (fTracking != nullptr || Window() != nullptr)
 		return nullptr;

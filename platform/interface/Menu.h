@@ -68,7 +68,12 @@ public:
 	void _LayoutItems();
 	// Where the menu opened, in its own coordinates: a release there keeps a
 	// just-opened menu open.
-	void _SetOpenPoint(BPoint where) { fOpenPoint = where; fPressed = false; fMoved = false; }
+	void _SetOpenPoint(BPoint where)
+	{
+		fOpenPoint = where;
+		fPressed = false;
+		fMoved = false;
+	}
 	// Left or Right in a menu of a menu bar dismisses it and asks the bar for
 	// the menu before (-1) or after (1) it; 0 when none was asked for.
 	int32 _TakeStep();

@@ -7,14 +7,14 @@
 
 BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
 	bool resizeToFit)
-	:
-	BMenu(frame, name, resizingMode, B_WILL_DRAW | B_FRAME_EVENTS, layout),
-	fResizeToFit(resizeToFit)
+	: BMenu(frame, name, resizingMode, B_WILL_DRAW | B_FRAME_EVENTS, layout),
+	  fResizeToFit(resizeToFit)
 {
 }
 
 // The first menu bar of a window answers its keyboard shortcuts.
-void BMenuBar::AttachedToWindow()
+void
+BMenuBar::AttachedToWindow()
 {
 	BMenu::AttachedToWindow();
 	if (fResizeToFit && Layout() == B_ITEMS_IN_ROW) {
@@ -28,7 +28,8 @@ void BMenuBar::AttachedToWindow()
 }
 
 // A bar: light top edge, dark bottom edge under the titles.
-void BMenuBar::Draw(BRect updateRect)
+void
+BMenuBar::Draw(BRect updateRect)
 {
 	BMenu::Draw(updateRect);
 	BRect bounds = Bounds();
@@ -38,14 +39,16 @@ void BMenuBar::Draw(BRect updateRect)
 	StrokeLine(bounds.LeftBottom(), bounds.RightBottom());
 }
 
-void BMenuBar::MouseDown(BPoint where)
+void
+BMenuBar::MouseDown(BPoint where)
 {
 	BMenuItem* item = ItemAtPoint(where);
 	if (item != nullptr && item->IsEnabled())
 		OpenItem(item);
 }
 
-void BMenuBar::_OpenFirstMenu()
+void
+BMenuBar::_OpenFirstMenu()
 {
 	for (BMenuItem* item : fItems) {
 		if (item->Submenu() != nullptr && item->IsEnabled()) {
@@ -58,7 +61,8 @@ void BMenuBar::_OpenFirstMenu()
 // The title stays highlighted while its menu is open below it; the window
 // draws meanwhile, and the chosen item is invoked once the menu is gone.
 // A menu left with Left or Right opens its neighbour in its place.
-void BMenuBar::OpenItem(BMenuItem* item)
+void
+BMenuBar::OpenItem(BMenuItem* item)
 {
 	if (item->Submenu() == nullptr) {
 		item->Invoke();
@@ -78,7 +82,8 @@ void BMenuBar::OpenItem(BMenuItem* item)
 		chosen->Invoke();
 }
 
-BMenuItem* BMenuBar::_FindShortcut(char key, uint32 modifiers) const
+BMenuItem*
+BMenuBar::_FindShortcut(char key, uint32 modifiers) const
 {
 	const uint32 relevant = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
 	for (int32 i = 0; BMenuItem* item = ItemAt(i); i++) {

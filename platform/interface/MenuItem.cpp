@@ -13,22 +13,20 @@ static const float kMarkWidth = 14;
 static const float kShortcutGap = 8;  // beyond the room a submenu arrow would have
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-	:
-	BInvoker(message, nullptr),
-	fLabel(label),
-	fShortcut(shortcut),
-	fModifiers(modifiers),
-	fSubmenu(nullptr)
+	: BInvoker(message, nullptr),
+	  fLabel(label),
+	  fShortcut(shortcut),
+	  fModifiers(modifiers),
+	  fSubmenu(nullptr)
 {
 }
 
 BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
-	:
-	BInvoker(message, nullptr),
-	fLabel(submenu->Name()),
-	fShortcut(0),
-	fModifiers(0),
-	fSubmenu(submenu)
+	: BInvoker(message, nullptr),
+	  fLabel(submenu->Name()),
+	  fShortcut(0),
+	  fModifiers(0),
+	  fSubmenu(submenu)
 {
 	submenu->_SetSuperitem(this);
 }
@@ -38,7 +36,8 @@ BMenuItem::~BMenuItem()
 	delete fSubmenu;
 }
 
-void BMenuItem::SetLabel(const char* label)
+void
+BMenuItem::SetLabel(const char* label)
 {
 	if (fLabel == label)
 		return;
@@ -49,12 +48,14 @@ void BMenuItem::SetLabel(const char* label)
 	}
 }
 
-const char* BMenuItem::Label() const
+const char*
+BMenuItem::Label() const
 {
 	return fLabel.String();
 }
 
-void BMenuItem::SetEnabled(bool enabled)
+void
+BMenuItem::SetEnabled(bool enabled)
 {
 	if (enabled == fEnabled)
 		return;
@@ -63,12 +64,14 @@ void BMenuItem::SetEnabled(bool enabled)
 		fMenu->Invalidate(fFrame);
 }
 
-bool BMenuItem::IsEnabled() const
+bool
+BMenuItem::IsEnabled() const
 {
 	return fEnabled;
 }
 
-void BMenuItem::SetMarked(bool marked)
+void
+BMenuItem::SetMarked(bool marked)
 {
 	if (marked == fMarked)
 		return;
@@ -79,12 +82,14 @@ void BMenuItem::SetMarked(bool marked)
 	}
 }
 
-bool BMenuItem::IsMarked() const
+bool
+BMenuItem::IsMarked() const
 {
 	return fMarked;
 }
 
-void BMenuItem::_SetHighlighted(bool highlighted)
+void
+BMenuItem::_SetHighlighted(bool highlighted)
 {
 	if (highlighted == fHighlighted)
 		return;
@@ -93,29 +98,34 @@ void BMenuItem::_SetHighlighted(bool highlighted)
 		fMenu->Invalidate(fFrame);
 }
 
-char BMenuItem::Shortcut(uint32* modifiers) const
+char
+BMenuItem::Shortcut(uint32* modifiers) const
 {
 	if (modifiers != nullptr)
 		*modifiers = fModifiers;
 	return fShortcut;
 }
 
-BMenu* BMenuItem::Submenu() const
+BMenu*
+BMenuItem::Submenu() const
 {
 	return fSubmenu;
 }
 
-BMenu* BMenuItem::Menu() const
+BMenu*
+BMenuItem::Menu() const
 {
 	return fMenu;
 }
 
-BRect BMenuItem::Frame() const
+BRect
+BMenuItem::Frame() const
 {
 	return fFrame;
 }
 
-BWindow* BMenuItem::_HomeWindow() const
+BWindow*
+BMenuItem::_HomeWindow() const
 {
 	BMenu* menu = fMenu;
 	while (menu != nullptr && menu->Superitem() != nullptr && menu->Superitem()->Menu() != nullptr)
@@ -127,7 +137,8 @@ BWindow* BMenuItem::_HomeWindow() const
 	return dynamic_cast<BMenuBar*>(menu) != nullptr ? menu->Window() : nullptr;
 }
 
-status_t BMenuItem::Invoke(BMessage* message)
+status_t
+BMenuItem::Invoke(BMessage* message)
 {
 	if (message == nullptr)
 		message = Message();
@@ -147,7 +158,8 @@ status_t BMenuItem::Invoke(BMessage* message)
 }
 
 // The shortcut as the item shows it at its right, "Ctrl+Q"; empty for none.
-BString BMenuItem::ShortcutLabel() const
+BString
+BMenuItem::ShortcutLabel() const
 {
 	BString text;
 	if (fShortcut == 0)
@@ -161,13 +173,15 @@ BString BMenuItem::ShortcutLabel() const
 	return text;
 }
 
-float BMenuItem::_ShortcutWidth() const
+float
+BMenuItem::_ShortcutWidth() const
 {
 	BString shortcut = ShortcutLabel();
 	return shortcut.Length() > 0 ? kShortcutGap + be_plain_font->StringWidth(shortcut.String()) : 0;
 }
 
-void BMenuItem::GetContentSize(float* width, float* height)
+void
+BMenuItem::GetContentSize(float* width, float* height)
 {
 	font_height metrics;
 	be_plain_font->GetHeight(&metrics);
@@ -177,12 +191,13 @@ void BMenuItem::GetContentSize(float* width, float* height)
 
 // A highlighted item is dark with light text, a marked one has a check mark
 // in the left margin, a disabled one grey text.
-void BMenuItem::Draw()
+void
+BMenuItem::Draw()
 {
 	BMenu* menu = fMenu;
 	rgb_color background = ui_color(B_MENU_BACKGROUND_COLOR);
-	rgb_color text = fEnabled ? ui_color(B_MENU_ITEM_TEXT_COLOR)
-		: tint_color(background, B_DISABLED_LABEL_TINT);
+	rgb_color text =
+		fEnabled ? ui_color(B_MENU_ITEM_TEXT_COLOR) : tint_color(background, B_DISABLED_LABEL_TINT);
 	if (fHighlighted && fEnabled) {
 		background = ui_color(B_MENU_SELECTION_BACKGROUND_COLOR);
 		menu->SetHighColor(background);
@@ -192,7 +207,8 @@ void BMenuItem::Draw()
 	be_plain_font->GetHeight(&metrics);
 	float contentHeight = metrics.ascent + metrics.descent;
 	float baseline = fFrame.top + (fFrame.Height() + 1 - contentHeight) / 2 + metrics.ascent - 1;
-	float left = fFrame.left + (menu->Layout() == B_ITEMS_IN_COLUMN ? kMarkWidth : kHorizontalMargin);
+	float left =
+		fFrame.left + (menu->Layout() == B_ITEMS_IN_COLUMN ? kMarkWidth : kHorizontalMargin);
 	if (fMarked) {
 		menu->SetHighColor(text);
 		float y = baseline - metrics.ascent / 2;

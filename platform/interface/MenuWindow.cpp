@@ -7,7 +7,8 @@
 
 // The menu's own size at screenWhere, moved back onto the screen if it
 // would stick out.
-static BRect MenuFrame(BMenu* menu, BPoint screenWhere)
+static BRect
+MenuFrame(BMenu* menu, BPoint screenWhere)
 {
 	float width, height;
 	menu->GetPreferredSize(&width, &height);
@@ -22,10 +23,9 @@ static BRect MenuFrame(BMenu* menu, BPoint screenWhere)
 }
 
 MenuWindow::MenuWindow(BMenu* menu, BPoint screenWhere, std::shared_ptr<Result> result)
-	:
-	BWindow(MenuFrame(menu, screenWhere), menu->Name(), B_NO_BORDER_WINDOW, B_NOT_RESIZABLE),
-	fMenu(menu),
-	fResult(std::move(result))
+	: BWindow(MenuFrame(menu, screenWhere), menu->Name(), B_NO_BORDER_WINDOW, B_NOT_RESIZABLE),
+	  fMenu(menu),
+	  fResult(std::move(result))
 {
 	menu->MoveTo(0, 0);
 	menu->_SetOpenPoint(ConvertFromScreen(screenWhere));
@@ -45,7 +45,8 @@ MenuWindow::~MenuWindow()
 }
 
 // A click outside the menu dismisses it.
-void MenuWindow::DispatchMessage(BMessage* message, BHandler* handler)
+void
+MenuWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	if (message->what == B_MOUSE_DOWN) {
 		BPoint where;
@@ -59,13 +60,15 @@ void MenuWindow::DispatchMessage(BMessage* message, BHandler* handler)
 }
 
 // Asked to close (by the application quitting, say): the menu is dismissed.
-bool MenuWindow::QuitRequested()
+bool
+MenuWindow::QuitRequested()
 {
 	HandBack(nullptr);
 	return true;
 }
 
-void MenuWindow::Finish(BMenuItem* chosen)
+void
+MenuWindow::Finish(BMenuItem* chosen)
 {
 	if (fMenu == nullptr)
 		return;
@@ -75,7 +78,8 @@ void MenuWindow::Finish(BMenuItem* chosen)
 
 // The menu leaves the window before the opener hears of the choice: the
 // opener may delete the menu as soon as it has it.
-void MenuWindow::HandBack(BMenuItem* chosen)
+void
+MenuWindow::HandBack(BMenuItem* chosen)
 {
 	if (fMenu == nullptr)
 		return;

@@ -12,8 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 
-template <typename T>
-class ModalResult {
+template <typename T> class ModalResult {
 public:
 	// Answers with value, unless an answer came first.
 	void Finish(T value)

@@ -10,10 +10,9 @@ const float kLabelGap = 5;
 
 }  // namespace
 
-BRadioButton::BRadioButton(BRect frame, const char* name, const char* label,
-	BMessage* message, uint32 resizingMode, uint32 flags)
-	:
-	BControl(frame, name, label, message, resizingMode, flags)
+BRadioButton::BRadioButton(BRect frame, const char* name, const char* label, BMessage* message,
+	uint32 resizingMode, uint32 flags)
+	: BControl(frame, name, label, message, resizingMode, flags)
 {
 }
 
@@ -33,8 +32,8 @@ BRadioButton::Draw(BRect)
 	BRect mark = MarkFrame();
 	bool pressed = IsTracking() && TrackingInside();
 
-	SetHighColor(IsEnabled() ? ui_color(B_DOCUMENT_BACKGROUND_COLOR)
-		: tint_color(panel, B_LIGHTEN_1_TINT));
+	SetHighColor(
+		IsEnabled() ? ui_color(B_DOCUMENT_BACKGROUND_COLOR) : tint_color(panel, B_LIGHTEN_1_TINT));
 	if (pressed)
 		SetHighColor(tint_color(panel, B_DARKEN_1_TINT));
 	FillEllipse(mark);

@@ -17,11 +17,10 @@ const float kGap = 2;
 
 BSlider::BSlider(BRect frame, const char* name, const char* label, BMessage* message,
 	int32 minValue, int32 maxValue, thumb_style thumbType, uint32 resizingMode, uint32 flags)
-	:
-	BControl(frame, name, label, message, resizingMode, flags),
-	fMin(minValue),
-	fMax(std::max(minValue, maxValue)),
-	fStyle(thumbType)
+	: BControl(frame, name, label, message, resizingMode, flags),
+	  fMin(minValue),
+	  fMax(std::max(minValue, maxValue)),
+	  fStyle(thumbType)
 {
 	SetValue(fMin);
 }
@@ -145,8 +144,8 @@ BSlider::DrawThumb()
 	BRect thumb = ThumbFrame();
 	rgb_color outline = tint_color(panel, IsEnabled() ? B_DARKEN_4_TINT : B_DARKEN_2_TINT);
 	rgb_color face = tint_color(panel, B_LIGHTEN_1_TINT);
-	rgb_color mark = ShowsFocus() ? ui_color(B_KEYBOARD_NAVIGATION_COLOR)
-		: tint_color(panel, B_DARKEN_3_TINT);
+	rgb_color mark =
+		ShowsFocus() ? ui_color(B_KEYBOARD_NAVIGATION_COLOR) : tint_color(panel, B_DARKEN_3_TINT);
 	float center = thumb.left + std::floor(kThumbWidth / 2);
 
 	if (fStyle == B_TRIANGLE_THUMB) {
@@ -161,7 +160,8 @@ BSlider::DrawThumb()
 	FillRect(thumb);
 	SetHighColor(outline);
 	StrokeRect(thumb);
-	StrokeBevel(thumb.InsetByCopy(1, 1), ui_color(B_SHINE_COLOR), tint_color(panel, B_DARKEN_2_TINT));
+	StrokeBevel(thumb.InsetByCopy(1, 1), ui_color(B_SHINE_COLOR),
+		tint_color(panel, B_DARKEN_2_TINT));
 	SetHighColor(mark);
 	StrokeLine(BPoint(center, thumb.top + 3), BPoint(center, thumb.bottom - 3));
 }
@@ -204,13 +204,9 @@ BSlider::KeyDown(const char* bytes, int32 numBytes)
 	if (numBytes == 1 && IsEnabled()) {
 		switch (bytes[0]) {
 			case B_LEFT_ARROW:
-			case B_DOWN_ARROW:
-				StepBy(-1);
-				return;
+			case B_DOWN_ARROW: StepBy(-1); return;
 			case B_RIGHT_ARROW:
-			case B_UP_ARROW:
-				StepBy(1);
-				return;
+			case B_UP_ARROW: StepBy(1); return;
 		}
 	}
 	BControl::KeyDown(bytes, numBytes);

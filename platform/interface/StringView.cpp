@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-BStringView::BStringView(BRect frame, const char* name, const char* text,
-	uint32 resizingMode, uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	fText(text)
+BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
+	uint32 flags)
+	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
+	  fText(text)
 {
 }
 
@@ -24,8 +23,8 @@ BStringView::Draw(BRect)
 		x = bounds.Width() + 1 - width;
 	else if (fAlignment == B_ALIGN_CENTER)
 		x = std::floor((bounds.Width() + 1 - width) / 2);
-	float y = std::floor((bounds.Height() + 1 - (height.ascent + height.descent)) / 2
-		+ height.ascent);
+	float y =
+		std::floor((bounds.Height() + 1 - (height.ascent + height.descent)) / 2 + height.ascent);
 	DrawString(fText.String(), BPoint(x, y));
 }
 

@@ -24,11 +24,10 @@ FieldHeightFor(const BView* view)
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
 	BMessage* message, uint32 resizingMode, uint32 flags)
-	:
-	BControl(frame, name, label, message, resizingMode, flags & ~B_NAVIGABLE),
-	fText(NULL),
-	fDivider(label != NULL && *label ? StringWidth(label) + 4 : 0),
-	fNavigable((flags & B_NAVIGABLE) != 0)
+	: BControl(frame, name, label, message, resizingMode, flags & ~B_NAVIGABLE),
+	  fText(NULL),
+	  fDivider(label != NULL && *label ? StringWidth(label) + 4 : 0),
+	  fNavigable((flags & B_NAVIGABLE) != 0)
 {
 	float height = FieldHeightFor(this);
 	if (Bounds().Height() + 1 < height)
@@ -50,7 +49,7 @@ BTextControl::AttachedToWindow()
 {
 	BControl::AttachedToWindow();
 	fText->SetViewColor(IsEnabled() ? ui_color(B_DOCUMENT_BACKGROUND_COLOR)
-		: tint_color(ViewColor(), B_LIGHTEN_1_TINT));
+									: tint_color(ViewColor(), B_LIGHTEN_1_TINT));
 }
 
 BRect
@@ -127,7 +126,7 @@ BTextControl::SetEnabled(bool enabled)
 	uint32 flags = fText->Flags();
 	fText->SetFlags(enabled && fNavigable ? flags | B_NAVIGABLE : flags & ~B_NAVIGABLE);
 	fText->SetViewColor(enabled ? ui_color(B_DOCUMENT_BACKGROUND_COLOR)
-		: tint_color(ViewColor(), B_LIGHTEN_1_TINT));
+								: tint_color(ViewColor(), B_LIGHTEN_1_TINT));
 	fText->Invalidate();
 }
 

@@ -3,8 +3,7 @@
 #include <TextControl.h>
 
 TextControlInput::TextControlInput(BRect frame, uint32 flags)
-	:
-	BTextView(frame, "_input_", frame.OffsetToCopy(0, 0), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+	: BTextView(frame, "_input_", frame.OffsetToCopy(0, 0), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
 		flags)
 {
 }

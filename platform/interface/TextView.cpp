@@ -70,10 +70,9 @@ KeyModifiers(BWindow* window)
 
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
 	uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	fTextRect(textRect),
-	fMaxBytes(INT32_MAX)
+	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
+	  fTextRect(textRect),
+	  fMaxBytes(INT32_MAX)
 {
 	SetViewColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
 	SetLowColor(ViewColor());
@@ -191,16 +190,10 @@ BTextView::KeyDown(const char* bytes, int32 numBytes)
 				MoveCaret(NextCharStart(fText, fCaret), shift);
 			break;
 		case B_HOME:
-		case B_UP_ARROW:
-			MoveCaret(0, shift);
-			break;
+		case B_UP_ARROW: MoveCaret(0, shift); break;
 		case B_END:
-		case B_DOWN_ARROW:
-			MoveCaret(TextLength(), shift);
-			break;
-		case B_TAB:
-			BView::KeyDown(bytes, numBytes);
-			break;
+		case B_DOWN_ARROW: MoveCaret(TextLength(), shift); break;
+		case B_TAB: BView::KeyDown(bytes, numBytes); break;
 		default:
 			// Enter, Escape and the other control keys have no place in one line.
 			if ((unsigned char)bytes[0] >= B_SPACE && fEditable)
@@ -216,12 +209,8 @@ BTextView::HandleCommandKey(char key)
 	if (key >= 1 && key <= 26)
 		key = 'a' + key - 1;
 	switch (key | 0x20) {
-		case 'a':
-			SelectAll();
-			break;
-		case 'c':
-			Copy(be_clipboard);
-			break;
+		case 'a': SelectAll(); break;
+		case 'c': Copy(be_clipboard); break;
 		case 'x':
 			if (FiltersAllow(B_CUT, NULL))
 				Cut(be_clipboard);
@@ -237,12 +226,8 @@ void
 BTextView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case B_SELECT_ALL:
-			SelectAll();
-			break;
-		case B_COPY:
-			Copy(be_clipboard);
-			break;
+		case B_SELECT_ALL: SelectAll(); break;
+		case B_COPY: Copy(be_clipboard); break;
 		case B_CUT:
 			if (FiltersAllow(B_CUT, message))
 				Cut(be_clipboard);
@@ -251,9 +236,7 @@ BTextView::MessageReceived(BMessage* message)
 			if (FiltersAllow(B_PASTE, message))
 				Paste(be_clipboard);
 			break;
-		default:
-			BView::MessageReceived(message);
-			break;
+		default: BView::MessageReceived(message); break;
 	}
 }
 
@@ -514,7 +497,7 @@ BTextView::OffsetAt(BPoint point) const
 	int32 best = 0;
 	float bestDistance = std::fabs(x);
 	for (int32 offset = NextCharStart(fText, 0); offset > best;
-			offset = NextCharStart(fText, offset)) {
+		 offset = NextCharStart(fText, offset)) {
 		float distance = std::fabs(x - StringWidth(fText.c_str(), offset));
 		if (distance > bestDistance)
 			break;

@@ -23,8 +23,7 @@ class BClipboard;
 
 class BTextView : public BView {
 public:
-	BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-		uint32 flags);
+	BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
 	~BTextView() override;
 
 	void Draw(BRect updateRect) override;

@@ -16,13 +16,12 @@ static const rgb_color kBlack = {0, 0, 0, 255};
 static const rgb_color kWhite = {255, 255, 255, 255};
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	:
-	BHandler(name),
-	fFrame(frame),
-	fResizingMode(resizingMode),
-	fFlags(flags),
-	fViewColor(kWhite),
-	fState{kBlack, kWhite, B_OP_COPY, 1.0f, B_ORIGIN, *be_plain_font}
+	: BHandler(name),
+	  fFrame(frame),
+	  fResizingMode(resizingMode),
+	  fFlags(flags),
+	  fViewColor(kWhite),
+	  fState{kBlack, kWhite, B_OP_COPY, 1.0f, B_ORIGIN, *be_plain_font}
 {
 }
 
@@ -35,21 +34,61 @@ BView::~BView()
 }
 
 // Hooks: the defaults do nothing, except KeyDown's keyboard navigation.
-void BView::AttachedToWindow() {}
-void BView::AllAttached() {}
-void BView::DetachedFromWindow() {}
-void BView::AllDetached() {}
-void BView::Draw(BRect) {}
-void BView::MouseDown(BPoint) {}
-void BView::MouseUp(BPoint) {}
-void BView::MouseMoved(BPoint, uint32, const BMessage*) {}
-void BView::KeyUp(const char*, int32) {}
-void BView::Pulse() {}
-void BView::FrameMoved(BPoint) {}
-void BView::FrameResized(float, float) {}
-void BView::WindowActivated(bool) {}
+void
+BView::AttachedToWindow()
+{
+}
+void
+BView::AllAttached()
+{
+}
+void
+BView::DetachedFromWindow()
+{
+}
+void
+BView::AllDetached()
+{
+}
+void
+BView::Draw(BRect)
+{
+}
+void
+BView::MouseDown(BPoint)
+{
+}
+void
+BView::MouseUp(BPoint)
+{
+}
+void
+BView::MouseMoved(BPoint, uint32, const BMessage*)
+{
+}
+void
+BView::KeyUp(const char*, int32)
+{
+}
+void
+BView::Pulse()
+{
+}
+void
+BView::FrameMoved(BPoint)
+{
+}
+void
+BView::FrameResized(float, float)
+{
+}
+void
+BView::WindowActivated(bool)
+{
+}
 
-void BView::KeyDown(const char* bytes, int32 numBytes)
+void
+BView::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (fWindow == nullptr || numBytes != 1 || bytes[0] != B_TAB)
 		return;
@@ -59,37 +98,43 @@ void BView::KeyDown(const char* bytes, int32 numBytes)
 	fWindow->_NavigateFocus((held & B_SHIFT_KEY) != 0, (held & B_COMMAND_KEY) != 0);
 }
 
-void BView::MessageReceived(BMessage* message)
+void
+BView::MessageReceived(BMessage* message)
 {
 	BHandler::MessageReceived(message);
 }
 
-void BView::MakeFocus(bool focus)
+void
+BView::MakeFocus(bool focus)
 {
 	if (fWindow != nullptr)
 		fWindow->_SetFocus(this, focus);
 }
 
-void BView::GetPreferredSize(float* width, float* height)
+void
+BView::GetPreferredSize(float* width, float* height)
 {
 	*width = fFrame.Width();
 	*height = fFrame.Height();
 }
 
-void BView::ResizeToPreferred()
+void
+BView::ResizeToPreferred()
 {
 	float width, height;
 	GetPreferredSize(&width, &height);
 	ResizeTo(width, height);
 }
 
-void BView::Show()
+void
+BView::Show()
 {
 	if (fHideLevel > 0 && --fHideLevel == 0)
 		Invalidate(Bounds());
 }
 
-void BView::Hide()
+void
+BView::Hide()
 {
 	if (fHideLevel++ == 0 && fWindow != nullptr) {
 		BRect visible = VisibleInWindow();
@@ -99,7 +144,8 @@ void BView::Hide()
 	}
 }
 
-bool BView::IsHidden() const
+bool
+BView::IsHidden() const
 {
 	for (const BView* view = this; view != nullptr; view = view->fParent) {
 		if (view->fHideLevel > 0)
@@ -108,34 +154,40 @@ bool BView::IsHidden() const
 	return fWindow != nullptr && fWindow->IsHidden();
 }
 
-void BView::SetFlags(uint32 flags)
+void
+BView::SetFlags(uint32 flags)
 {
 	fFlags = flags;
 }
 
-uint32 BView::Flags() const
+uint32
+BView::Flags() const
 {
 	return fFlags;
 }
 
-void BView::SetResizingMode(uint32 mode)
+void
+BView::SetResizingMode(uint32 mode)
 {
 	fResizingMode = mode;
 }
 
-uint32 BView::ResizingMode() const
+uint32
+BView::ResizingMode() const
 {
 	return fResizingMode;
 }
 
-bool BView::IsFocus() const
+bool
+BView::IsFocus() const
 {
 	return fWindow != nullptr && fWindow->CurrentFocus() == this;
 }
 
 // The tree.
 
-void BView::AddChild(BView* child, BView* before)
+void
+BView::AddChild(BView* child, BView* before)
 {
 	if (child == nullptr || child->fParent != nullptr)
 		return;
@@ -149,7 +201,8 @@ void BView::AddChild(BView* child, BView* before)
 	}
 }
 
-bool BView::RemoveChild(BView* child)
+bool
+BView::RemoveChild(BView* child)
 {
 	auto at = std::find(fChildren.begin(), fChildren.end(), child);
 	if (child == nullptr || at == fChildren.end())
@@ -164,7 +217,8 @@ bool BView::RemoveChild(BView* child)
 	return true;
 }
 
-bool BView::RemoveSelf()
+bool
+BView::RemoveSelf()
 {
 	return fParent != nullptr && fParent->RemoveChild(this);
 }
@@ -172,7 +226,8 @@ bool BView::RemoveSelf()
 // The whole tree knows its window before the first hook runs, so that a
 // parent's AttachedToWindow may already focus one of its children. Views
 // added by a hook are attached by that AddChild.
-void BView::AttachTree(BWindow* window)
+void
+BView::AttachTree(BWindow* window)
 {
 	if (fWindow == window)
 		return;
@@ -182,7 +237,8 @@ void BView::AttachTree(BWindow* window)
 		view->AttachedToWindow();
 }
 
-void BView::SetWindowTree(BWindow* window, std::vector<BView*>* attached)
+void
+BView::SetWindowTree(BWindow* window, std::vector<BView*>* attached)
 {
 	fWindow = window;
 	window->AddHandler(this);
@@ -192,21 +248,24 @@ void BView::SetWindowTree(BWindow* window, std::vector<BView*>* attached)
 		fChildren[i]->SetWindowTree(window, attached);
 }
 
-void BView::AllAttachedTree()
+void
+BView::AllAttachedTree()
 {
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->AllAttachedTree();
 	AllAttached();
 }
 
-void BView::DetachTree()
+void
+BView::DetachTree()
 {
 	DetachedFromWindow();
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->DetachTree();
 }
 
-void BView::AllDetachedTree()
+void
+BView::AllDetachedTree()
 {
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->AllDetachedTree();
@@ -217,17 +276,20 @@ void BView::AllDetachedTree()
 	fWindow = nullptr;
 }
 
-int32 BView::CountChildren() const
+int32
+BView::CountChildren() const
 {
 	return (int32)fChildren.size();
 }
 
-BView* BView::ChildAt(int32 index) const
+BView*
+BView::ChildAt(int32 index) const
 {
 	return index >= 0 && index < CountChildren() ? fChildren[index] : nullptr;
 }
 
-BView* BView::NextSibling() const
+BView*
+BView::NextSibling() const
 {
 	if (fParent == nullptr)
 		return nullptr;
@@ -235,7 +297,8 @@ BView* BView::NextSibling() const
 	return at + 1 < fParent->fChildren.end() ? *(at + 1) : nullptr;
 }
 
-BView* BView::PreviousSibling() const
+BView*
+BView::PreviousSibling() const
 {
 	if (fParent == nullptr)
 		return nullptr;
@@ -244,17 +307,20 @@ BView* BView::PreviousSibling() const
 }
 
 // The window's own top view is no parent the program sees.
-BView* BView::Parent() const
+BView*
+BView::Parent() const
 {
 	return fWindow != nullptr && fParent == fWindow->_TopView() ? nullptr : fParent;
 }
 
-BWindow* BView::Window() const
+BWindow*
+BView::Window() const
 {
 	return fWindow;
 }
 
-BView* BView::FindView(const char* name) const
+BView*
+BView::FindView(const char* name) const
 {
 	if (name != nullptr && Name() != nullptr && strcmp(Name(), name) == 0)
 		return const_cast<BView*>(this);
@@ -267,27 +333,32 @@ BView* BView::FindView(const char* name) const
 
 // Geometry.
 
-BRect BView::Bounds() const
+BRect
+BView::Bounds() const
 {
 	return BRect(fScroll.x, fScroll.y, fScroll.x + fFrame.Width(), fScroll.y + fFrame.Height());
 }
 
-BRect BView::Frame() const
+BRect
+BView::Frame() const
 {
 	return fFrame;
 }
 
-void BView::MoveTo(BPoint where)
+void
+BView::MoveTo(BPoint where)
 {
 	MoveBy(where.x - fFrame.left, where.y - fFrame.top);
 }
 
-void BView::MoveTo(float x, float y)
+void
+BView::MoveTo(float x, float y)
 {
 	MoveTo(BPoint(x, y));
 }
 
-void BView::MoveBy(float dx, float dy)
+void
+BView::MoveBy(float dx, float dy)
 {
 	if (dx == 0 && dy == 0)
 		return;
@@ -301,12 +372,14 @@ void BView::MoveBy(float dx, float dy)
 		FrameMoved(fFrame.LeftTop());
 }
 
-void BView::ResizeTo(float width, float height)
+void
+BView::ResizeTo(float width, float height)
 {
 	ResizeBy(width - fFrame.Width(), height - fFrame.Height());
 }
 
-void BView::ResizeBy(float dx, float dy)
+void
+BView::ResizeBy(float dx, float dy)
 {
 	if (dx == 0 && dy == 0)
 		return;
@@ -322,7 +395,8 @@ void BView::ResizeBy(float dx, float dy)
 		FrameResized(fFrame.Width(), fFrame.Height());
 }
 
-void BView::ResizeChildrenBy(float dx, float dy)
+void
+BView::ResizeChildrenBy(float dx, float dy)
 {
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->FollowParent(dx, dy);
@@ -330,7 +404,8 @@ void BView::ResizeChildrenBy(float dx, float dy)
 
 // How far an edge moves when its parent grows by delta: not at all when it
 // follows the near edge, all of delta for the far one, half for the centre.
-static float EdgeShift(uint32 rule, float delta)
+static float
+EdgeShift(uint32 rule, float delta)
 {
 	switch (rule) {
 		case 2: return delta;
@@ -339,7 +414,8 @@ static float EdgeShift(uint32 rule, float delta)
 	}
 }
 
-void BView::FollowParent(float dx, float dy)
+void
+BView::FollowParent(float dx, float dy)
 {
 	uint32 horizontal = fResizingMode & 0x0f;
 	uint32 vertical = (fResizingMode >> 4) & 0x0f;
@@ -351,7 +427,8 @@ void BView::FollowParent(float dx, float dy)
 	ResizeBy(right - left, bottom - top);
 }
 
-void BView::ScrollTo(BPoint where)
+void
+BView::ScrollTo(BPoint where)
 {
 	if (where == fScroll)
 		return;
@@ -359,78 +436,92 @@ void BView::ScrollTo(BPoint where)
 	Invalidate();
 }
 
-void BView::ScrollBy(float dx, float dy)
+void
+BView::ScrollBy(float dx, float dy)
 {
 	ScrollTo(BPoint(fScroll.x + dx, fScroll.y + dy));
 }
 
-BPoint BView::ConvertToParent(BPoint point) const
+BPoint
+BView::ConvertToParent(BPoint point) const
 {
 	return point - fScroll + fFrame.LeftTop();
 }
 
-BRect BView::ConvertToParent(BRect rect) const
+BRect
+BView::ConvertToParent(BRect rect) const
 {
 	return rect.OffsetByCopy(fFrame.LeftTop() - fScroll);
 }
 
-BPoint BView::ConvertFromParent(BPoint point) const
+BPoint
+BView::ConvertFromParent(BPoint point) const
 {
 	return point - fFrame.LeftTop() + fScroll;
 }
 
-BRect BView::ConvertFromParent(BRect rect) const
+BRect
+BView::ConvertFromParent(BRect rect) const
 {
 	return rect.OffsetByCopy(fScroll - fFrame.LeftTop());
 }
 
-BPoint BView::ConvertToWindow(BPoint point) const
+BPoint
+BView::ConvertToWindow(BPoint point) const
 {
 	for (const BView* view = this; view != nullptr; view = view->fParent)
 		point = view->ConvertToParent(point);
 	return point;
 }
 
-BPoint BView::ConvertFromWindow(BPoint point) const
+BPoint
+BView::ConvertFromWindow(BPoint point) const
 {
 	return point - ConvertToWindow(B_ORIGIN);
 }
 
-BPoint BView::ConvertToScreen(BPoint point) const
+BPoint
+BView::ConvertToScreen(BPoint point) const
 {
 	point = ConvertToWindow(point);
 	return fWindow != nullptr ? fWindow->ConvertToScreen(point) : point;
 }
 
-BRect BView::ConvertToScreen(BRect rect) const
+BRect
+BView::ConvertToScreen(BRect rect) const
 {
 	return rect.OffsetByCopy(ConvertToScreen(B_ORIGIN));
 }
 
-BPoint BView::ConvertFromScreen(BPoint point) const
+BPoint
+BView::ConvertFromScreen(BPoint point) const
 {
 	if (fWindow != nullptr)
 		point = fWindow->ConvertFromScreen(point);
 	return ConvertFromWindow(point);
 }
 
-BRect BView::ConvertFromScreen(BRect rect) const
+BRect
+BView::ConvertFromScreen(BRect rect) const
 {
 	return rect.OffsetByCopy(ConvertFromScreen(B_ORIGIN));
 }
 
 // The part of the window this view may paint: its frame cut by every parent.
-BRect BView::VisibleInWindow() const
+BRect
+BView::VisibleInWindow() const
 {
 	BRect visible = Bounds().OffsetToCopy(ConvertToWindow(Bounds().LeftTop()));
 	for (const BView* view = fParent; view != nullptr; view = view->fParent)
-		visible = visible & view->Bounds().OffsetToCopy(view->ConvertToWindow(view->Bounds().LeftTop()));
+		visible =
+			visible & view->Bounds().OffsetToCopy(view->ConvertToWindow(view->Bounds().LeftTop()));
 	return visible;
 }
 
 // Mouse.
 
-void BView::GetMouse(BPoint* location, uint32* buttons, bool)
+void
+BView::GetMouse(BPoint* location, uint32* buttons, bool)
 {
 	BPoint where;
 	uint32 held = 0;
@@ -442,7 +533,8 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool)
 		*buttons = held;
 }
 
-status_t BView::SetMouseEventMask(uint32 mask, uint32)
+status_t
+BView::SetMouseEventMask(uint32 mask, uint32)
 {
 	if (fWindow == nullptr)
 		return B_ERROR;
@@ -451,50 +543,59 @@ status_t BView::SetMouseEventMask(uint32 mask, uint32)
 	return B_OK;
 }
 
-status_t BView::SetEventMask(uint32 mask, uint32 options)
+status_t
+BView::SetEventMask(uint32 mask, uint32 options)
 {
 	fEventMask = mask;
 	return SetMouseEventMask(mask, options);
 }
 
-uint32 BView::EventMask() const
+uint32
+BView::EventMask() const
 {
 	return fEventMask;
 }
 
 // Drawing state.
 
-void BView::SetHighColor(rgb_color color)
+void
+BView::SetHighColor(rgb_color color)
 {
 	fState.high = color;
 }
 
-void BView::SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a)
+void
+BView::SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a)
 {
 	SetHighColor(rgb_color{r, g, b, a});
 }
 
-rgb_color BView::HighColor() const
+rgb_color
+BView::HighColor() const
 {
 	return fState.high;
 }
 
-void BView::SetLowColor(rgb_color color)
+void
+BView::SetLowColor(rgb_color color)
 {
 	fState.low = color;
 }
 
-void BView::SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a)
+void
+BView::SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a)
 {
 	SetLowColor(rgb_color{r, g, b, a});
 }
 
-rgb_color BView::LowColor() const
+rgb_color
+BView::LowColor() const
 {
 	return fState.low;
 }
 
-void BView::SetViewColor(rgb_color color)
+void
+BView::SetViewColor(rgb_color color)
 {
 	if (color == fViewColor)
 		return;
@@ -502,62 +603,74 @@ void BView::SetViewColor(rgb_color color)
 	Invalidate();
 }
 
-void BView::SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a)
+void
+BView::SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a)
 {
 	SetViewColor(rgb_color{r, g, b, a});
 }
 
-rgb_color BView::ViewColor() const
+rgb_color
+BView::ViewColor() const
 {
 	return fViewColor;
 }
 
-void BView::SetDrawingMode(drawing_mode mode)
+void
+BView::SetDrawingMode(drawing_mode mode)
 {
 	fState.mode = mode;
 }
 
-drawing_mode BView::DrawingMode() const
+drawing_mode
+BView::DrawingMode() const
 {
 	return fState.mode;
 }
 
-void BView::SetPenSize(float size)
+void
+BView::SetPenSize(float size)
 {
 	fState.penSize = size;
 }
 
-float BView::PenSize() const
+float
+BView::PenSize() const
 {
 	return fState.penSize;
 }
 
-void BView::MovePenTo(BPoint where)
+void
+BView::MovePenTo(BPoint where)
 {
 	fState.pen = where;
 }
 
-void BView::MovePenTo(float x, float y)
+void
+BView::MovePenTo(float x, float y)
 {
 	MovePenTo(BPoint(x, y));
 }
 
-void BView::MovePenBy(float dx, float dy)
+void
+BView::MovePenBy(float dx, float dy)
 {
 	MovePenTo(fState.pen.x + dx, fState.pen.y + dy);
 }
 
-BPoint BView::PenLocation() const
+BPoint
+BView::PenLocation() const
 {
 	return fState.pen;
 }
 
-void BView::PushState()
+void
+BView::PushState()
 {
 	fStateStack.push_back(fState);
 }
 
-void BView::PopState()
+void
+BView::PopState()
 {
 	if (fStateStack.empty())
 		return;
@@ -565,7 +678,8 @@ void BView::PopState()
 	fStateStack.pop_back();
 }
 
-void BView::SetFont(const BFont* font, uint32 mask)
+void
+BView::SetFont(const BFont* font, uint32 mask)
 {
 	if (font == nullptr)
 		return;
@@ -582,29 +696,34 @@ void BView::SetFont(const BFont* font, uint32 mask)
 	Invalidate();
 }
 
-void BView::GetFont(BFont* font) const
+void
+BView::GetFont(BFont* font) const
 {
 	*font = fState.font;
 }
 
-void BView::SetFontSize(float size)
+void
+BView::SetFontSize(float size)
 {
 	BFont font(fState.font);
 	font.SetSize(size);
 	SetFont(&font, B_FONT_SIZE);
 }
 
-void BView::GetFontHeight(font_height* height) const
+void
+BView::GetFontHeight(font_height* height) const
 {
 	fState.font.GetHeight(height);
 }
 
-float BView::StringWidth(const char* string) const
+float
+BView::StringWidth(const char* string) const
 {
 	return fState.font.StringWidth(string);
 }
 
-float BView::StringWidth(const char* string, int32 length) const
+float
+BView::StringWidth(const char* string, int32 length) const
 {
 	return fState.font.StringWidth(string, length);
 }
@@ -612,7 +731,8 @@ float BView::StringWidth(const char* string, int32 length) const
 // A rectangle path between those edges (units), moved to the nearest whole
 // device pixels, at least one wide and high: at a fractional scale, lines,
 // bevels and fills stay crisp, and areas side by side still meet.
-static void PixelRectangle(cairo_t* cr, double left, double top, double right, double bottom)
+static void
+PixelRectangle(cairo_t* cr, double left, double top, double right, double bottom)
 {
 	if (right <= left || bottom <= top)
 		return;
@@ -636,7 +756,8 @@ static void PixelRectangle(cairo_t* cr, double left, double top, double right, d
 // context of its own, clipped to the view, and the window shows the result
 // after the batch.
 
-cairo_t* BView::BeginDrawing()
+cairo_t*
+BView::BeginDrawing()
 {
 	if (fCairo != nullptr)
 		return fCairo;
@@ -654,19 +775,22 @@ cairo_t* BView::BeginDrawing()
 	return cr;
 }
 
-void BView::EndDrawing(cairo_t* cr)
+void
+BView::EndDrawing(cairo_t* cr)
 {
 	if (cr != fCairo)
 		cairo_destroy(cr);
 }
 
-static void SetColor(cairo_t* cr, rgb_color color, drawing_mode mode)
+static void
+SetColor(cairo_t* cr, rgb_color color, drawing_mode mode)
 {
 	double alpha = mode == B_OP_ALPHA ? color.alpha / 255.0 : 1.0;
 	cairo_set_source_rgba(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0, alpha);
 }
 
-static bool IsSolid(const pattern& p, uint8 value)
+static bool
+IsSolid(const pattern& p, uint8 value)
 {
 	for (uint8 row : p.data) {
 		if (row != value)
@@ -676,7 +800,8 @@ static bool IsSolid(const pattern& p, uint8 value)
 }
 
 // Solid patterns are plain colours; others an 8x8 tile of high and low.
-void BView::SetSource(cairo_t* cr, const pattern& p)
+void
+BView::SetSource(cairo_t* cr, const pattern& p)
 {
 	if (IsSolid(p, 0xff)) {
 		SetColor(cr, fState.high, fState.mode);
@@ -693,8 +818,8 @@ void BView::SetSource(cairo_t* cr, const pattern& p)
 	for (int y = 0; y < 8; y++) {
 		for (int x = 0; x < 8; x++) {
 			rgb_color c = (p.data[y] & (0x80 >> x)) != 0 ? fState.high : fState.low;
-			reinterpret_cast<uint32*>(data + y * stride)[x]
-				= 0xff000000u | (c.red << 16) | (c.green << 8) | c.blue;
+			reinterpret_cast<uint32*>(data + y * stride)[x] =
+				0xff000000u | (c.red << 16) | (c.green << 8) | c.blue;
 		}
 	}
 	cairo_surface_mark_dirty(tile);
@@ -712,12 +837,14 @@ void BView::SetSource(cairo_t* cr, const pattern& p)
 	cairo_surface_destroy(tile);
 }
 
-void BView::StrokeLine(BPoint end, const pattern& p)
+void
+BView::StrokeLine(BPoint end, const pattern& p)
 {
 	StrokeLine(fState.pen, end, p);
 }
 
-void BView::StrokeLine(BPoint start, BPoint end, const pattern& p)
+void
+BView::StrokeLine(BPoint start, BPoint end, const pattern& p)
 {
 	fState.pen = end;
 	cairo_t* cr = BeginDrawing();
@@ -744,7 +871,8 @@ void BView::StrokeLine(BPoint start, BPoint end, const pattern& p)
 	EndDrawing(cr);
 }
 
-void BView::StrokeRect(BRect rect, const pattern& p)
+void
+BView::StrokeRect(BRect rect, const pattern& p)
 {
 	cairo_t* cr = BeginDrawing();
 	if (cr == nullptr || !rect.IsValid()) {
@@ -763,7 +891,8 @@ void BView::StrokeRect(BRect rect, const pattern& p)
 	EndDrawing(cr);
 }
 
-void BView::FillRect(BRect rect, const pattern& p)
+void
+BView::FillRect(BRect rect, const pattern& p)
 {
 	cairo_t* cr = BeginDrawing();
 	if (cr == nullptr)
@@ -777,8 +906,9 @@ void BView::FillRect(BRect rect, const pattern& p)
 }
 
 // A rounded rectangle path through the given box (pixel edges).
-static void RoundRectPath(cairo_t* cr, double left, double top, double right, double bottom,
-	double xRadius, double yRadius)
+static void
+RoundRectPath(cairo_t* cr, double left, double top, double right, double bottom, double xRadius,
+	double yRadius)
 {
 	xRadius = std::min(xRadius, (right - left) / 2);
 	yRadius = std::min(yRadius, (bottom - top) / 2);
@@ -803,20 +933,22 @@ static void RoundRectPath(cairo_t* cr, double left, double top, double right, do
 	cairo_close_path(cr);
 }
 
-void BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p)
+void
+BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p)
 {
 	cairo_t* cr = BeginDrawing();
 	if (cr == nullptr)
 		return;
 	SetSource(cr, p);
 	cairo_set_line_width(cr, fState.penSize);
-	RoundRectPath(cr, rect.left + 0.5, rect.top + 0.5, rect.right + 0.5, rect.bottom + 0.5,
-		xRadius, yRadius);
+	RoundRectPath(cr, rect.left + 0.5, rect.top + 0.5, rect.right + 0.5, rect.bottom + 0.5, xRadius,
+		yRadius);
 	cairo_stroke(cr);
 	EndDrawing(cr);
 }
 
-void BView::FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p)
+void
+BView::FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p)
 {
 	cairo_t* cr = BeginDrawing();
 	if (cr == nullptr)
@@ -827,7 +959,8 @@ void BView::FillRoundRect(BRect rect, float xRadius, float yRadius, const patter
 	EndDrawing(cr);
 }
 
-static void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry)
+static void
+EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry)
 {
 	if (rx <= 0 || ry <= 0)
 		return;
@@ -839,13 +972,15 @@ static void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry)
 	cairo_restore(cr);
 }
 
-void BView::StrokeEllipse(BRect rect, const pattern& p)
+void
+BView::StrokeEllipse(BRect rect, const pattern& p)
 {
 	StrokeEllipse(BPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2),
 		rect.Width() / 2, rect.Height() / 2, p);
 }
 
-void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, const pattern& p)
+void
+BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, const pattern& p)
 {
 	cairo_t* cr = BeginDrawing();
 	if (cr == nullptr)
@@ -857,13 +992,15 @@ void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, const pat
 	EndDrawing(cr);
 }
 
-void BView::FillEllipse(BRect rect, const pattern& p)
+void
+BView::FillEllipse(BRect rect, const pattern& p)
 {
 	FillEllipse(BPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2),
 		rect.Width() / 2, rect.Height() / 2, p);
 }
 
-void BView::FillEllipse(BPoint center, float xRadius, float yRadius, const pattern& p)
+void
+BView::FillEllipse(BPoint center, float xRadius, float yRadius, const pattern& p)
 {
 	cairo_t* cr = BeginDrawing();
 	if (cr == nullptr)
@@ -874,7 +1011,8 @@ void BView::FillEllipse(BPoint center, float xRadius, float yRadius, const patte
 	EndDrawing(cr);
 }
 
-void BView::StrokeTriangle(BPoint a, BPoint b, BPoint c, const pattern& p)
+void
+BView::StrokeTriangle(BPoint a, BPoint b, BPoint c, const pattern& p)
 {
 	cairo_t* cr = BeginDrawing();
 	if (cr == nullptr)
@@ -889,7 +1027,8 @@ void BView::StrokeTriangle(BPoint a, BPoint b, BPoint c, const pattern& p)
 	EndDrawing(cr);
 }
 
-void BView::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p)
+void
+BView::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p)
 {
 	cairo_t* cr = BeginDrawing();
 	if (cr == nullptr)
@@ -905,11 +1044,13 @@ void BView::FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p)
 	EndDrawing(cr);
 }
 
-void BView::BeginLineArray(int32)
+void
+BView::BeginLineArray(int32)
 {
 }
 
-void BView::AddLine(BPoint start, BPoint end, rgb_color color)
+void
+BView::AddLine(BPoint start, BPoint end, rgb_color color)
 {
 	rgb_color high = fState.high;
 	fState.high = color;
@@ -917,22 +1058,26 @@ void BView::AddLine(BPoint start, BPoint end, rgb_color color)
 	fState.high = high;
 }
 
-void BView::EndLineArray()
+void
+BView::EndLineArray()
 {
 }
 
-void BView::DrawString(const char* string)
+void
+BView::DrawString(const char* string)
 {
 	DrawString(string, fState.pen);
 }
 
-void BView::DrawString(const char* string, BPoint where)
+void
+BView::DrawString(const char* string, BPoint where)
 {
 	DrawString(string, string != nullptr ? (int32)strlen(string) : 0, where);
 }
 
 // The baseline is the row of pixels the letters stand on.
-void BView::DrawString(const char* string, int32 length, BPoint where)
+void
+BView::DrawString(const char* string, int32 length, BPoint where)
 {
 	if (string == nullptr || length <= 0)
 		return;
@@ -948,12 +1093,14 @@ void BView::DrawString(const char* string, int32 length, BPoint where)
 	EndDrawing(cr);
 }
 
-void BView::Invalidate()
+void
+BView::Invalidate()
 {
 	Invalidate(Bounds());
 }
 
-void BView::Invalidate(BRect rect)
+void
+BView::Invalidate(BRect rect)
 {
 	if (fWindow == nullptr)
 		return;
@@ -963,7 +1110,8 @@ void BView::Invalidate(BRect rect)
 
 // The update pass: this view, then its children on top, each clipped to its
 // visible part of the dirty area.
-void BView::DrawTree(cairo_t* cr, BRect dirty)
+void
+BView::DrawTree(cairo_t* cr, BRect dirty)
 {
 	if (fHideLevel > 0)
 		return;
@@ -992,7 +1140,8 @@ void BView::DrawTree(cairo_t* cr, BRect dirty)
 }
 
 // The deepest visible view at where (window coordinates).
-BView* BView::ViewAt(BPoint where)
+BView*
+BView::ViewAt(BPoint where)
 {
 	if (fHideLevel > 0 || !VisibleInWindow().Contains(where))
 		return nullptr;
@@ -1003,7 +1152,8 @@ BView* BView::ViewAt(BPoint where)
 	return this;
 }
 
-void BView::PulseTree()
+void
+BView::PulseTree()
 {
 	if (fHideLevel > 0)
 		return;
@@ -1013,14 +1163,16 @@ void BView::PulseTree()
 		fChildren[i]->PulseTree();
 }
 
-void BView::WindowActivatedTree(bool active)
+void
+BView::WindowActivatedTree(bool active)
 {
 	WindowActivated(active);
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->WindowActivatedTree(active);
 }
 
-void BView::CollectNavigable(std::vector<BView*>* views)
+void
+BView::CollectNavigable(std::vector<BView*>* views)
 {
 	if (fHideLevel > 0)
 		return;
@@ -1030,7 +1182,8 @@ void BView::CollectNavigable(std::vector<BView*>* views)
 		child->CollectNavigable(views);
 }
 
-BView* BView::JumpGroup() const
+BView*
+BView::JumpGroup() const
 {
 	for (const BView* view = fParent; view != nullptr; view = view->fParent) {
 		if ((view->fFlags & B_NAVIGABLE_JUMP) != 0)

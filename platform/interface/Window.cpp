@@ -58,12 +58,11 @@ AddProgramIdentity(DisplayWindowOptions* options)
 }
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
-	:
-	BLooper(title),
-	fTitle(title != nullptr ? title : ""),
-	fType(type),
-	fFlags(flags),
-	fFrame(frame)
+	: BLooper(title),
+	  fTitle(title != nullptr ? title : ""),
+	  fType(type),
+	  fFlags(flags),
+	  fFrame(frame)
 {
 	DisplayWindowOptions options;
 	options.frame = frame;
@@ -93,27 +92,40 @@ BWindow::~BWindow()
 	delete fTop;
 }
 
-void BWindow::Quit()
+void
+BWindow::Quit()
 {
 	fLayer->Hide();
 	BLooper::Quit();
 }
 
-bool BWindow::QuitRequested()
+bool
+BWindow::QuitRequested()
 {
 	return true;
 }
 
-void BWindow::MessageReceived(BMessage* message)
+void
+BWindow::MessageReceived(BMessage* message)
 {
 	BLooper::MessageReceived(message);
 }
 
-void BWindow::FrameMoved(BPoint) {}
-void BWindow::FrameResized(float, float) {}
-void BWindow::WindowActivated(bool) {}
+void
+BWindow::FrameMoved(BPoint)
+{
+}
+void
+BWindow::FrameResized(float, float)
+{
+}
+void
+BWindow::WindowActivated(bool)
+{
+}
 
-void BWindow::Show()
+void
+BWindow::Show()
 {
 	if (!fStarted) {
 		// No thread yet, so nothing to lock against.
@@ -139,7 +151,8 @@ void BWindow::Show()
 	Unlock();
 }
 
-void BWindow::Hide()
+void
+BWindow::Hide()
 {
 	Lock();
 	if (fShowLevel > 0 && --fShowLevel == 0) {
@@ -149,34 +162,40 @@ void BWindow::Hide()
 	Unlock();
 }
 
-bool BWindow::IsHidden() const
+bool
+BWindow::IsHidden() const
 {
 	return fShowLevel <= 0;
 }
 
 // The tree hangs from a top view that fills the window.
 
-void BWindow::AddChild(BView* child, BView* before)
+void
+BWindow::AddChild(BView* child, BView* before)
 {
 	fTop->AddChild(child, before);
 }
 
-bool BWindow::RemoveChild(BView* child)
+bool
+BWindow::RemoveChild(BView* child)
 {
 	return fTop->RemoveChild(child);
 }
 
-int32 BWindow::CountChildren() const
+int32
+BWindow::CountChildren() const
 {
 	return fTop->CountChildren();
 }
 
-BView* BWindow::ChildAt(int32 index) const
+BView*
+BWindow::ChildAt(int32 index) const
 {
 	return fTop->ChildAt(index);
 }
 
-BView* BWindow::FindView(const char* name) const
+BView*
+BWindow::FindView(const char* name) const
 {
 	for (int32 i = 0; BView* child = fTop->ChildAt(i); i++) {
 		if (BView* found = child->FindView(name))
@@ -185,23 +204,27 @@ BView* BWindow::FindView(const char* name) const
 	return nullptr;
 }
 
-BView* BWindow::FindView(BPoint where) const
+BView*
+BWindow::FindView(BPoint where) const
 {
 	BView* view = fTop->ViewAt(where);
 	return view != fTop ? view : nullptr;
 }
 
-BView* BWindow::CurrentFocus() const
+BView*
+BWindow::CurrentFocus() const
 {
 	return fFocus;
 }
 
-BView* BWindow::_TopView() const
+BView*
+BWindow::_TopView() const
 {
 	return fTop;
 }
 
-void BWindow::SetDefaultView(BView* view)
+void
+BWindow::SetDefaultView(BView* view)
 {
 	if (view == fDefault)
 		return;
@@ -212,24 +235,28 @@ void BWindow::SetDefaultView(BView* view)
 		fDefault->Invalidate();
 }
 
-BView* BWindow::DefaultView() const
+BView*
+BWindow::DefaultView() const
 {
 	return fDefault;
 }
 
-void BWindow::SetKeyMenuBar(BMenuBar* bar)
+void
+BWindow::SetKeyMenuBar(BMenuBar* bar)
 {
 	fKeyMenuBar = bar;
 }
 
-BMenuBar* BWindow::KeyMenuBar() const
+BMenuBar*
+BWindow::KeyMenuBar() const
 {
 	return fKeyMenuBar;
 }
 
 // Geometry. Widths and heights are BRect widths, one less than pixels.
 
-void BWindow::ApplySizeLimits()
+void
+BWindow::ApplySizeLimits()
 {
 	float minWidth = fMinWidth, maxWidth = fMaxWidth;
 	float minHeight = fMinHeight, maxHeight = fMaxHeight;
@@ -242,7 +269,8 @@ void BWindow::ApplySizeLimits()
 	WakeAfterLayerCall();
 }
 
-void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+void
+BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
 {
 	fMinWidth = minWidth;
 	fMaxWidth = maxWidth;
@@ -251,8 +279,8 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
 	ApplySizeLimits();
 }
 
-void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-	float* maxHeight) const
+void
+BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
 {
 	*minWidth = fMinWidth;
 	*maxWidth = fMaxWidth;
@@ -260,33 +288,39 @@ void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
 	*maxHeight = fMaxHeight;
 }
 
-void BWindow::SetPulseRate(bigtime_t rate)
+void
+BWindow::SetPulseRate(bigtime_t rate)
 {
 	fPulseRate = rate > 0 ? rate : 0;
 	fNextPulse = fStarted && fPulseRate > 0 ? system_time() + fPulseRate : B_INFINITE_TIMEOUT;
 }
 
-bigtime_t BWindow::PulseRate() const
+bigtime_t
+BWindow::PulseRate() const
 {
 	return fPulseRate;
 }
 
-BRect BWindow::Bounds() const
+BRect
+BWindow::Bounds() const
 {
 	return BRect(0, 0, fFrame.Width(), fFrame.Height());
 }
 
-BRect BWindow::Frame() const
+BRect
+BWindow::Frame() const
 {
 	return fFrame;
 }
 
-const char* BWindow::Title() const
+const char*
+BWindow::Title() const
 {
 	return fTitle.String();
 }
 
-void BWindow::SetTitle(const char* title)
+void
+BWindow::SetTitle(const char* title)
 {
 	fTitle = title != nullptr ? title : "";
 	SetName(fTitle.String());
@@ -294,34 +328,40 @@ void BWindow::SetTitle(const char* title)
 	WakeAfterLayerCall();
 }
 
-window_type BWindow::Type() const
+window_type
+BWindow::Type() const
 {
 	return fType;
 }
 
-uint32 BWindow::Flags() const
+uint32
+BWindow::Flags() const
 {
 	return fFlags;
 }
 
-void BWindow::MoveTo(BPoint where)
+void
+BWindow::MoveTo(BPoint where)
 {
 	fFrame.OffsetTo(where);
 	fLayer->MoveTo(where);
 	WakeAfterLayerCall();
 }
 
-void BWindow::MoveTo(float x, float y)
+void
+BWindow::MoveTo(float x, float y)
 {
 	MoveTo(BPoint(x, y));
 }
 
-void BWindow::MoveBy(float dx, float dy)
+void
+BWindow::MoveBy(float dx, float dy)
 {
 	MoveTo(fFrame.left + dx, fFrame.top + dy);
 }
 
-void BWindow::ResizeTo(float width, float height)
+void
+BWindow::ResizeTo(float width, float height)
 {
 	width = std::clamp(width, fMinWidth, fMaxWidth);
 	height = std::clamp(height, fMinHeight, fMaxHeight);
@@ -333,12 +373,14 @@ void BWindow::ResizeTo(float width, float height)
 	ApplySizeLimits();
 }
 
-void BWindow::ResizeBy(float dx, float dy)
+void
+BWindow::ResizeBy(float dx, float dy)
 {
 	ResizeTo(fFrame.Width() + dx, fFrame.Height() + dy);
 }
 
-void BWindow::SizeChanged(float width, float height)
+void
+BWindow::SizeChanged(float width, float height)
 {
 	float dx = width - fFrame.Width();
 	float dy = height - fFrame.Height();
@@ -351,29 +393,34 @@ void BWindow::SizeChanged(float width, float height)
 	FrameResized(width, height);
 }
 
-BPoint BWindow::ScreenOrigin() const
+BPoint
+BWindow::ScreenOrigin() const
 {
 	BPoint origin = fLayer->ScreenOrigin();
 	WakeAfterLayerCall();
 	return origin;
 }
 
-BPoint BWindow::ConvertToScreen(BPoint point) const
+BPoint
+BWindow::ConvertToScreen(BPoint point) const
 {
 	return point + ScreenOrigin();
 }
 
-BRect BWindow::ConvertToScreen(BRect rect) const
+BRect
+BWindow::ConvertToScreen(BRect rect) const
 {
 	return rect.OffsetByCopy(ScreenOrigin());
 }
 
-BPoint BWindow::ConvertFromScreen(BPoint point) const
+BPoint
+BWindow::ConvertFromScreen(BPoint point) const
 {
 	return point - ScreenOrigin();
 }
 
-BRect BWindow::ConvertFromScreen(BRect rect) const
+BRect
+BWindow::ConvertFromScreen(BRect rect) const
 {
 	BPoint origin = ScreenOrigin();
 	return rect.OffsetByCopy(-origin.x, -origin.y);
@@ -382,18 +429,21 @@ BRect BWindow::ConvertFromScreen(BRect rect) const
 // Xlib may read events into its own queue during any call, where the
 // window's thread, waiting on the connection, would not see them. A call
 // from another thread therefore wakes the loop, whose idle pass takes them.
-void BWindow::WakeAfterLayerCall() const
+void
+BWindow::WakeAfterLayerCall() const
 {
 	if (fStarted && find_thread(nullptr) != Thread())
 		const_cast<BWindow*>(this)->PostMessage(kWake);
 }
 
-bool BWindow::IsActive() const
+bool
+BWindow::IsActive() const
 {
 	return fActive;
 }
 
-void BWindow::Activate(bool active)
+void
+BWindow::Activate(bool active)
 {
 	if (active) {
 		fLayer->Activate();
@@ -401,14 +451,16 @@ void BWindow::Activate(bool active)
 	}
 }
 
-DisplayWindow* BWindow::Layer() const
+DisplayWindow*
+BWindow::Layer() const
 {
 	return fLayer.get();
 }
 
 // Focus and navigation.
 
-void BWindow::_SetFocus(BView* view, bool focus)
+void
+BWindow::_SetFocus(BView* view, bool focus)
 {
 	if (focus) {
 		if (view == fFocus)
@@ -429,7 +481,8 @@ void BWindow::_SetFocus(BView* view, bool focus)
 // Tab goes to the next navigable view in attachment order (Shift+Tab the
 // previous one), round the end. With jump (Ctrl+Tab) it skips the rest of
 // the current B_NAVIGABLE_JUMP group.
-void BWindow::_NavigateFocus(bool backwards, bool jump)
+void
+BWindow::_NavigateFocus(bool backwards, bool jump)
 {
 	std::vector<BView*> views;
 	fTop->CollectNavigable(&views);
@@ -449,7 +502,8 @@ void BWindow::_NavigateFocus(bool backwards, bool jump)
 	}
 }
 
-void BWindow::_ViewDetached(BView* view)
+void
+BWindow::_ViewDetached(BView* view)
 {
 	if (view == fFocus) {
 		fFocus = nullptr;
@@ -465,12 +519,14 @@ void BWindow::_ViewDetached(BView* view)
 		fKeyMenuBar = nullptr;
 }
 
-void BWindow::_SetMouseTarget(BView* view)
+void
+BWindow::_SetMouseTarget(BView* view)
 {
 	fMouseTarget = view;
 }
 
-void BWindow::_GetMouse(BPoint* windowWhere, uint32* buttons)
+void
+BWindow::_GetMouse(BPoint* windowWhere, uint32* buttons)
 {
 	UpdateIfNeeded();
 	*windowWhere = fPointer;
@@ -479,7 +535,8 @@ void BWindow::_GetMouse(BPoint* windowWhere, uint32* buttons)
 
 // Drawing.
 
-void BWindow::_Invalidate(BRect windowRect)
+void
+BWindow::_Invalidate(BRect windowRect)
 {
 	windowRect = windowRect & Bounds();
 	if (!windowRect.IsValid())
@@ -492,12 +549,14 @@ void BWindow::_Invalidate(BRect windowRect)
 		WakeAfterLayerCall();
 }
 
-void BWindow::_Drawn(BRect windowRect)
+void
+BWindow::_Drawn(BRect windowRect)
 {
 	fDrawn = fDrawn | windowRect;
 }
 
-void BWindow::DrawDirty()
+void
+BWindow::DrawDirty()
 {
 	if (fDirty.IsValid()) {
 		BRect dirty = fDirty;
@@ -513,7 +572,8 @@ void BWindow::DrawDirty()
 	}
 }
 
-void BWindow::UpdateIfNeeded()
+void
+BWindow::UpdateIfNeeded()
 {
 	ReadDisplayEvents();
 	DrawDirty();
@@ -521,22 +581,26 @@ void BWindow::UpdateIfNeeded()
 
 // The loop.
 
-int BWindow::LoopDescriptor() const
+int
+BWindow::LoopDescriptor() const
 {
 	return fLayer->EventDescriptor();
 }
 
-void BWindow::LoopDescriptorReady()
+void
+BWindow::LoopDescriptorReady()
 {
 	ReadDisplayEvents();
 }
 
-bigtime_t BWindow::LoopTimeout() const
+bigtime_t
+BWindow::LoopTimeout() const
 {
 	return fPulseRate > 0 ? fNextPulse : B_INFINITE_TIMEOUT;
 }
 
-void BWindow::LoopTimedOut()
+void
+BWindow::LoopTimedOut()
 {
 	bigtime_t now = system_time();
 	fNextPulse += fPulseRate;
@@ -548,14 +612,16 @@ void BWindow::LoopTimedOut()
 // Xlib may have read events into its own queue meanwhile (showing the
 // picture may do so too); they would not wake the loop, so they are taken
 // here until none is left, before it waits again.
-void BWindow::LoopIdle()
+void
+BWindow::LoopIdle()
 {
 	DrawDirty();
 	while (ReadDisplayEvents())
 		DrawDirty();
 }
 
-bool BWindow::ReadDisplayEvents()
+bool
+BWindow::ReadDisplayEvents()
 {
 	bool any = false;
 	DisplayEvent event;
@@ -580,7 +646,8 @@ DisplayLost()
 	be_app_messenger.SendMessage(&quit);
 }
 
-static BMessage* PointerMessage(uint32 what, const DisplayEvent& event)
+static BMessage*
+PointerMessage(uint32 what, const DisplayEvent& event)
 {
 	BMessage* message = new BMessage(what);
 	message->AddInt64("when", event.when);
@@ -590,7 +657,8 @@ static BMessage* PointerMessage(uint32 what, const DisplayEvent& event)
 	return message;
 }
 
-static BMessage* KeyMessage(uint32 what, const DisplayEvent& event)
+static BMessage*
+KeyMessage(uint32 what, const DisplayEvent& event)
 {
 	BMessage* message = new BMessage(what);
 	message->AddInt64("when", event.when);
@@ -608,7 +676,8 @@ static BMessage* KeyMessage(uint32 what, const DisplayEvent& event)
 
 // Input becomes messages in the window's queue, so it is served in order
 // with everything else and passes the focus view's filters.
-void BWindow::PostDisplayEvent(const DisplayEvent& event)
+void
+BWindow::PostDisplayEvent(const DisplayEvent& event)
 {
 	std::unique_ptr<BMessage> message;
 	BHandler* target = this;
@@ -635,22 +704,18 @@ void BWindow::PostDisplayEvent(const DisplayEvent& event)
 			break;
 		case DisplayEvent::kKeyDown:
 		case DisplayEvent::kKeyUp:
-			message.reset(KeyMessage(
-				event.type == DisplayEvent::kKeyDown ? B_KEY_DOWN : B_KEY_UP, event));
+			message.reset(
+				KeyMessage(event.type == DisplayEvent::kKeyDown ? B_KEY_DOWN : B_KEY_UP, event));
 			target = nullptr;  // the focus view, as it is when the key is served
 			break;
-		case DisplayEvent::kExposed:
-			_Drawn(event.rect);
-			return;
+		case DisplayEvent::kExposed: _Drawn(event.rect); return;
 		case DisplayEvent::kResized:
 		case DisplayEvent::kMoved:
 			message.reset(new BMessage(
 				event.type == DisplayEvent::kResized ? B_WINDOW_RESIZED : B_WINDOW_MOVED));
 			message->AddRect("frame", event.rect);
 			break;
-		case DisplayEvent::kCloseRequested:
-			message.reset(new BMessage(B_QUIT_REQUESTED));
-			break;
+		case DisplayEvent::kCloseRequested: message.reset(new BMessage(B_QUIT_REQUESTED)); break;
 		case DisplayEvent::kActivated:
 		case DisplayEvent::kDeactivated:
 			message.reset(new BMessage(B_WINDOW_ACTIVATED));
@@ -660,17 +725,15 @@ void BWindow::PostDisplayEvent(const DisplayEvent& event)
 			message.reset(new BMessage(kSyncReached));
 			message->AddInt64("id", (int64)event.syncId);
 			break;
-		case DisplayEvent::kConnectionLost:
-			DisplayLost();
-			return;
-		case DisplayEvent::kNone:
-			return;
+		case DisplayEvent::kConnectionLost: DisplayLost(); return;
+		case DisplayEvent::kNone: return;
 	}
 	_set_modifiers(event.modifiers);
 	PostMessage(message.get(), target);
 }
 
-int32 BWindow::CountClick(const DisplayEvent& event)
+int32
+BWindow::CountClick(const DisplayEvent& event)
 {
 	bool again = event.when - fLastClick < DisplayBackend::Default()->DoubleClickSpeed();
 	fClicks = again ? fClicks + 1 : 1;
@@ -678,13 +741,12 @@ int32 BWindow::CountClick(const DisplayEvent& event)
 	return std::max(fClicks, event.clicks);
 }
 
-void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+void
+BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	switch (message->what) {
 		case B_KEY_DOWN:
-		case B_KEY_UP:
-			HandleKey(message, handler);
-			return;
+		case B_KEY_UP: HandleKey(message, handler); return;
 		case B_MOUSE_DOWN:
 		case B_MOUSE_UP:
 		case B_MOUSE_MOVED:
@@ -724,8 +786,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				return;
 			}
 			break;
-		case kWake:
-			return;
+		case kWake: return;
 		case kSyncReached:
 			// A few hops through the queue, so that what the handlers before
 			// the marker posted has been handled as well.
@@ -745,7 +806,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 
 // The key's bytes are read from "byte", which the focus view's filters may
 // have rewritten.
-static std::string KeyBytes(BMessage* message)
+static std::string
+KeyBytes(BMessage* message)
 {
 	std::string bytes;
 	int8 byte;
@@ -754,7 +816,8 @@ static std::string KeyBytes(BMessage* message)
 	return bytes;
 }
 
-void BWindow::HandleKey(BMessage* message, BHandler* handler)
+void
+BWindow::HandleKey(BMessage* message, BHandler* handler)
 {
 	std::string bytes = KeyBytes(message);
 	if (bytes.empty())
@@ -790,7 +853,8 @@ void BWindow::HandleKey(BMessage* message, BHandler* handler)
 // Ctrl+Q asks the application to quit, Ctrl+W closes the window as its
 // close box does, F10 opens the menu bar's first menu. A pop-up's keys
 // are its own.
-bool BWindow::HandleStandardKey(char byte, int32 key, uint32 modifiers)
+bool
+BWindow::HandleStandardKey(char byte, int32 key, uint32 modifiers)
 {
 	if (fType == B_NO_BORDER_WINDOW)
 		return false;
@@ -812,7 +876,8 @@ bool BWindow::HandleStandardKey(char byte, int32 key, uint32 modifiers)
 	return false;
 }
 
-void BWindow::HandleMouse(BMessage* message)
+void
+BWindow::HandleMouse(BMessage* message)
 {
 	BPoint where;
 	message->FindPoint("where", &where);
@@ -838,7 +903,8 @@ void BWindow::HandleMouse(BMessage* message)
 
 // Transit: the view the pointer left hears B_EXITED_VIEW, the one it entered
 // B_ENTERED_VIEW; a view tracking the mouse hears every move.
-void BWindow::SendMouseMoved(BView* under, BPoint where, BMessage* message)
+void
+BWindow::SendMouseMoved(BView* under, BPoint where, BMessage* message)
 {
 	BView* previous = fUnderPointer;
 	fUnderPointer = under;

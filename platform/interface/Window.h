@@ -60,10 +60,11 @@ public:
 	// The default button takes Enter: the window hands it the key-down (its
 	// KeyDown presses it) unless the focus view's filters dropped the key.
 	// Any view class may serve; the program's is BButton.
-	template <class Button>
-	void SetDefaultButton(Button* button) { SetDefaultView(button); }
-	template <class Button = BButton>
-	Button* DefaultButton() const { return static_cast<Button*>(DefaultView()); }
+	template <class Button> void SetDefaultButton(Button* button) { SetDefaultView(button); }
+	template <class Button = BButton> Button* DefaultButton() const
+	{
+		return static_cast<Button*>(DefaultView());
+	}
 	void SetDefaultView(BView* view);
 	BView* DefaultView() const;
 

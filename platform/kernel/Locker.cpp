@@ -14,29 +14,22 @@ const bigtime_t kLongestTimedWait = 1000000000000000LL;
 
 }  // namespace
 
-BLocker::BLocker()
-	:
-	BLocker("some BLocker", true)
+BLocker::BLocker() : BLocker("some BLocker", true)
 {
 }
 
-BLocker::BLocker(const char* name)
-	:
-	BLocker(name, true)
+BLocker::BLocker(const char* name) : BLocker(name, true)
 {
 }
 
-BLocker::BLocker(bool benaphoreStyle)
-	:
-	BLocker("some BLocker", benaphoreStyle)
+BLocker::BLocker(bool benaphoreStyle) : BLocker("some BLocker", benaphoreStyle)
 {
 }
 
 BLocker::BLocker(const char* name, bool /*benaphoreStyle*/)
-	:
-	fName(name != NULL ? name : ""),
-	fOwner(0),
-	fCount(0)
+	: fName(name != NULL ? name : ""),
+	  fOwner(0),
+	  fCount(0)
 {
 }
 
@@ -61,8 +54,8 @@ BLocker::LockWithTimeout(bigtime_t timeout)
 	if (timeout >= kLongestTimedWait) {
 		fReleased.wait(guard, isFree);
 	} else {
-		auto deadline = std::chrono::steady_clock::now()
-			+ std::chrono::microseconds(timeout > 0 ? timeout : 0);
+		auto deadline =
+			std::chrono::steady_clock::now() + std::chrono::microseconds(timeout > 0 ? timeout : 0);
 		if (!fReleased.wait_until(guard, deadline, isFree))
 			return B_TIMED_OUT;
 	}

@@ -24,10 +24,14 @@
 struct BKeyStore::Request {
 	Request(Operation operation, bool probe, const std::string& schemaName, const char* host,
 		const char* user, const char* password, const std::string& label)
-		:
-		operation(operation), probe(probe), schemaName(schemaName), host(host ? host : ""),
-		user(user ? user : ""), password(password ? password : ""), label(label),
-		cancellable(g_cancellable_new())
+		: operation(operation),
+		  probe(probe),
+		  schemaName(schemaName),
+		  host(host ? host : ""),
+		  user(user ? user : ""),
+		  password(password ? password : ""),
+		  label(label),
+		  cancellable(g_cancellable_new())
 	{
 	}
 
@@ -53,7 +57,8 @@ struct BKeyStore::Request {
 
 namespace {
 
-SecretSchema MakeSchema(const char* name)
+SecretSchema
+MakeSchema(const char* name)
 {
 	SecretSchema schema{};
 	schema.name = name;
@@ -63,7 +68,8 @@ SecretSchema MakeSchema(const char* name)
 	return schema;
 }
 
-std::string TakeMessage(GError* error)
+std::string
+TakeMessage(GError* error)
 {
 	std::string message = error->message;
 	g_error_free(error);
@@ -116,7 +122,8 @@ SearchAll(const SecretSchema* schema, GCancellable* cancellable, BKeyStore::Entr
 }
 
 // Whether items can be stored now; if not, FAILURE says why.
-bool DefaultCollectionUsable(GCancellable* cancellable, std::string* failure)
+bool
+DefaultCollectionUsable(GCancellable* cancellable, std::string* failure)
 {
 	GError* error = NULL;
 	SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &error);
@@ -140,7 +147,8 @@ bool DefaultCollectionUsable(GCancellable* cancellable, std::string* failure)
 
 }  // namespace
 
-void BKeyStore::Request::Perform()
+void
+BKeyStore::Request::Perform()
 {
 	SecretSchema schema = MakeSchema(schemaName.c_str());
 	std::string why;
@@ -149,8 +157,7 @@ void BKeyStore::Request::Perform()
 	gchar* found = NULL;
 	if (usable) {
 		switch (operation) {
-			case kProbe:
-				break;
+			case kProbe: break;
 			case kLookup:
 				found = secret_password_lookup_nonpageable_sync(&schema, cancellable, &error,
 					"host", host.c_str(), "user", user.c_str(), NULL);
@@ -185,21 +192,23 @@ void BKeyStore::Request::Perform()
 }
 
 BKeyStore::BKeyStore(const char* signature, const char* appName)
-	:
-	fSchemaName(signature),
-	fAppName(appName)
+	: fSchemaName(signature),
+	  fAppName(appName)
 {
 	for (char& c : fSchemaName) {
 		if (c == '/')
 			c = '.';
 	}
-	fWarning << appName << " cannot use the keyring (it is locked, missing or not answering), so "
-		"passwords are not saved: they are kept only until " << appName << " quits.";
+	fWarning << appName
+			 << " cannot use the keyring (it is locked, missing or not answering), so "
+				"passwords are not saved: they are kept only until "
+			 << appName << " quits.";
 }
 
 BKeyStore::~BKeyStore() = default;
 
-status_t BKeyStore::GetPassword(const char* host, const char* user, BString* password)
+status_t
+BKeyStore::GetPassword(const char* host, const char* user, BString* password)
 {
 	if (host == NULL || user == NULL || password == NULL)
 		return B_BAD_VALUE;
@@ -209,14 +218,16 @@ status_t BKeyStore::GetPassword(const char* host, const char* user, BString* pas
 	return status;
 }
 
-status_t BKeyStore::SetPassword(const char* host, const char* user, const char* password)
+status_t
+BKeyStore::SetPassword(const char* host, const char* user, const char* password)
 {
 	if (host == NULL || user == NULL || password == NULL)
 		return B_BAD_VALUE;
 	return Serve(*password == '\0' ? kClear : kStore, host, user, password, NULL);
 }
 
-status_t BKeyStore::RemovePassword(const char* host, const char* user)
+status_t
+BKeyStore::RemovePassword(const char* host, const char* user)
 {
 	if (host == NULL || user == NULL)
 		return B_BAD_VALUE;
@@ -232,7 +243,8 @@ BKeyStore::GetAllPasswords(Entries* entries)
 	return Serve(kLoadAll, NULL, NULL, NULL, NULL, entries);
 }
 
-bool BKeyStore::IsPersistent()
+bool
+BKeyStore::IsPersistent()
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	if (fState == kUnknown)
@@ -240,7 +252,8 @@ bool BKeyStore::IsPersistent()
 	return fState == kKeyring;
 }
 
-bool BKeyStore::ShouldWarnUser()
+bool
+BKeyStore::ShouldWarnUser()
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	return std::exchange(fWarningPending, false);
@@ -270,8 +283,8 @@ BKeyStore::Ask(Operation operation, const char* host, const char* user, const ch
 	BString label;
 	if (operation == kStore)
 		label << fAppName << " password for " << user << "@" << host;
-	auto request = std::make_shared<Request>(operation, fState == kUnknown, fSchemaName, host,
-		user, password, label.String());
+	auto request = std::make_shared<Request>(operation, fState == kUnknown, fSchemaName, host, user,
+		password, label.String());
 	std::thread worker;
 	try {
 		worker = std::thread([request] { request->Perform(); });
@@ -324,10 +337,13 @@ BKeyStore::ServeFromMemory(Operation operation, const char* host, const char* us
 	return B_OK;
 }
 
-void BKeyStore::FallBack(const std::string& reason)
+void
+BKeyStore::FallBack(const std::string& reason)
 {
 	fState = kMemory;
 	fWarningPending = true;
-	std::fprintf(stderr, "%s: cannot use the keyring (%s); passwords are kept in memory for "
-		"this run only\n", fAppName.String(), reason.c_str());
+	std::fprintf(stderr,
+		"%s: cannot use the keyring (%s); passwords are kept in memory for "
+		"this run only\n",
+		fAppName.String(), reason.c_str());
 }

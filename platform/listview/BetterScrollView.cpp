@@ -4,10 +4,9 @@
 
 BetterScrollView::BetterScrollView(BRect frame, const char* name, BView* target,
 	uint32 resizingMode, uint32 flags, border_style border)
-	:
-	BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	fTarget(target),
-	fBorder(border)
+	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
+	  fTarget(target),
+	  fBorder(border)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddChild(target);
@@ -20,34 +19,36 @@ BetterScrollView::~BetterScrollView()
 		delete fTarget;
 }
 
-void BetterScrollView::_TargetGone()
+void
+BetterScrollView::_TargetGone()
 {
 	fTarget = nullptr;
 }
 
-BView* BetterScrollView::Target() const
+BView*
+BetterScrollView::Target() const
 {
 	return fTarget;
 }
 
-border_style BetterScrollView::Border() const
+border_style
+BetterScrollView::Border() const
 {
 	return fBorder;
 }
 
-float BetterScrollView::BorderSize(border_style border)
+float
+BetterScrollView::BorderSize(border_style border)
 {
 	switch (border) {
-		case B_FANCY_BORDER:
-			return 2;
-		case B_PLAIN_BORDER:
-			return 1;
-		default:
-			return 0;
+		case B_FANCY_BORDER: return 2;
+		case B_PLAIN_BORDER: return 1;
+		default: return 0;
 	}
 }
 
-void BetterScrollView::Draw(BRect)
+void
+BetterScrollView::Draw(BRect)
 {
 	if (fBorder == B_NO_BORDER)
 		return;

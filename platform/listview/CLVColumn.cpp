@@ -5,11 +5,10 @@
 #include <algorithm>
 
 CLVColumn::CLVColumn(const char* label, float width, uint32 flags, float minWidth)
-	:
-	fLabel(label),
-	fFlags(flags),
-	fWidth(std::max(width, minWidth)),
-	fMinWidth(minWidth)
+	: fLabel(label),
+	  fFlags(flags),
+	  fWidth(std::max(width, minWidth)),
+	  fMinWidth(minWidth)
 {
 }
 
@@ -17,27 +16,32 @@ CLVColumn::~CLVColumn()
 {
 }
 
-const char* CLVColumn::GetLabel() const
+const char*
+CLVColumn::GetLabel() const
 {
 	return fLabel.String();
 }
 
-uint32 CLVColumn::Flags() const
+uint32
+CLVColumn::Flags() const
 {
 	return fFlags;
 }
 
-float CLVColumn::Width() const
+float
+CLVColumn::Width() const
 {
 	return fWidth;
 }
 
-float CLVColumn::MinWidth() const
+float
+CLVColumn::MinWidth() const
 {
 	return fMinWidth;
 }
 
-void CLVColumn::SetWidth(float width)
+void
+CLVColumn::SetWidth(float width)
 {
 	width = std::max(width, fMinWidth);
 	if (width == fWidth)
@@ -47,12 +51,14 @@ void CLVColumn::SetWidth(float width)
 		fParent->LayoutColumns();
 }
 
-float CLVColumn::Left() const
+float
+CLVColumn::Left() const
 {
 	return fLeft;
 }
 
-ColumnListView* CLVColumn::GetParent() const
+ColumnListView*
+CLVColumn::GetParent() const
 {
 	return fParent;
 }

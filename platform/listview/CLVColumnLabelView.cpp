@@ -16,9 +16,8 @@ const float kMoveThreshold = 4;
 }  // namespace
 
 CLVColumnLabelView::CLVColumnLabelView(BRect frame, ColumnListView* list, const BFont* font)
-	:
-	BView(frame, "column labels", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW),
-	fList(list)
+	: BView(frame, "column labels", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW),
+	  fList(list)
 {
 	SetFont(font);
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -29,14 +28,16 @@ CLVColumnLabelView::~CLVColumnLabelView()
 {
 }
 
-float CLVColumnLabelView::HeightFor(const BFont* font)
+float
+CLVColumnLabelView::HeightFor(const BFont* font)
 {
 	font_height height;
 	font->GetHeight(&height);
 	return std::ceil(height.ascent + height.descent + height.leading) + 4;
 }
 
-void CLVColumnLabelView::Draw(BRect)
+void
+CLVColumnLabelView::Draw(BRect)
 {
 	BRect bounds = Bounds();
 	float right = bounds.left - 1;
@@ -53,7 +54,8 @@ void CLVColumnLabelView::Draw(BRect)
 		DrawBevel(BRect(right + 1, bounds.top, bounds.right, bounds.bottom), false);
 }
 
-BString CLVColumnLabelView::ShownLabel(const CLVColumn* column) const
+BString
+CLVColumnLabelView::ShownLabel(const CLVColumn* column) const
 {
 	BString label(column->GetLabel());
 	if (column->Flags() & CLV_HEADER_TRUNCATE) {
@@ -64,7 +66,8 @@ BString CLVColumnLabelView::ShownLabel(const CLVColumn* column) const
 	return label;
 }
 
-void CLVColumnLabelView::DrawLabel(CLVColumn* column, BRect frame, bool pressed)
+void
+CLVColumnLabelView::DrawLabel(CLVColumn* column, BRect frame, bool pressed)
 {
 	DrawBevel(frame, pressed);
 	BString label = ShownLabel(column);
@@ -72,14 +75,15 @@ void CLVColumnLabelView::DrawLabel(CLVColumn* column, BRect frame, bool pressed)
 	GetFont(&font);
 	font_height height;
 	font.GetHeight(&height);
-	float baseline = std::floor(frame.top + (frame.Height() + 1 + height.ascent
-		- height.descent) / 2);
+	float baseline =
+		std::floor(frame.top + (frame.Height() + 1 + height.ascent - height.descent) / 2);
 	SetHighColor(ui_color(B_PANEL_TEXT_COLOR));
 	SetLowColor(pressed ? tint_color(ViewColor(), B_DARKEN_1_TINT) : ViewColor());
 	DrawString(label.String(), BPoint(frame.left + kLabelPadding, baseline));
 }
 
-void CLVColumnLabelView::DrawBevel(BRect frame, bool pressed)
+void
+CLVColumnLabelView::DrawBevel(BRect frame, bool pressed)
 {
 	rgb_color panel = ViewColor();
 	SetHighColor(pressed ? tint_color(panel, B_DARKEN_1_TINT) : panel);
@@ -95,7 +99,8 @@ void CLVColumnLabelView::DrawBevel(BRect frame, bool pressed)
 	EndLineArray();
 }
 
-int32 CLVColumnLabelView::EdgeAt(float x) const
+int32
+CLVColumnLabelView::EdgeAt(float x) const
 {
 	for (int32 i = 0; i < fList->CountColumns(); i++) {
 		CLVColumn* column = fList->ColumnAt(fList->ColumnAtDisplay(i));
@@ -106,7 +111,8 @@ int32 CLVColumnLabelView::EdgeAt(float x) const
 	return -1;
 }
 
-int32 CLVColumnLabelView::LabelAt(float x) const
+int32
+CLVColumnLabelView::LabelAt(float x) const
 {
 	for (int32 i = 0; i < fList->CountColumns(); i++) {
 		CLVColumn* column = fList->ColumnAt(fList->ColumnAtDisplay(i));
@@ -116,7 +122,8 @@ int32 CLVColumnLabelView::LabelAt(float x) const
 	return -1;
 }
 
-void CLVColumnLabelView::MouseDown(BPoint where)
+void
+CLVColumnLabelView::MouseDown(BPoint where)
 {
 	int32 position = EdgeAt(where.x);
 	fMode = kResizing;
@@ -134,12 +141,11 @@ void CLVColumnLabelView::MouseDown(BPoint where)
 	SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
 }
 
-void CLVColumnLabelView::MouseMoved(BPoint where, uint32, const BMessage*)
+void
+CLVColumnLabelView::MouseMoved(BPoint where, uint32, const BMessage*)
 {
 	switch (fMode) {
-		case kResizing:
-			fList->ColumnAt(fColumn)->SetWidth(fGrabWidth + where.x - fGrabX);
-			break;
+		case kResizing: fList->ColumnAt(fColumn)->SetWidth(fGrabWidth + where.x - fGrabX); break;
 		case kPressed:
 			if (std::fabs(where.x - fGrabX) < kMoveThreshold
 				|| (fList->ColumnAt(fColumn)->Flags() & CLV_NOT_MOVABLE))
@@ -148,15 +154,13 @@ void CLVColumnLabelView::MouseMoved(BPoint where, uint32, const BMessage*)
 			Invalidate();
 			FollowMove(where.x);
 			break;
-		case kMoving:
-			FollowMove(where.x);
-			break;
-		case kIdle:
-			break;
+		case kMoving: FollowMove(where.x); break;
+		case kIdle: break;
 	}
 }
 
-void CLVColumnLabelView::MouseUp(BPoint where)
+void
+CLVColumnLabelView::MouseUp(BPoint where)
 {
 	MouseMoved(where, B_INSIDE_VIEW, NULL);
 	if (fMode == kMoving)
@@ -166,7 +170,8 @@ void CLVColumnLabelView::MouseUp(BPoint where)
 
 // The moved column trades places with a neighbour whose middle the pointer
 // has passed, one neighbour at a time, until it sits under the pointer.
-void CLVColumnLabelView::FollowMove(float x)
+void
+CLVColumnLabelView::FollowMove(float x)
 {
 	for (;;) {
 		int32 position = fList->IndexOfDisplayed(fColumn);

@@ -44,9 +44,9 @@ private:
 
 	ColumnListView* fList;
 	Mode fMode = kIdle;
-	int32 fColumn = -1;     // the column index being resized or moved
-	float fGrabX = 0;       // where the drag began
-	float fGrabWidth = 0;   // the resized column's width then
+	int32 fColumn = -1;    // the column index being resized or moved
+	float fGrabX = 0;      // where the drag began
+	float fGrabWidth = 0;  // the resized column's width then
 };
 
 #endif

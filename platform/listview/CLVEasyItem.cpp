@@ -10,7 +10,8 @@ namespace {
 
 const float kCellPadding = 4;
 
-float TextWidth(float columnWidth)
+float
+TextWidth(float columnWidth)
 {
 	return columnWidth - 2 * kCellPadding;
 }
@@ -18,8 +19,7 @@ float TextWidth(float columnWidth)
 }  // namespace
 
 CLVEasyItem::CLVEasyItem(uint32 level, bool superitem, bool expanded, float minHeight)
-	:
-	CLVListItem(level, superitem, expanded, minHeight)
+	: CLVListItem(level, superitem, expanded, minHeight)
 {
 }
 
@@ -27,8 +27,8 @@ CLVEasyItem::~CLVEasyItem()
 {
 }
 
-void CLVEasyItem::SetColumnContent(int columnIndex, const char* text, bool truncate,
-	bool rightJustify)
+void
+CLVEasyItem::SetColumnContent(int columnIndex, const char* text, bool truncate, bool rightJustify)
 {
 	if (columnIndex < 0)
 		return;
@@ -43,19 +43,22 @@ void CLVEasyItem::SetColumnContent(int columnIndex, const char* text, bool trunc
 	cell.set = true;
 }
 
-const char* CLVEasyItem::GetColumnContentText(int columnIndex)
+const char*
+CLVEasyItem::GetColumnContentText(int columnIndex)
 {
 	Cell* cell = CellAt(columnIndex);
 	return cell ? cell->text.c_str() : NULL;
 }
 
-const char* CLVEasyItem::GetColumnDisplayText(int columnIndex)
+const char*
+CLVEasyItem::GetColumnDisplayText(int columnIndex)
 {
 	Cell* cell = CellAt(columnIndex);
 	return cell ? cell->shown.c_str() : NULL;
 }
 
-void CLVEasyItem::DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex, bool)
+void
+CLVEasyItem::DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex, bool)
 {
 	owner->SetHighColor(BackgroundColor(owner));
 	owner->FillRect(itemColumnRect);
@@ -69,8 +72,8 @@ void CLVEasyItem::DrawItemColumn(BView* owner, BRect itemColumnRect, int32 colum
 		Cut(cell, font, columnWidth);
 	font_height height;
 	font.GetHeight(&height);
-	float baseline = std::floor(itemColumnRect.top
-		+ (itemColumnRect.Height() + 1 + height.ascent - height.descent) / 2);
+	float baseline = std::floor(
+		itemColumnRect.top + (itemColumnRect.Height() + 1 + height.ascent - height.descent) / 2);
 	float x = itemColumnRect.left + kCellPadding;
 	if (cell->rightJustify)
 		x = itemColumnRect.right - kCellPadding - font.StringWidth(cell->shown.c_str());
@@ -79,7 +82,8 @@ void CLVEasyItem::DrawItemColumn(BView* owner, BRect itemColumnRect, int32 colum
 	owner->DrawString(cell->shown.c_str(), BPoint(x, baseline));
 }
 
-void CLVEasyItem::ColumnWidthChanged(int32 columnIndex, float columnWidth, ColumnListView* view)
+void
+CLVEasyItem::ColumnWidthChanged(int32 columnIndex, float columnWidth, ColumnListView* view)
 {
 	Cell* cell = CellAt(columnIndex);
 	if (!cell || !cell->truncate)
@@ -89,7 +93,8 @@ void CLVEasyItem::ColumnWidthChanged(int32 columnIndex, float columnWidth, Colum
 	Cut(cell, font, columnWidth);
 }
 
-void CLVEasyItem::Update(BView* owner, const BFont* font)
+void
+CLVEasyItem::Update(BView* owner, const BFont* font)
 {
 	CLVListItem::Update(owner, font);
 	for (Cell& cell : fCells) {
@@ -98,14 +103,16 @@ void CLVEasyItem::Update(BView* owner, const BFont* font)
 	}
 }
 
-CLVEasyItem::Cell* CLVEasyItem::CellAt(int columnIndex)
+CLVEasyItem::Cell*
+CLVEasyItem::CellAt(int columnIndex)
 {
 	if (columnIndex < 0 || (size_t)columnIndex >= fCells.size() || !fCells[columnIndex].set)
 		return NULL;
 	return &fCells[columnIndex];
 }
 
-void CLVEasyItem::Cut(Cell* cell, const BFont& font, float columnWidth)
+void
+CLVEasyItem::Cut(Cell* cell, const BFont& font, float columnWidth)
 {
 	BString text(cell->text.c_str());
 	font.TruncateString(&text, B_TRUNCATE_END, TextWidth(columnWidth));

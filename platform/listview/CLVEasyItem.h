@@ -37,7 +37,7 @@ private:
 	struct Cell {
 		std::string text;
 		std::string shown;
-		float shownFor = -1;   // the text width shown was cut for
+		float shownFor = -1;  // the text width shown was cut for
 		bool truncate = false;
 		bool rightJustify = false;
 		bool set = false;

@@ -8,10 +8,9 @@
 #include <algorithm>
 
 CLVListItem::CLVListItem(uint32 level, bool superitem, bool expanded, float minHeight)
-	:
-	BListItem(level, expanded),
-	fSuperItem(superitem),
-	fMinHeight(minHeight)
+	: BListItem(level, expanded),
+	  fSuperItem(superitem),
+	  fMinHeight(minHeight)
 {
 }
 
@@ -19,12 +18,14 @@ CLVListItem::~CLVListItem()
 {
 }
 
-void CLVListItem::ColumnWidthChanged(int32, float, ColumnListView*)
+void
+CLVListItem::ColumnWidthChanged(int32, float, ColumnListView*)
 {
 }
 
 // Cells in display order, each given its column's strip of the row.
-void CLVListItem::DrawItem(BView* owner, BRect itemRect, bool complete)
+void
+CLVListItem::DrawItem(BView* owner, BRect itemRect, bool complete)
 {
 	ColumnListView* list = dynamic_cast<ColumnListView*>(owner);
 	if (!list) {
@@ -46,13 +47,15 @@ void CLVListItem::DrawItem(BView* owner, BRect itemRect, bool complete)
 	}
 }
 
-void CLVListItem::Update(BView* owner, const BFont* font)
+void
+CLVListItem::Update(BView* owner, const BFont* font)
 {
 	BListItem::Update(owner, font);
 	SetHeight(std::max(Height(), fMinHeight));
 }
 
-rgb_color CLVListItem::BackgroundColor(BView* owner) const
+rgb_color
+CLVListItem::BackgroundColor(BView* owner) const
 {
 	rgb_color color = owner->ViewColor();
 	return IsSelected() ? tint_color(color, B_HIGHLIGHT_BACKGROUND_TINT) : color;

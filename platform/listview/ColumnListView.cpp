@@ -10,21 +10,23 @@ namespace {
 
 // The frame holds the header strip on top and the rows below it; the
 // container's border lies around it.
-BRect HeaderFrame(BRect frame, border_style border, const BFont* font)
+BRect
+HeaderFrame(BRect frame, border_style border, const BFont* font)
 {
 	float inset = BetterScrollView::BorderSize(border);
-	return BRect(inset, inset, inset + frame.Width(),
-		inset + CLVColumnLabelView::HeightFor(font));
+	return BRect(inset, inset, inset + frame.Width(), inset + CLVColumnLabelView::HeightFor(font));
 }
 
-BRect ListFrame(BRect frame, border_style border, const BFont* font)
+BRect
+ListFrame(BRect frame, border_style border, const BFont* font)
 {
 	float inset = BetterScrollView::BorderSize(border);
 	return BRect(inset, HeaderFrame(frame, border, font).bottom + 1, inset + frame.Width(),
 		inset + frame.Height());
 }
 
-BRect ContainerFrame(BRect frame, border_style border)
+BRect
+ContainerFrame(BRect frame, border_style border)
 {
 	float inset = BetterScrollView::BorderSize(border);
 	return frame.InsetByCopy(-inset, -inset);
@@ -32,11 +34,10 @@ BRect ContainerFrame(BRect frame, border_style border)
 
 }  // namespace
 
-ColumnListView::ColumnListView(BRect frame, BView** containerView,
-	const char* name, uint32 resizingMode, uint32 flags, list_view_type type, bool, bool, bool,
-	bool, border_style border, const BFont* labelFont)
-	:
-	BListView(ListFrame(frame, border, labelFont), name, type, B_FOLLOW_ALL, flags)
+ColumnListView::ColumnListView(BRect frame, BView** containerView, const char* name,
+	uint32 resizingMode, uint32 flags, list_view_type type, bool, bool, bool, bool,
+	border_style border, const BFont* labelFont)
+	: BListView(ListFrame(frame, border, labelFont), name, type, B_FOLLOW_ALL, flags)
 {
 	fHeader = new CLVColumnLabelView(HeaderFrame(frame, border, labelFont), this, labelFont);
 	fContainer = new BetterScrollView(ContainerFrame(frame, border), NULL, this, resizingMode,
@@ -57,7 +58,8 @@ ColumnListView::~ColumnListView()
 		delete column;
 }
 
-bool ColumnListView::AddColumn(CLVColumn* column)
+bool
+ColumnListView::AddColumn(CLVColumn* column)
 {
 	if (!column || column->fParent)
 		return false;
@@ -69,25 +71,29 @@ bool ColumnListView::AddColumn(CLVColumn* column)
 	return true;
 }
 
-int32 ColumnListView::CountColumns() const
+int32
+ColumnListView::CountColumns() const
 {
 	return fColumns.size();
 }
 
-CLVColumn* ColumnListView::ColumnAt(int32 index) const
+CLVColumn*
+ColumnListView::ColumnAt(int32 index) const
 {
 	if (index < 0 || index >= CountColumns())
 		return NULL;
 	return fColumns[index];
 }
 
-int32 ColumnListView::IndexOfColumn(CLVColumn* column) const
+int32
+ColumnListView::IndexOfColumn(CLVColumn* column) const
 {
 	auto found = std::find(fColumns.begin(), fColumns.end(), column);
 	return found == fColumns.end() ? -1 : found - fColumns.begin();
 }
 
-bool ColumnListView::SetDisplayOrder(const int32* order)
+bool
+ColumnListView::SetDisplayOrder(const int32* order)
 {
 	std::vector<int32> wanted(order, order + CountColumns());
 	std::vector<int32> sorted = wanted;
@@ -101,37 +107,43 @@ bool ColumnListView::SetDisplayOrder(const int32* order)
 	return true;
 }
 
-void ColumnListView::GetDisplayOrder(int32* order) const
+void
+ColumnListView::GetDisplayOrder(int32* order) const
 {
 	std::copy(fDisplayOrder.begin(), fDisplayOrder.end(), order);
 }
 
-int32 ColumnListView::ColumnAtDisplay(int32 displayIndex) const
+int32
+ColumnListView::ColumnAtDisplay(int32 displayIndex) const
 {
 	if (displayIndex < 0 || displayIndex >= CountColumns())
 		return -1;
 	return fDisplayOrder[displayIndex];
 }
 
-int32 ColumnListView::IndexOfDisplayed(int32 columnIndex) const
+int32
+ColumnListView::IndexOfDisplayed(int32 columnIndex) const
 {
 	auto found = std::find(fDisplayOrder.begin(), fDisplayOrder.end(), columnIndex);
 	return found == fDisplayOrder.end() ? -1 : found - fDisplayOrder.begin();
 }
 
-BetterScrollView* ColumnListView::Container() const
+BetterScrollView*
+ColumnListView::Container() const
 {
 	return fContainer;
 }
 
-void ColumnListView::MakeFocus(bool focus)
+void
+ColumnListView::MakeFocus(bool focus)
 {
 	BListView::MakeFocus(focus);
 	// The container shows the focus in its border.
 	fContainer->Invalidate();
 }
 
-void ColumnListView::MoveColumn(int32 from, int32 to)
+void
+ColumnListView::MoveColumn(int32 from, int32 to)
 {
 	int32 index = fDisplayOrder[from];
 	fDisplayOrder.erase(fDisplayOrder.begin() + from);
@@ -139,7 +151,8 @@ void ColumnListView::MoveColumn(int32 from, int32 to)
 	LayoutColumns();
 }
 
-void ColumnListView::LayoutColumns()
+void
+ColumnListView::LayoutColumns()
 {
 	float left = 0;
 	for (int32 index : fDisplayOrder) {

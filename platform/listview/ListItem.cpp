@@ -6,13 +6,12 @@
 #include <cmath>
 
 BListItem::BListItem(uint32 outlineLevel, bool expanded)
-	:
-	fWidth(0),
-	fHeight(0),
-	fLevel(outlineLevel),
-	fSelected(false),
-	fEnabled(true),
-	fExpanded(expanded)
+	: fWidth(0),
+	  fHeight(0),
+	  fLevel(outlineLevel),
+	  fSelected(false),
+	  fEnabled(true),
+	  fExpanded(expanded)
 {
 }
 
@@ -21,7 +20,8 @@ BListItem::~BListItem()
 }
 
 // One line of the list's font with a pixel of air above and below.
-void BListItem::Update(BView* owner, const BFont* font)
+void
+BListItem::Update(BView* owner, const BFont* font)
 {
 	font_height height;
 	font->GetHeight(&height);

@@ -9,10 +9,9 @@
 
 BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 resizingMode,
 	uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags),
-	fType(type),
-	fSelectionMessage(NULL)
+	: BView(frame, name, resizingMode, flags),
+	  fType(type),
+	  fSelectionMessage(NULL)
 {
 	SetViewColor(255, 255, 255);
 	SetLowColor(255, 255, 255);
@@ -23,12 +22,14 @@ BListView::~BListView()
 	delete fSelectionMessage;
 }
 
-bool BListView::AddItem(BListItem* item)
+bool
+BListView::AddItem(BListItem* item)
 {
 	return AddItem(item, CountItems());
 }
 
-bool BListView::AddItem(BListItem* item, int32 index)
+bool
+BListView::AddItem(BListItem* item, int32 index)
 {
 	if (!item || HasItem(item) || index < 0 || index > CountItems())
 		return false;
@@ -42,7 +43,8 @@ bool BListView::AddItem(BListItem* item, int32 index)
 	return true;
 }
 
-BListItem* BListView::RemoveItem(int32 index)
+BListItem*
+BListView::RemoveItem(int32 index)
 {
 	BListItem* item = ItemAt(index);
 	if (!item)
@@ -58,12 +60,14 @@ BListItem* BListView::RemoveItem(int32 index)
 	return item;
 }
 
-bool BListView::RemoveItem(BListItem* item)
+bool
+BListView::RemoveItem(BListItem* item)
 {
 	return RemoveItem(IndexOf(item)) != NULL;
 }
 
-void BListView::MakeEmpty()
+void
+BListView::MakeEmpty()
 {
 	bool hadSelection = CurrentSelection() >= 0;
 	for (int32 i = 0; i < CountItems(); i++)
@@ -75,27 +79,32 @@ void BListView::MakeEmpty()
 		TellSelectionChanged();
 }
 
-BListItem* BListView::ItemAt(int32 index) const
+BListItem*
+BListView::ItemAt(int32 index) const
 {
 	return static_cast<BListItem*>(fItems.ItemAt(index));
 }
 
-BListItem* BListView::FirstItem() const
+BListItem*
+BListView::FirstItem() const
 {
 	return ItemAt(0);
 }
 
-BListItem* BListView::LastItem() const
+BListItem*
+BListView::LastItem() const
 {
 	return ItemAt(CountItems() - 1);
 }
 
-int32 BListView::IndexOf(BListItem* item) const
+int32
+BListView::IndexOf(BListItem* item) const
 {
 	return fItems.IndexOf(item);
 }
 
-int32 BListView::IndexOf(BPoint point) const
+int32
+BListView::IndexOf(BPoint point) const
 {
 	float top = 0;
 	for (int32 i = 0; i < CountItems(); i++) {
@@ -107,22 +116,26 @@ int32 BListView::IndexOf(BPoint point) const
 	return -1;
 }
 
-int32 BListView::CountItems() const
+int32
+BListView::CountItems() const
 {
 	return fItems.CountItems();
 }
 
-bool BListView::IsEmpty() const
+bool
+BListView::IsEmpty() const
 {
 	return fItems.IsEmpty();
 }
 
-bool BListView::HasItem(BListItem* item) const
+bool
+BListView::HasItem(BListItem* item) const
 {
 	return fItems.HasItem(item);
 }
 
-void BListView::Select(int32 index)
+void
+BListView::Select(int32 index)
 {
 	BListItem* item = ItemAt(index);
 	if (!item || (item->IsSelected() && CurrentSelection(1) < 0))
@@ -138,7 +151,8 @@ void BListView::Select(int32 index)
 	TellSelectionChanged();
 }
 
-void BListView::Deselect(int32 index)
+void
+BListView::Deselect(int32 index)
 {
 	BListItem* item = ItemAt(index);
 	if (!item || !item->IsSelected())
@@ -148,7 +162,8 @@ void BListView::Deselect(int32 index)
 	TellSelectionChanged();
 }
 
-void BListView::DeselectAll()
+void
+BListView::DeselectAll()
 {
 	bool changed = false;
 	for (int32 i = 0; i < CountItems(); i++) {
@@ -162,7 +177,8 @@ void BListView::DeselectAll()
 		TellSelectionChanged();
 }
 
-int32 BListView::CurrentSelection(int32 index) const
+int32
+BListView::CurrentSelection(int32 index) const
 {
 	for (int32 i = 0; i < CountItems(); i++) {
 		if (ItemAt(i)->IsSelected() && index-- == 0)
@@ -171,50 +187,59 @@ int32 BListView::CurrentSelection(int32 index) const
 	return -1;
 }
 
-bool BListView::IsItemSelected(int32 index) const
+bool
+BListView::IsItemSelected(int32 index) const
 {
 	BListItem* item = ItemAt(index);
 	return item && item->IsSelected();
 }
 
-list_view_type BListView::ListType() const
+list_view_type
+BListView::ListType() const
 {
 	return fType;
 }
 
-void BListView::SelectionChanged()
+void
+BListView::SelectionChanged()
 {
 }
 
-void BListView::SetSelectionMessage(BMessage* message)
+void
+BListView::SetSelectionMessage(BMessage* message)
 {
 	delete fSelectionMessage;
 	fSelectionMessage = message;
 }
 
-BMessage* BListView::SelectionMessage() const
+BMessage*
+BListView::SelectionMessage() const
 {
 	return fSelectionMessage;
 }
 
-void BListView::TellSelectionChanged()
+void
+BListView::TellSelectionChanged()
 {
 	SelectionChanged();
 	if (fSelectionMessage != NULL)
 		Invoke(fSelectionMessage);
 }
 
-void BListView::SetInvocationMessage(BMessage* message)
+void
+BListView::SetInvocationMessage(BMessage* message)
 {
 	SetMessage(message);
 }
 
-BMessage* BListView::InvocationMessage() const
+BMessage*
+BListView::InvocationMessage() const
 {
 	return Message();
 }
 
-status_t BListView::Invoke(BMessage* message)
+status_t
+BListView::Invoke(BMessage* message)
 {
 	if (!message)
 		message = Message();
@@ -229,7 +254,8 @@ status_t BListView::Invoke(BMessage* message)
 	return InvokeFrom(static_cast<BView*>(this), &copy);
 }
 
-BRect BListView::ItemFrame(int32 index) const
+BRect
+BListView::ItemFrame(int32 index) const
 {
 	BListItem* item = ItemAt(index);
 	if (!item)
@@ -240,14 +266,16 @@ BRect BListView::ItemFrame(int32 index) const
 	return BRect(Bounds().left, top, Bounds().right, top + item->Height());
 }
 
-void BListView::InvalidateItem(int32 index)
+void
+BListView::InvalidateItem(int32 index)
 {
 	BRect frame = ItemFrame(index);
 	if (frame.IsValid())
 		Invalidate(frame);
 }
 
-void BListView::ScrollToSelection()
+void
+BListView::ScrollToSelection()
 {
 	BRect frame = ItemFrame(CurrentSelection());
 	if (!frame.IsValid())
@@ -259,7 +287,8 @@ void BListView::ScrollToSelection()
 		ScrollTo(BPoint(bounds.left, frame.bottom - bounds.Height()));
 }
 
-void BListView::SetFont(const BFont* font, uint32 mask)
+void
+BListView::SetFont(const BFont* font, uint32 mask)
 {
 	BView::SetFont(font, mask);
 	BFont applied;
@@ -270,14 +299,16 @@ void BListView::SetFont(const BFont* font, uint32 mask)
 	Invalidate();
 }
 
-void BListView::AttachedToWindow()
+void
+BListView::AttachedToWindow()
 {
 	BView::AttachedToWindow();
 	if (!HasTarget())
 		SetTarget(Window());
 }
 
-void BListView::Draw(BRect updateRect)
+void
+BListView::Draw(BRect updateRect)
 {
 	for (int32 i = 0; i < CountItems(); i++) {
 		BRect frame = ItemFrame(i);
@@ -288,7 +319,8 @@ void BListView::Draw(BRect updateRect)
 	}
 }
 
-void BListView::MouseDown(BPoint where)
+void
+BListView::MouseDown(BPoint where)
 {
 	if (Flags() & B_NAVIGABLE)
 		MakeFocus(true);
@@ -305,7 +337,8 @@ void BListView::MouseDown(BPoint where)
 		Invoke();
 }
 
-void BListView::KeyDown(const char* bytes, int32 numBytes)
+void
+BListView::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (numBytes != 1 || IsEmpty()) {
 		BView::KeyDown(bytes, numBytes);
@@ -313,34 +346,27 @@ void BListView::KeyDown(const char* bytes, int32 numBytes)
 	}
 	int32 selected = CurrentSelection();
 	switch (bytes[0]) {
-		case B_UP_ARROW:
-			MoveSelection(selected < 0 ? CountItems() - 1 : selected - 1);
-			break;
-		case B_DOWN_ARROW:
-			MoveSelection(selected + 1);
-			break;
-		case B_HOME:
-			MoveSelection(0);
-			break;
-		case B_END:
-			MoveSelection(CountItems() - 1);
-			break;
+		case B_UP_ARROW: MoveSelection(selected < 0 ? CountItems() - 1 : selected - 1); break;
+		case B_DOWN_ARROW: MoveSelection(selected + 1); break;
+		case B_HOME: MoveSelection(0); break;
+		case B_END: MoveSelection(CountItems() - 1); break;
 		case B_ENTER:
 			if (selected >= 0)
 				Invoke();
 			break;
-		default:
-			BView::KeyDown(bytes, numBytes);
+		default: BView::KeyDown(bytes, numBytes);
 	}
 }
 
-void BListView::FrameResized(float newWidth, float newHeight)
+void
+BListView::FrameResized(float newWidth, float newHeight)
 {
 	BView::FrameResized(newWidth, newHeight);
 	ClampScroll();
 }
 
-void BListView::MoveSelection(int32 index)
+void
+BListView::MoveSelection(int32 index)
 {
 	if (index < 0 || index >= CountItems())
 		return;
@@ -348,7 +374,8 @@ void BListView::MoveSelection(int32 index)
 	ScrollToSelection();
 }
 
-float BListView::ContentHeight() const
+float
+BListView::ContentHeight() const
 {
 	float height = 0;
 	for (int32 i = 0; i < CountItems(); i++)
@@ -358,7 +385,8 @@ float BListView::ContentHeight() const
 
 // Scrolls back up when rows were removed or the view grew, so no empty space
 // is left below the last row while rows sit above the top.
-void BListView::ClampScroll()
+void
+BListView::ClampScroll()
 {
 	BRect bounds = Bounds();
 	float maxTop = std::max(0.0f, ContentHeight() - (bounds.Height() + 1));

@@ -21,10 +21,10 @@ enum {
 struct media_raw_audio_format {
 	enum {
 		B_AUDIO_FLOAT = 0x24,  // 32-bit float, -1.0 to 1.0
-		B_AUDIO_INT = 0x4,  // 32-bit signed
-		B_AUDIO_SHORT = 0x2,  // 16-bit signed
+		B_AUDIO_INT = 0x4,     // 32-bit signed
+		B_AUDIO_SHORT = 0x2,   // 16-bit signed
 		B_AUDIO_UCHAR = 0x11,  // 8-bit unsigned, silence 128
-		B_AUDIO_CHAR = 0x1,  // 8-bit signed
+		B_AUDIO_CHAR = 0x1,    // 8-bit signed
 		B_AUDIO_SIZE_MASK = 0xf,
 	};
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-const media_raw_audio_format media_raw_audio_format::wildcard = { 0, 0, 0, 0, 0 };
+const media_raw_audio_format media_raw_audio_format::wildcard = {0, 0, 0, 0, 0};
 
 namespace {
 
@@ -20,17 +20,12 @@ uint32
 SampleFormatFor(int fileFormat)
 {
 	switch (fileFormat & SF_FORMAT_SUBMASK) {
-	case SF_FORMAT_PCM_U8:
-		return media_raw_audio_format::B_AUDIO_UCHAR;
-	case SF_FORMAT_PCM_S8:
-		return media_raw_audio_format::B_AUDIO_CHAR;
-	case SF_FORMAT_PCM_16:
-		return media_raw_audio_format::B_AUDIO_SHORT;
-	case SF_FORMAT_PCM_24:
-	case SF_FORMAT_PCM_32:
-		return media_raw_audio_format::B_AUDIO_INT;
-	default:
-		return media_raw_audio_format::B_AUDIO_FLOAT;
+		case SF_FORMAT_PCM_U8: return media_raw_audio_format::B_AUDIO_UCHAR;
+		case SF_FORMAT_PCM_S8: return media_raw_audio_format::B_AUDIO_CHAR;
+		case SF_FORMAT_PCM_16: return media_raw_audio_format::B_AUDIO_SHORT;
+		case SF_FORMAT_PCM_24:
+		case SF_FORMAT_PCM_32: return media_raw_audio_format::B_AUDIO_INT;
+		default: return media_raw_audio_format::B_AUDIO_FLOAT;
 	}
 }
 
@@ -43,24 +38,24 @@ ReadFrames(SNDFILE* file, const SF_INFO& info, uint32 format, std::vector<char>*
 	data->resize(samples * sampleSize);
 	sf_count_t read = 0;
 	switch (format) {
-	case media_raw_audio_format::B_AUDIO_FLOAT:
-		read = sf_read_float(file, reinterpret_cast<float*>(data->data()), samples);
-		break;
-	case media_raw_audio_format::B_AUDIO_INT:
-		read = sf_read_int(file, reinterpret_cast<int*>(data->data()), samples);
-		break;
-	case media_raw_audio_format::B_AUDIO_SHORT:
-		read = sf_read_short(file, reinterpret_cast<short*>(data->data()), samples);
-		break;
-	default: {
-		// 8-bit files: libsndfile reads them as the high byte of a short.
-		std::vector<short> wide(samples);
-		read = sf_read_short(file, wide.data(), samples);
-		bool isUnsigned = format == media_raw_audio_format::B_AUDIO_UCHAR;
-		for (sf_count_t i = 0; i < samples; i++)
-			(*data)[i] = static_cast<char>((wide[i] >> 8) + (isUnsigned ? 128 : 0));
-		break;
-	}
+		case media_raw_audio_format::B_AUDIO_FLOAT:
+			read = sf_read_float(file, reinterpret_cast<float*>(data->data()), samples);
+			break;
+		case media_raw_audio_format::B_AUDIO_INT:
+			read = sf_read_int(file, reinterpret_cast<int*>(data->data()), samples);
+			break;
+		case media_raw_audio_format::B_AUDIO_SHORT:
+			read = sf_read_short(file, reinterpret_cast<short*>(data->data()), samples);
+			break;
+		default: {
+			// 8-bit files: libsndfile reads them as the high byte of a short.
+			std::vector<short> wide(samples);
+			read = sf_read_short(file, wide.data(), samples);
+			bool isUnsigned = format == media_raw_audio_format::B_AUDIO_UCHAR;
+			for (sf_count_t i = 0; i < samples; i++)
+				(*data)[i] = static_cast<char>((wide[i] >> 8) + (isUnsigned ? 128 : 0));
+			break;
+		}
 	}
 	return read == samples;
 }
@@ -100,13 +95,15 @@ BSound::BSound(const entry_ref* ref, bool)
 	sf_close(file);
 }
 
-BSound::~BSound() { }
+BSound::~BSound()
+{
+}
 
 int64
 BSound::CountFrames() const
 {
-	size_t frameSize
-		= (fFormat.format & media_raw_audio_format::B_AUDIO_SIZE_MASK) * fFormat.channel_count;
+	size_t frameSize =
+		(fFormat.format & media_raw_audio_format::B_AUDIO_SIZE_MASK) * fFormat.channel_count;
 	return frameSize == 0 ? 0 : fData.size() / frameSize;
 }
 

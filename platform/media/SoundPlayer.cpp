@@ -30,18 +30,12 @@ snd_pcm_format_t
 AlsaFormat(uint32 format)
 {
 	switch (format) {
-	case media_raw_audio_format::B_AUDIO_FLOAT:
-		return SND_PCM_FORMAT_FLOAT;
-	case media_raw_audio_format::B_AUDIO_INT:
-		return SND_PCM_FORMAT_S32;
-	case media_raw_audio_format::B_AUDIO_SHORT:
-		return SND_PCM_FORMAT_S16;
-	case media_raw_audio_format::B_AUDIO_UCHAR:
-		return SND_PCM_FORMAT_U8;
-	case media_raw_audio_format::B_AUDIO_CHAR:
-		return SND_PCM_FORMAT_S8;
-	default:
-		return SND_PCM_FORMAT_UNKNOWN;
+		case media_raw_audio_format::B_AUDIO_FLOAT: return SND_PCM_FORMAT_FLOAT;
+		case media_raw_audio_format::B_AUDIO_INT: return SND_PCM_FORMAT_S32;
+		case media_raw_audio_format::B_AUDIO_SHORT: return SND_PCM_FORMAT_S16;
+		case media_raw_audio_format::B_AUDIO_UCHAR: return SND_PCM_FORMAT_U8;
+		case media_raw_audio_format::B_AUDIO_CHAR: return SND_PCM_FORMAT_S8;
+		default: return SND_PCM_FORMAT_UNKNOWN;
 	}
 }
 
@@ -59,21 +53,11 @@ void
 ApplyVolume(void* data, size_t bytes, uint32 format, float volume)
 {
 	switch (format) {
-	case media_raw_audio_format::B_AUDIO_FLOAT:
-		Scale<float>(data, bytes, volume);
-		break;
-	case media_raw_audio_format::B_AUDIO_INT:
-		Scale<int32>(data, bytes, volume);
-		break;
-	case media_raw_audio_format::B_AUDIO_SHORT:
-		Scale<int16>(data, bytes, volume);
-		break;
-	case media_raw_audio_format::B_AUDIO_UCHAR:
-		Scale<uint8>(data, bytes, volume, 128);
-		break;
-	case media_raw_audio_format::B_AUDIO_CHAR:
-		Scale<int8>(data, bytes, volume);
-		break;
+		case media_raw_audio_format::B_AUDIO_FLOAT: Scale<float>(data, bytes, volume); break;
+		case media_raw_audio_format::B_AUDIO_INT: Scale<int32>(data, bytes, volume); break;
+		case media_raw_audio_format::B_AUDIO_SHORT: Scale<int16>(data, bytes, volume); break;
+		case media_raw_audio_format::B_AUDIO_UCHAR: Scale<uint8>(data, bytes, volume, 128); break;
+		case media_raw_audio_format::B_AUDIO_CHAR: Scale<int8>(data, bytes, volume); break;
 	}
 }
 
@@ -151,7 +135,7 @@ BSoundPlayer::StartPlaying(BSound* sound, bigtime_t atTime)
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> lock(fMutex);
 	play_id id = fNextId++;
-	fQueue.push_back({ id, sound->AcquireRef(), atTime });
+	fQueue.push_back({id, sound->AcquireRef(), atTime});
 	fChanged.notify_all();
 	return id;
 }
@@ -250,8 +234,8 @@ BSoundPlayer::Play(const Playback& playback)
 		snd_pcm_close(pcm);
 		return;
 	}
-	size_t frameSize
-		= (fFormat.format & media_raw_audio_format::B_AUDIO_SIZE_MASK) * fFormat.channel_count;
+	size_t frameSize =
+		(fFormat.format & media_raw_audio_format::B_AUDIO_SIZE_MASK) * fFormat.channel_count;
 	const char* data = static_cast<const char*>(sound->Data());
 	snd_pcm_uframes_t frames = sound->Size() / frameSize;
 	std::vector<char> chunk(kChunkFrames * frameSize);

@@ -28,8 +28,8 @@ typedef int32 play_id;
 
 class BSoundPlayer {
 public:
-	typedef void (*BufferPlayerFunc)(
-		void* cookie, void* buffer, size_t size, const media_raw_audio_format& format);
+	typedef void (*BufferPlayerFunc)(void* cookie, void* buffer, size_t size,
+		const media_raw_audio_format& format);
 	typedef void (*EventNotifierFunc)(void* cookie, int32 what, ...);
 
 	BSoundPlayer(const media_raw_audio_format* format, const char* name = NULL,
@@ -82,7 +82,7 @@ private:
 	bool fStopping;
 	play_id fNextId;
 	play_id fPlaying;  // the sound the thread is playing, or 0
-	play_id fCutOff;  // the playing sound that should stop, or 0
+	play_id fCutOff;   // the playing sound that should stop, or 0
 	float fVolume;
 };
 

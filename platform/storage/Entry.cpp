@@ -48,30 +48,21 @@ traverse_links(std::string* path)
 
 }  // namespace
 
-BEntry::BEntry()
-	:
-	fPath(NULL),
-	fStatus(B_NO_INIT)
+BEntry::BEntry() : fPath(NULL), fStatus(B_NO_INIT)
 {
 }
 
-BEntry::BEntry(const char* path, bool traverse)
-	:
-	BEntry()
+BEntry::BEntry(const char* path, bool traverse) : BEntry()
 {
 	SetTo(path, traverse);
 }
 
-BEntry::BEntry(const entry_ref* ref, bool traverse)
-	:
-	BEntry()
+BEntry::BEntry(const entry_ref* ref, bool traverse) : BEntry()
 {
 	SetTo(ref, traverse);
 }
 
-BEntry::BEntry(const BEntry& other)
-	:
-	BEntry()
+BEntry::BEntry(const BEntry& other) : BEntry()
 {
 	*this = other;
 }

@@ -8,25 +8,16 @@
 #include <string>
 #include <sys/stat.h>
 
-entry_ref::entry_ref()
-	:
-	device(-1),
-	directory(-1),
-	name(NULL),
-	fPath(NULL)
+entry_ref::entry_ref() : device(-1), directory(-1), name(NULL), fPath(NULL)
 {
 }
 
-entry_ref::entry_ref(const char* path)
-	:
-	entry_ref()
+entry_ref::entry_ref(const char* path) : entry_ref()
 {
 	set_path(path);
 }
 
-entry_ref::entry_ref(const entry_ref& other)
-	:
-	entry_ref()
+entry_ref::entry_ref(const entry_ref& other) : entry_ref()
 {
 	*this = other;
 }

@@ -13,30 +13,21 @@ const mode_t kDefaultCreationMode = 0644;
 
 }  // namespace
 
-BFile::BFile()
-	:
-	fMode(0),
-	fCreationMode(kDefaultCreationMode)
+BFile::BFile() : fMode(0), fCreationMode(kDefaultCreationMode)
 {
 }
 
-BFile::BFile(const char* path, uint32 openMode)
-	:
-	BFile()
+BFile::BFile(const char* path, uint32 openMode) : BFile()
 {
 	SetTo(path, openMode);
 }
 
-BFile::BFile(const entry_ref* ref, uint32 openMode)
-	:
-	BFile()
+BFile::BFile(const entry_ref* ref, uint32 openMode) : BFile()
 {
 	SetTo(ref, openMode);
 }
 
-BFile::BFile(const BEntry* entry, uint32 openMode)
-	:
-	BFile()
+BFile::BFile(const BEntry* entry, uint32 openMode) : BFile()
 {
 	SetTo(entry, openMode);
 }
@@ -112,7 +103,7 @@ namespace {
 
 // Makes a read or write call, again while a signal interrupts it, and gives
 // its result as the kit reports it.
-template<typename Call>
+template <typename Call>
 ssize_t
 retry_io(Call call)
 {

@@ -53,17 +53,12 @@ std::string
 folder_for(directory_which which)
 {
 	switch (which) {
-		case B_USER_DIRECTORY:
-			return home_folder();
+		case B_USER_DIRECTORY: return home_folder();
 		case B_USER_CONFIG_DIRECTORY:
-		case B_USER_SETTINGS_DIRECTORY:
-			return xdg_folder("XDG_CONFIG_HOME", ".config");
-		case B_USER_DATA_DIRECTORY:
-			return xdg_folder("XDG_DATA_HOME", ".local/share");
-		case B_USER_CACHE_DIRECTORY:
-			return xdg_folder("XDG_CACHE_HOME", ".cache");
-		case B_USER_STATE_DIRECTORY:
-			return xdg_folder("XDG_STATE_HOME", ".local/state");
+		case B_USER_SETTINGS_DIRECTORY: return xdg_folder("XDG_CONFIG_HOME", ".config");
+		case B_USER_DATA_DIRECTORY: return xdg_folder("XDG_DATA_HOME", ".local/share");
+		case B_USER_CACHE_DIRECTORY: return xdg_folder("XDG_CACHE_HOME", ".cache");
+		case B_USER_STATE_DIRECTORY: return xdg_folder("XDG_STATE_HOME", ".local/state");
 		case B_SYSTEM_TEMP_DIRECTORY: {
 			std::string temp = absolute_variable("TMPDIR");
 			return temp.empty() ? "/tmp" : temp;

@@ -3,10 +3,7 @@
 
 #include <unistd.h>
 
-BNode::BNode()
-	:
-	fStatus(B_NO_INIT),
-	fFd(-1)
+BNode::BNode() : fStatus(B_NO_INIT), fFd(-1)
 {
 }
 

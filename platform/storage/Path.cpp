@@ -64,37 +64,26 @@ absolute_path(const char* path, bool normalize, std::string* result)
 
 }  // namespace
 
-BPath::BPath()
-	:
-	fPath(NULL),
-	fStatus(B_NO_INIT)
+BPath::BPath() : fPath(NULL), fStatus(B_NO_INIT)
 {
 }
 
-BPath::BPath(const char* path, const char* leaf, bool normalize)
-	:
-	BPath()
+BPath::BPath(const char* path, const char* leaf, bool normalize) : BPath()
 {
 	SetTo(path, leaf, normalize);
 }
 
-BPath::BPath(const BEntry* entry)
-	:
-	BPath()
+BPath::BPath(const BEntry* entry) : BPath()
 {
 	SetTo(entry);
 }
 
-BPath::BPath(const entry_ref* ref)
-	:
-	BPath()
+BPath::BPath(const entry_ref* ref) : BPath()
 {
 	SetTo(ref);
 }
 
-BPath::BPath(const BPath& other)
-	:
-	BPath()
+BPath::BPath(const BPath& other) : BPath()
 {
 	*this = other;
 }

@@ -65,16 +65,10 @@ off_t
 seek_in(off_t* current, off_t position, uint32 seekMode, size_t length)
 {
 	switch (seekMode) {
-		case SEEK_SET:
-			break;
-		case SEEK_CUR:
-			position += *current;
-			break;
-		case SEEK_END:
-			position += (off_t)length;
-			break;
-		default:
-			return B_BAD_VALUE;
+		case SEEK_SET: break;
+		case SEEK_CUR: position += *current; break;
+		case SEEK_END: position += (off_t)length; break;
+		default: return B_BAD_VALUE;
 	}
 	if (position < 0)
 		return B_BAD_VALUE;
@@ -100,22 +94,20 @@ read_from(const char* data, size_t length, off_t position, void* buffer, size_t 
 // BMemoryIO: a caller's buffer of fixed size; the data may grow up to it.
 
 BMemoryIO::BMemoryIO(void* data, size_t length)
-	:
-	fReadOnly(false),
-	fBuffer((char*)data),
-	fLength(length),
-	fBufferSize(length),
-	fPosition(0)
+	: fReadOnly(false),
+	  fBuffer((char*)data),
+	  fLength(length),
+	  fBufferSize(length),
+	  fPosition(0)
 {
 }
 
 BMemoryIO::BMemoryIO(const void* data, size_t length)
-	:
-	fReadOnly(true),
-	fBuffer((char*)data),
-	fLength(length),
-	fBufferSize(length),
-	fPosition(0)
+	: fReadOnly(true),
+	  fBuffer((char*)data),
+	  fLength(length),
+	  fBufferSize(length),
+	  fPosition(0)
 {
 }
 
@@ -167,12 +159,7 @@ BMemoryIO::SetSize(off_t size)
 
 // BMallocIO: a buffer of its own that grows as it is written.
 
-BMallocIO::BMallocIO()
-	:
-	fData(NULL),
-	fLength(0),
-	fAllocated(0),
-	fPosition(0)
+BMallocIO::BMallocIO() : fData(NULL), fLength(0), fAllocated(0), fPosition(0)
 {
 }
 

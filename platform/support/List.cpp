@@ -5,17 +5,14 @@
 #include <cstring>
 
 BList::BList(int32 blockSize)
-	:
-	fItems(NULL),
-	fCount(0),
-	fCapacity(0),
-	fBlockSize(blockSize > 0 ? blockSize : 1)
+	: fItems(NULL),
+	  fCount(0),
+	  fCapacity(0),
+	  fBlockSize(blockSize > 0 ? blockSize : 1)
 {
 }
 
-BList::BList(const BList& other)
-	:
-	BList(other.fBlockSize)
+BList::BList(const BList& other) : BList(other.fBlockSize)
 {
 	AddList(&other);
 }

@@ -53,9 +53,7 @@ BString::BString(const char* text, int32 maxLength)
 
 BString::BString(const BString& other) = default;
 
-BString::BString(BString&& other) noexcept
-	:
-	fData(std::move(other.fData))
+BString::BString(BString&& other) noexcept : fData(std::move(other.fData))
 {
 	other.fData.clear();
 }
@@ -410,8 +408,8 @@ BString::IFindFirst(const char* text, int32 fromOffset) const
 	if (text == NULL || fromOffset < 0 || fromOffset > Length())
 		return B_ERROR;
 	auto equal = [](char a, char b) { return ascii_lower(a) == ascii_lower(b); };
-	auto at = std::search(fData.begin() + fromOffset, fData.end(), text, text + strlen(text),
-		equal);
+	auto at =
+		std::search(fData.begin() + fromOffset, fData.end(), text, text + strlen(text), equal);
 	return at == fData.end() && *text != '\0' ? B_ERROR : (int32)(at - fData.begin());
 }
 
@@ -434,7 +432,7 @@ BString::ReplaceAll(const char* old, const char* with)
 	size_t oldLength = strlen(old);
 	size_t withLength = strlen(with);
 	for (size_t at = fData.find(old); at != std::string::npos;
-		at = fData.find(old, at + withLength)) {
+		 at = fData.find(old, at + withLength)) {
 		fData.replace(at, oldLength, with);
 	}
 	return *this;

@@ -30,8 +30,16 @@ typedef uint32 type_code;
 const bigtime_t B_INFINITE_TIMEOUT = INT64_MAX;
 
 template <typename T>
-inline T min_c(T a, T b) { return a < b ? a : b; }
+inline T
+min_c(T a, T b)
+{
+	return a < b ? a : b;
+}
 template <typename T>
-inline T max_c(T a, T b) { return a > b ? a : b; }
+inline T
+max_c(T a, T b)
+{
+	return a > b ? a : b;
+}
 
 #endif

@@ -35,14 +35,18 @@ main(int argc, char** argv)
 	}
 	const char* url = argv[1];
 	if (!looks_like_address(url)) {
-		fprintf(stderr, "NetPositive: not a web address: %s (http, https, ftp, file or "
-			"mailto addresses only)\n", url);
+		fprintf(stderr,
+			"NetPositive: not a web address: %s (http, https, ftp, file or "
+			"mailto addresses only)\n",
+			url);
 		return 2;
 	}
 	execlp("xdg-open", "xdg-open", url, (char*)NULL);
 	if (errno == ENOENT)
-		fprintf(stderr, "NetPositive: cannot open %s: xdg-open is not installed "
-			"(package xdg-utils)\n", url);
+		fprintf(stderr,
+			"NetPositive: cannot open %s: xdg-open is not installed "
+			"(package xdg-utils)\n",
+			url);
 	else
 		fprintf(stderr, "NetPositive: cannot open %s: %s\n", url, strerror(errno));
 	return 1;

@@ -74,8 +74,10 @@ main(int argc, char** argv)
 	const char* signature = argv[1];
 	uint32 code;
 	if (!parse_code(argv[2], &code)) {
-		fprintf(stderr, "pelk-send: unknown message code %s (four characters, or a name "
-			"such as B_QUIT_REQUESTED)\n", argv[2]);
+		fprintf(stderr,
+			"pelk-send: unknown message code %s (four characters, or a name "
+			"such as B_QUIT_REQUESTED)\n",
+			argv[2]);
 		return 2;
 	}
 	BMessage message(code);

@@ -65,10 +65,9 @@ class FakeWindow : public LoggingLooper {
 public:
 	FakeWindow(const char* name, MessageLog& log, std::atomic<bool>* deleted, bool agree,
 		bool postsQuit = false)
-		:
-		LoggingLooper(name, log, deleted),
-		agree(agree),
-		postsQuit(postsQuit)
+		: LoggingLooper(name, log, deleted),
+		  agree(agree),
+		  postsQuit(postsQuit)
 	{
 		be_app->_AddWindow(AsWindow(), this);
 		Run();

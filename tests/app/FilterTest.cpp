@@ -37,13 +37,12 @@ struct FilterCase {
 class CaseFilter : public BMessageFilter {
 public:
 	CaseFilter(const FilterCase& c, BHandler* other, BHandler* foreign, bool* ran)
-		:
-		BMessageFilter(c.what == 0 ? BMessageFilter(c.delivery, c.source)
-			: BMessageFilter(c.delivery, c.source, c.what)),
-		fAction(c.action),
-		fOther(other),
-		fForeign(foreign),
-		fRan(ran)
+		: BMessageFilter(c.what == 0 ? BMessageFilter(c.delivery, c.source)
+									 : BMessageFilter(c.delivery, c.source, c.what)),
+		  fAction(c.action),
+		  fOther(other),
+		  fForeign(foreign),
+		  fRan(ran)
 	{
 	}
 
@@ -51,16 +50,10 @@ public:
 	{
 		*fRan = true;
 		switch (fAction) {
-			case Action::Skip:
-				return B_SKIP_MESSAGE;
-			case Action::ToOther:
-				*target = fOther;
-				break;
-			case Action::ToForeign:
-				*target = fForeign;
-				break;
-			case Action::Dispatch:
-				break;
+			case Action::Skip: return B_SKIP_MESSAGE;
+			case Action::ToOther: *target = fOther; break;
+			case Action::ToForeign: *target = fForeign; break;
+			case Action::Dispatch: break;
 		}
 		return B_DISPATCH_MESSAGE;
 	}
@@ -75,16 +68,16 @@ private:
 const FilterCase kCases[] = {
 	{"common skips its code", Place::Common, B_ANY_DELIVERY, B_ANY_SOURCE, 'SKIP', Action::Skip,
 		'SKIP', false, NULL, true},
-	{"common passes other codes", Place::Common, B_ANY_DELIVERY, B_ANY_SOURCE, 'SKIP',
-		Action::Skip, 'PASS', false, "target", false},
-	{"handler skips", Place::Handler, B_ANY_DELIVERY, B_ANY_SOURCE, 0, Action::Skip, 'PASS',
-		false, NULL, true},
+	{"common passes other codes", Place::Common, B_ANY_DELIVERY, B_ANY_SOURCE, 'SKIP', Action::Skip,
+		'PASS', false, "target", false},
+	{"handler skips", Place::Handler, B_ANY_DELIVERY, B_ANY_SOURCE, 0, Action::Skip, 'PASS', false,
+		NULL, true},
 	{"handler dispatches", Place::Handler, B_ANY_DELIVERY, B_ANY_SOURCE, 0, Action::Dispatch,
 		'PASS', false, "target", true},
-	{"common retargets", Place::Common, B_ANY_DELIVERY, B_ANY_SOURCE, 'PASS', Action::ToOther, 'PASS',
-		false, "other", true},
-	{"handler retargets", Place::Handler, B_ANY_DELIVERY, B_ANY_SOURCE, 0, Action::ToOther,
+	{"common retargets", Place::Common, B_ANY_DELIVERY, B_ANY_SOURCE, 'PASS', Action::ToOther,
 		'PASS', false, "other", true},
+	{"handler retargets", Place::Handler, B_ANY_DELIVERY, B_ANY_SOURCE, 0, Action::ToOther, 'PASS',
+		false, "other", true},
 	{"retarget outside the looper drops", Place::Common, B_ANY_DELIVERY, B_ANY_SOURCE, 'PASS',
 		Action::ToForeign, 'PASS', false, NULL, true},
 	{"remote-only filter skips remote", Place::Common, B_ANY_DELIVERY, B_REMOTE_SOURCE, 0,
@@ -95,8 +88,8 @@ const FilterCase kCases[] = {
 		Action::Skip, 'PASS', true, "target", false},
 	{"dropped-only filter ignores programmed", Place::Common, B_DROPPED_DELIVERY, B_ANY_SOURCE, 0,
 		Action::Skip, 'PASS', false, "target", false},
-	{"programmed-only filter skips programmed", Place::Handler, B_PROGRAMMED_DELIVERY,
-		B_ANY_SOURCE, 0, Action::Skip, 'PASS', false, NULL, true},
+	{"programmed-only filter skips programmed", Place::Handler, B_PROGRAMMED_DELIVERY, B_ANY_SOURCE,
+		0, Action::Skip, 'PASS', false, NULL, true},
 };
 
 TEST(MessageFilter, FiltersDropDispatchAndRetarget)

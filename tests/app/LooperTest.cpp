@@ -89,16 +89,10 @@ TEST(Looper, PostReachesTheNamedOrPreferredHandler)
 		BMessage message(kMark);
 		status_t status = B_ERROR;
 		switch (c.aim) {
-			case Aim::Looper:
-				status = running.looper->PostMessage(&message);
-				break;
-			case Aim::Handler:
-				status = running.looper->PostMessage(&message, handler);
-				break;
+			case Aim::Looper: status = running.looper->PostMessage(&message); break;
+			case Aim::Handler: status = running.looper->PostMessage(&message, handler); break;
 			case Aim::PreferredSet:
-			case Aim::PreferredUnset:
-				status = running.looper->PostMessage(&message, NULL);
-				break;
+			case Aim::PreferredUnset: status = running.looper->PostMessage(&message, NULL); break;
 		}
 		ASSERT_EQ(status, B_OK);
 		std::vector<LogEntry> entries = running.log.WaitFor(kMark);
@@ -255,7 +249,11 @@ TEST(Looper, DetachedMessageOutlivesItsDispatch)
 // display connection and its pulse.
 class HookedLooper : public LoggingLooper {
 public:
-	HookedLooper(MessageLog& log, int descriptor) : LoggingLooper("hooked", log), fDescriptor(descriptor) {}
+	HookedLooper(MessageLog& log, int descriptor)
+		: LoggingLooper("hooked", log),
+		  fDescriptor(descriptor)
+	{
+	}
 
 	std::atomic<bigtime_t> deadline{B_INFINITE_TIMEOUT};
 	std::atomic<int> idle{0};

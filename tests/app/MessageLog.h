@@ -27,8 +27,8 @@ public:
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
 		fEntries.push_back({receiver != NULL ? receiver : "", message->what,
-			message->FindInt32("poster"), message->FindInt32("sequence"),
-			message->IsSourceRemote(), handler->Looper() != NULL && handler->Looper()->IsLocked()});
+			message->FindInt32("poster"), message->FindInt32("sequence"), message->IsSourceRemote(),
+			handler->Looper() != NULL && handler->Looper()->IsLocked()});
 		fChanged.notify_all();
 	}
 
@@ -84,7 +84,11 @@ private:
 class LoggingLooper : public BLooper {
 public:
 	LoggingLooper(const char* name, MessageLog& log, std::atomic<bool>* deleted = NULL)
-		: BLooper(name), fLog(log), fDeleted(deleted) {}
+		: BLooper(name),
+		  fLog(log),
+		  fDeleted(deleted)
+	{
+	}
 	~LoggingLooper() override
 	{
 		if (fDeleted != NULL)

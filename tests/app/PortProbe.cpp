@@ -44,7 +44,8 @@ public:
 	}
 	void MessageReceived(BMessage* message) override
 	{
-		Say("message " + code_text(message->what) + (message->IsSourceRemote() ? " remote" : " local"));
+		Say("message " + code_text(message->what)
+			+ (message->IsSourceRemote() ? " remote" : " local"));
 	}
 	bool QuitRequested() override
 	{

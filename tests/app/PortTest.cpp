@@ -220,7 +220,8 @@ TEST_F(Port, PelkSendDelivers)
 	} cases[] = {
 		{{"SvSr"}, "message SvSr remote"},
 		{{"'SvSr'"}, "message SvSr remote"},
-		{{"B_REFS_RECEIVED", "/music/a.wav", "b.wav"}, "refs /music/a.wav " + fFiles.str() + "/b.wav remote"},
+		{{"B_REFS_RECEIVED", "/music/a.wav", "b.wav"},
+			"refs /music/a.wav " + fFiles.str() + "/b.wav remote"},
 		{{"B_QUIT_REQUESTED"}, "quit"},
 	};
 	Probe probe;
@@ -292,8 +293,10 @@ TEST_F(Port, FolderThatIsNotOursAloneIsRefused)
 		ASSERT_EQ(chmod(Folder().c_str(), c.mode), 0);
 		ASSERT_EQ(chown(Folder().c_str(), c.owner, c.owner), 0);
 		Probe probe;
-		EXPECT_EQ(probe.Line(), Folder() + " is not a private folder of this user; messages "
-			"between applications are off");
+		EXPECT_EQ(probe.Line(),
+			Folder()
+				+ " is not a private folder of this user; messages "
+				  "between applications are off");
 		EXPECT_EQ(probe.WaitFor("ready"), "ready");
 		EXPECT_FALSE(std::filesystem::exists(Socket()));
 		pelk::test::CommandResult sent = pelkSend({kSignature, "B_QUIT_REQUESTED"});
@@ -343,8 +346,10 @@ TEST_F(Port, AnotherUserIsRefused)
 	ASSERT_EQ(chmod(Folder().c_str(), 0711), 0);
 	ASSERT_EQ(chmod(Socket().c_str(), 0666), 0);
 	EXPECT_EQ(sendAsNobody(Socket(), frame), 0);
-	EXPECT_EQ(probe.Line(), std::string(kSignature) + ": refused a message from user 65534: "
-		"only this user (0) may send messages to it");
+	EXPECT_EQ(probe.Line(),
+		std::string(kSignature)
+			+ ": refused a message from user 65534: "
+			  "only this user (0) may send messages to it");
 
 	// Our own message afterwards arrives, and the refused one never did.
 	ASSERT_EQ(chmod(Folder().c_str(), 0700), 0);

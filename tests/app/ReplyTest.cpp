@@ -55,10 +55,8 @@ public:
 				replyToReplyStatus = message->SendReply(&reply, &replyToReply);
 				break;
 			}
-			case 'IGNR':
-				break;
-			default:
-				BLooper::MessageReceived(message);
+			case 'IGNR': break;
+			default: BLooper::MessageReceived(message);
 		}
 	}
 };

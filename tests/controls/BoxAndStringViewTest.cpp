@@ -8,8 +8,7 @@ using namespace pelk::test;
 
 namespace {
 
-class BoxTest : public ControlsTest {
-};
+class BoxTest : public ControlsTest {};
 
 TEST_F(BoxTest, TheLabelSitsInTheTopEdge)
 {
@@ -44,10 +43,10 @@ TEST_F(BoxTest, TheLabelSitsInTheTopEdge)
 TEST_F(BoxTest, WithoutALabelTheEdgeIsAtTheTop)
 {
 	BBox* fancy = new BBox(BRect(5, 5, 95, 55));
-	BBox* plain = new BBox(BRect(105, 5, 195, 55), NULL, B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		B_WILL_DRAW, B_PLAIN_BORDER);
-	BBox* none = new BBox(BRect(5, 65, 95, 115), NULL, B_FOLLOW_LEFT | B_FOLLOW_TOP,
-		B_WILL_DRAW, B_NO_BORDER);
+	BBox* plain = new BBox(BRect(105, 5, 195, 55), NULL, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW,
+		B_PLAIN_BORDER);
+	BBox* none = new BBox(BRect(5, 65, 95, 115), NULL, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW,
+		B_NO_BORDER);
 	panel->AddChild(fancy);
 	panel->AddChild(plain);
 	panel->AddChild(none);
@@ -65,13 +64,12 @@ TEST_F(BoxTest, WithoutALabelTheEdgeIsAtTheTop)
 	EXPECT_LT(layer->PixelAt(50, 65).red, 200);
 }
 
-class StringViewTest : public ControlsTest {
-};
+class StringViewTest : public ControlsTest {};
 
 TEST_F(StringViewTest, SetTextChangesTheTextAndRedrawsOnlyOnAChange)
 {
-	BStringView* status = new BStringView(BRect(10, 10, 150, 25), "", "Waiting . . .",
-		B_FOLLOW_BOTTOM, B_WILL_DRAW);
+	BStringView* status =
+		new BStringView(BRect(10, 10, 150, 25), "", "Waiting . . .", B_FOLLOW_BOTTOM, B_WILL_DRAW);
 	panel->AddChild(status);
 	Start();
 	BRect area(10, 10, 150, 25);

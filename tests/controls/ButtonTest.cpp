@@ -52,8 +52,7 @@ struct PressCase {
 	bool invoked;
 };
 
-class ButtonPressTest : public ButtonTest, public testing::WithParamInterface<PressCase> {
-};
+class ButtonPressTest : public ButtonTest, public testing::WithParamInterface<PressCase> {};
 
 TEST_P(ButtonPressTest, InvokesOnlyWhenReleasedInside)
 {

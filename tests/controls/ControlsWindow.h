@@ -42,7 +42,8 @@ protected:
 	{
 		const char* binary = std::getenv("PELK_BINARY_DIR");
 		if (layer != nullptr && binary != nullptr) {
-			std::filesystem::path folder = std::filesystem::path(binary) / "test-output" / "controls";
+			std::filesystem::path folder =
+				std::filesystem::path(binary) / "test-output" / "controls";
 			std::filesystem::create_directories(folder);
 			const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
 			std::string name = std::string(info->test_suite_name()) + "." + info->name();

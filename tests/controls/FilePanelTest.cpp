@@ -172,8 +172,8 @@ protected:
 TEST_F(FilePanelTest, ListsFoldersFirstThenFilesWithoutHiddenOnes)
 {
 	EXPECT_EQ(Directory(), folder.str());
-	EXPECT_EQ(Entries(), (std::vector<std::string>{"..", "link-to-sub", "sub", "a.wav", "B.aiff",
-		"link-to-a"}));
+	EXPECT_EQ(Entries(),
+		(std::vector<std::string>{"..", "link-to-sub", "sub", "a.wav", "B.aiff", "link-to-a"}));
 	BAutolock lock(window);
 	EXPECT_TRUE(list->IsFolder(list->IndexOf("link-to-sub")));
 	EXPECT_TRUE(list->IsLink(list->IndexOf("link-to-sub")));

@@ -76,8 +76,7 @@ struct ClickCase {
 	int32 want;
 };
 
-class SliderClickTest : public SliderTest, public testing::WithParamInterface<ClickCase> {
-};
+class SliderClickTest : public SliderTest, public testing::WithParamInterface<ClickCase> {};
 
 TEST_P(SliderClickTest, AClickMovesTheThumbThere)
 {
@@ -149,7 +148,8 @@ TEST_F(SliderTest, ShowsHashMarksAndBothLimitLabelsUnderTheBar)
 	{
 		BAutolock lock(window);
 		bar = slider->BarFrame();
-		bar = BRect(slider->ConvertToWindow(bar.LeftTop()), slider->ConvertToWindow(bar.RightBottom()));
+		bar = BRect(slider->ConvertToWindow(bar.LeftTop()),
+			slider->ConvertToWindow(bar.RightBottom()));
 	}
 	EXPECT_GT(frame.Height(), 30) << "the slider grew to show its limit labels";
 	// The first hash mark sits under the left end of the bar; the thumb
@@ -162,7 +162,8 @@ TEST_F(SliderTest, ShowsHashMarksAndBothLimitLabelsUnderTheBar)
 	EXPECT_GT(DarkPixels(BRect(labels.left, labels.top, labels.left + third, labels.bottom)), 10);
 	EXPECT_GT(DarkPixels(BRect(labels.right - third, labels.top, labels.right, labels.bottom)), 10);
 	EXPECT_EQ(DarkPixels(BRect(labels.left + third + 5, labels.top, labels.right - third - 5,
-		labels.bottom)), 0);
+				  labels.bottom)),
+		0);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ protected:
 	void SetUp() override
 	{
 		ControlsTest::SetUp();
-		first = new BTextControl(BRect(10, 10, 190, 30), "first", "Server", "", new BMessage(kFirst));
+		first =
+			new BTextControl(BRect(10, 10, 190, 30), "first", "Server", "", new BMessage(kFirst));
 		second = new BTextControl(BRect(10, 40, 190, 60), "second", "Username", "start",
 			new BMessage(kSecond));
 		button = new BButton(BRect(10, 80, 80, 100), "button", "Ok", new BMessage(kPressed));

@@ -114,9 +114,7 @@ const EditCase kEditCases[] = {
 };
 // clang-format on
 
-class TextEditingCaseTest : public TextEditingTest,
-	public testing::WithParamInterface<EditCase> {
-};
+class TextEditingCaseTest : public TextEditingTest, public testing::WithParamInterface<EditCase> {};
 
 TEST_P(TextEditingCaseTest, KeysEditTheText)
 {
@@ -286,11 +284,10 @@ public:
 	enum Action { kSkip, kDispatch, kMask, kRetarget };
 
 	KeyFilter(Action action, BTextView* view, BHandler* other)
-		:
-		BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, B_KEY_DOWN),
-		fAction(action),
-		fView(view),
-		fOther(other)
+		: BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, B_KEY_DOWN),
+		  fAction(action),
+		  fView(view),
+		  fOther(other)
 	{
 	}
 
@@ -298,16 +295,10 @@ public:
 	{
 		seen.push_back(fView->Text());
 		switch (fAction) {
-			case kSkip:
-				return B_SKIP_MESSAGE;
-			case kDispatch:
-				break;
-			case kMask:
-				message->ReplaceInt8("byte", 0, '*');
-				break;
-			case kRetarget:
-				*target = fOther;
-				break;
+			case kSkip: return B_SKIP_MESSAGE;
+			case kDispatch: break;
+			case kMask: message->ReplaceInt8("byte", 0, '*'); break;
+			case kRetarget: *target = fOther; break;
 		}
 		return B_DISPATCH_MESSAGE;
 	}
@@ -335,8 +326,7 @@ struct FilterCase {
 	const char* wantSink;
 };
 
-class KeyFilterTest : public TextEditingTest, public testing::WithParamInterface<FilterCase> {
-};
+class KeyFilterTest : public TextEditingTest, public testing::WithParamInterface<FilterCase> {};
 
 TEST_P(KeyFilterTest, TheFilterSeesEveryKeyBeforeTheTextView)
 {

@@ -73,7 +73,8 @@ const Point kPanelOpenButton{373, 299};
 // this; the same list with other counts differs in many more.
 const long kSameList = 30;
 
-fs::path OutputFolder()
+fs::path
+OutputFolder()
 {
 	const char* binary = std::getenv("PELK_BINARY_DIR");
 	fs::path folder = fs::path(binary ? binary : ".") / "test-output";
@@ -81,7 +82,8 @@ fs::path OutputFolder()
 	return folder;
 }
 
-std::string ReadFile(const fs::path& path)
+std::string
+ReadFile(const fs::path& path)
 {
 	std::ifstream file(path, std::ios::binary);
 	std::stringstream text;
@@ -89,7 +91,8 @@ std::string ReadFile(const fs::path& path)
 	return text.str();
 }
 
-std::vector<std::string> Lines(const std::string& text)
+std::vector<std::string>
+Lines(const std::string& text)
 {
 	std::vector<std::string> lines;
 	std::istringstream stream(text);
@@ -101,7 +104,8 @@ std::vector<std::string> Lines(const std::string& text)
 // Waits until DONE holds; false when it still does not after LIMIT (the
 // test then fails on what it finds).
 template <class Done>
-bool WaitUntil(Done done, std::chrono::milliseconds limit = 20s)
+bool
+WaitUntil(Done done, std::chrono::milliseconds limit = 20s)
 {
 	auto deadline = std::chrono::steady_clock::now() + limit;
 	while (!done()) {
@@ -124,7 +128,8 @@ public:
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-		posix_spawn_file_actions_addopen(&actions, 1, trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(&actions, 1, trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+			0600);
 		std::string errors = trace.string() + ".stderr";
 		posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
 			0600);
@@ -189,7 +194,8 @@ private:
 };
 
 const std::vector<std::string> kCheckStatuses = {"Checking Mail", "Opening Socket",
-	"Connecting to Server", "USER", "PASS", "Getting Message Count", "Closing Socket", "Waiting..."};
+	"Connecting to Server", "USER", "PASS", "Getting Message Count", "Closing Socket",
+	"Waiting..."};
 
 // A check of a TLS mailbox that ran through.
 const std::vector<std::string> kTlsCheckStatuses = {"Checking Mail", "Opening Socket",
@@ -197,7 +203,8 @@ const std::vector<std::string> kTlsCheckStatuses = {"Checking Mail", "Opening So
 	"Closing Socket", "Waiting..."};
 
 // The statuses of COUNT checks that ran through.
-std::vector<std::string> ChecksThatRanThrough(int count)
+std::vector<std::string>
+ChecksThatRanThrough(int count)
 {
 	std::vector<std::string> all;
 	for (int i = 0; i < count; i++)
@@ -211,7 +218,8 @@ struct Settings {
 	std::vector<int32> frequencies;
 };
 
-Settings ReadSettings(const fs::path& path)
+Settings
+ReadSettings(const fs::path& path)
 {
 	Settings settings;
 	BFile file(path.c_str(), B_READ_ONLY);
@@ -238,7 +246,8 @@ protected:
 		ASSERT_TRUE(Desktop::available()) << "run under tests/fixtures/with-xvfb.sh";
 		const char* alsa = std::getenv("ALSA_CONFIG_PATH");
 		ASSERT_TRUE(alsa != nullptr) << "run under tests/fixtures/alsa-sink.sh";
-		ASSERT_STREQ(std::getenv("PELK_KEYRING_MODE"), "unlocked") << "run under tests/fixtures/with-keyring.sh";
+		ASSERT_STREQ(std::getenv("PELK_KEYRING_MODE"), "unlocked")
+			<< "run under tests/fixtures/with-keyring.sh";
 		fCaptures = fs::path(alsa).parent_path();
 		for (const fs::path& capture : captures())
 			fs::remove(capture);
@@ -281,7 +290,8 @@ protected:
 					   return fs::file_size(capture) >= samples.size();
 				   });
 		};
-		EXPECT_TRUE(WaitUntil(played)) << "expected " << count << " alerts, found " << captures().size();
+		EXPECT_TRUE(WaitUntil(played))
+			<< "expected " << count << " alerts, found " << captures().size();
 		for (const fs::path& capture : captures()) {
 			EXPECT_EQ(capture.filename().string().rfind("out-22050-1-16.raw", 0), 0u) << capture;
 			EXPECT_TRUE(AlsaSink::read(capture).substr(0, samples.size()) == samples)
@@ -297,21 +307,23 @@ protected:
 			return;
 		}
 		runChecked({"xdotool", "mousemove", "--sync", std::to_string(origin.x + at.x),
-			std::to_string(origin.y + at.y), "click", "--repeat", std::to_string(clicks), "--delay", "60",
-			"1"});
+			std::to_string(origin.y + at.y), "click", "--repeat", std::to_string(clicks), "--delay",
+			"60", "1"});
 	}
 
 	static bool windowGone(const std::string& title)
 	{
 		return WaitUntil([&] {
-			CommandResult found = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+			CommandResult found =
+				runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
 			return found.output.empty();
 		});
 	}
 
 	static long windowsTitled(const std::string& title)
 	{
-		CommandResult found = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+		CommandResult found =
+			runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
 		return (long)Lines(found.output).size();
 	}
 
@@ -331,7 +343,8 @@ protected:
 	static bool rowHasIcon(const std::string& panelShot, int rowHeight, int index)
 	{
 		std::string darkest = runChecked({"convert", panelShot, "-crop",
-			"14x" + std::to_string(rowHeight) + "+12+" + std::to_string(kPanelListTop + index * rowHeight),
+			"14x" + std::to_string(rowHeight) + "+12+"
+				+ std::to_string(kPanelListTop + index * rowHeight),
 			"-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
 		return std::atof(darkest.c_str()) < 0.8;
 	}
@@ -340,8 +353,9 @@ protected:
 	// inside its white box), as it does once a path was put in it.
 	static bool audioAlertShowsText(const std::string& editor)
 	{
-		std::string darkest = runChecked({"convert", screenshot(editor, "e2e-editor-audio-alert.png"), "-crop",
-			"90x12+70+269", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
+		std::string darkest =
+			runChecked({"convert", screenshot(editor, "e2e-editor-audio-alert.png"), "-crop",
+				"90x12+70+269", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
 		return std::atof(darkest.c_str()) < 0.5;
 	}
 
@@ -364,8 +378,8 @@ protected:
 
 	// The list as the program draws it with ROWS (host, new, total each),
 	// row SELECTED selected.
-	std::string referenceList(const std::vector<std::vector<std::string>>& rows, const std::string& name,
-		int selected = -1)
+	std::string referenceList(const std::vector<std::vector<std::string>>& rows,
+		const std::string& name, int selected = -1)
 	{
 		std::string picture = (OutputFolder() / ("e2e-reference-" + name + ".png")).string();
 		std::vector<std::string> args{ROW_REFERENCE, picture, std::to_string(selected)};
@@ -377,17 +391,20 @@ protected:
 
 	// Waits until the main window's list looks like ROWS; the screenshot
 	// stays in test-output as NAME.
-	void expectListShows(const std::string& window, const std::vector<std::vector<std::string>>& rows,
-		const std::string& name, int selected = -1)
+	void expectListShows(const std::string& window,
+		const std::vector<std::vector<std::string>>& rows, const std::string& name,
+		int selected = -1)
 	{
 		std::string reference = referenceList(rows, name, selected);
 		long differing = -1;
 		WaitUntil([&] {
-			differing = Desktop::differingPixels(listAreaOf(screenshot(window, "e2e-" + name + ".png")), reference);
+			differing = Desktop::differingPixels(
+				listAreaOf(screenshot(window, "e2e-" + name + ".png")), reference);
 			return differing < kSameList;
 		});
-		EXPECT_LT(differing, kSameList) << "the list does not show the rows expected: compare "
-										<< OutputFolder() / ("e2e-" + name + ".png") << " with " << reference;
+		EXPECT_LT(differing, kSameList)
+			<< "the list does not show the rows expected: compare "
+			<< OutputFolder() / ("e2e-" + name + ".png") << " with " << reference;
 	}
 
 	// Waits until the settings file is written anew after BEFORE.
@@ -412,7 +429,8 @@ protected:
 
 	// Types into the editor that is open: host, user and password, with
 	// the focus starting in "Server".
-	static void typeLogin(const std::string& host, const std::string& user, const std::string& password)
+	static void typeLogin(const std::string& host, const std::string& user,
+		const std::string& password)
 	{
 		Desktop::type(host);
 		Desktop::key("Tab");
@@ -438,7 +456,8 @@ protected:
 	{
 		std::string found;
 		WaitUntil([&] {
-			CommandResult search = runCommand({"xdotool", "search", "--onlyvisible", "--class", "^Pelk$"});
+			CommandResult search =
+				runCommand({"xdotool", "search", "--onlyvisible", "--class", "^Pelk$"});
 			for (const std::string& window : Lines(search.output)) {
 				if (runCommand({"xdotool", "getwindowname", window}).output == "\n")
 					found = window;
@@ -450,7 +469,8 @@ protected:
 		return found;
 	}
 
-	static std::string openEditor(const std::string& mainWindow, Point button, const std::string& title)
+	static std::string openEditor(const std::string& mainWindow, Point button,
+		const std::string& title)
 	{
 		clickIn(mainWindow, button);
 		std::string editor = Desktop::findWindow(title);
@@ -564,7 +584,8 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	EXPECT_EQ(saved.hosts[0], host);
 	EXPECT_EQ(saved.passwords[0], "");
 	EXPECT_EQ(saved.frequencies[0], 2);
-	EXPECT_EQ(ReadFile(settingsFile()).find("secret"), std::string::npos) << "the password is in the file";
+	EXPECT_EQ(ReadFile(settingsFile()).find("secret"), std::string::npos)
+		<< "the password is in the file";
 
 	// Started again: the list comes back; its first tick only counts, the
 	// second checks, with the password that only the keyring holds. The
@@ -620,8 +641,8 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 	Desktop::Geometry frame = Desktop::geometry(window);
 	EXPECT_EQ(frame.x, 200);
 	EXPECT_EQ(frame.y, 200);
-	EXPECT_TRUE((frame.width == 402 && frame.height == 762)
-		|| (frame.width == 400 && frame.height == 760))
+	EXPECT_TRUE(
+		(frame.width == 402 && frame.height == 762) || (frame.width == 400 && frame.height == 760))
 		<< frame.width << " x " << frame.height;
 	// The window manager gets the icons for 16, 32, 48 and 64 units.
 	std::string icons = runChecked({"xprop", "-id", window, "-notype", "_NET_WM_ICON"});
@@ -752,8 +773,8 @@ TEST_F(EndToEnd, AnImapMailboxShowsNewMailAsItArrives)
 	ASSERT_TRUE(windowGone("Add Server"));
 
 	chooseFromFileMenu(window, 0);
-	const std::vector<std::string> waiting = {"Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
-		"Getting Message Count", "Waiting..."};
+	const std::vector<std::string> waiting = {"Checking Mail", "Opening Socket",
+		"Connecting to Server", "LOGIN", "Getting Message Count", "Waiting..."};
 	ASSERT_TRUE(pelk.waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk.statuses(host), waiting);
 	expectListShows(window, {{host, "3", "3"}}, "imap-first-check");
@@ -794,10 +815,13 @@ TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)
 	std::string shot = screenshot(panel, "e2e-file-panel.png");
 	int rowHeight = 0;
 	while (rowHeight < 60
-		&& !Desktop::near(Desktop::pixel(shot, kPanelTextX, kPanelListTop + rowHeight), {255, 255, 255}, 0))
+		&& !Desktop::near(Desktop::pixel(shot, kPanelTextX, kPanelListTop + rowHeight),
+			{255, 255, 255}, 0))
 		rowHeight++;
 	ASSERT_GT(rowHeight, 8) << "no selected row in " << shot;
-	auto rowCenter = [&](int index) { return Point{kPanelTextX, kPanelListTop + index * rowHeight + rowHeight / 2}; };
+	auto rowCenter = [&](int index) {
+		return Point{kPanelTextX, kPanelListTop + index * rowHeight + rowHeight / 2};
+	};
 
 	clickIn(panel, rowCenter(1), 2);
 	// In "sounds": ".." first, then the files by name.
@@ -810,8 +834,9 @@ TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)
 	int index = 1 + (int)(std::find(names.begin(), names.end(), "mono-22050.wav") - names.begin());
 	// The click lands once the panel shows the folder: its row INDEX has
 	// an icon then.
-	EXPECT_TRUE(WaitUntil([&] { return rowHasIcon(screenshot(panel, "e2e-file-panel.png"), rowHeight, index); }))
-		<< "the panel does not show the folder \"sounds\"";
+	EXPECT_TRUE(WaitUntil([&] {
+		return rowHasIcon(screenshot(panel, "e2e-file-panel.png"), rowHeight, index);
+	})) << "the panel does not show the folder \"sounds\"";
 	clickIn(panel, rowCenter(index));
 	screenshot(panel, "e2e-file-panel-sounds.png");
 	clickIn(panel, kPanelOpenButton);

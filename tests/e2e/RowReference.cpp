@@ -19,7 +19,8 @@
 #include <cstdlib>
 #include <vector>
 
-int main(int argc, char** argv)
+int
+main(int argc, char** argv)
 {
 	if (argc < 3 || (argc - 3) % 3 != 0) {
 		fprintf(stderr, "usage: e2e_row_reference OUT.png SELECTED [HOST NEW TOTAL]...\n");
@@ -34,8 +35,8 @@ int main(int argc, char** argv)
 	top->SetViewColor(216, 216, 216);
 	BView* container = NULL;
 	ColumnListView* list = new ColumnListView(BRect(5, 25, 195, 325), &container, NULL,
-		B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE,
-		B_SINGLE_SELECTION_LIST, false, false, false, false, B_FANCY_BORDER, be_plain_font);
+		B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_SINGLE_SELECTION_LIST,
+		false, false, false, false, B_FANCY_BORDER, be_plain_font);
 	list->AddColumn(new CLVColumn("Server", 105, 0xC00, 100));
 	list->AddColumn(new CLVColumn("New", 40, 0, 40));
 	list->AddColumn(new CLVColumn("Total", 45, 0, 40));

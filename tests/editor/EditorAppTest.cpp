@@ -127,10 +127,10 @@ TEST_P(RefsToTheEditor, SetTheAudioAlert)
 	EXPECT_TRUE(waitUntilClosed(alive));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RefsToTheEditor, testing::Values(
-	RefsCase{"OneFile", {"dong.wav"}, "dong.wav"},
-	RefsCase{"ALinkGivesItsTarget", {"link.wav"}, "ding.wav"},
-	RefsCase{"OnlyTheFirstOfSeveral", {"dong.wav", "ding.wav"}, "dong.wav"}),
+INSTANTIATE_TEST_SUITE_P(Table, RefsToTheEditor,
+	testing::Values(RefsCase{"OneFile", {"dong.wav"}, "dong.wav"},
+		RefsCase{"ALinkGivesItsTarget", {"link.wav"}, "ding.wav"},
+		RefsCase{"OnlyTheFirstOfSeveral", {"dong.wav", "ding.wav"}, "dong.wav"}),
 	[](const testing::TestParamInfo<RefsCase>& info) { return info.param.name; });
 
 TEST_F(EditorInTheProgram, WithNoEditorOpenAFileChangesNothing)

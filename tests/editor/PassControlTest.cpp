@@ -41,7 +41,8 @@ public:
 	std::vector<BMessage> seen;
 };
 
-std::string bytesOf(const BMessage& message)
+std::string
+bytesOf(const BMessage& message)
 {
 	std::string bytes;
 	int8 byte;
@@ -56,7 +57,8 @@ protected:
 	{
 		ControlsTest::SetUp();
 		field = new PassControl(BRect(10, 10, 190, 30), "", "Password", "", new BMessage('Pswd'));
-		other = new BTextControl(BRect(10, 40, 190, 60), "other", "Command", "", new BMessage('Cmnd'));
+		other =
+			new BTextControl(BRect(10, 40, 190, 60), "other", "Command", "", new BMessage('Cmnd'));
 		BButton* ok = new BButton(BRect(10, 80, 80, 100), "ok", "Ok", new BMessage(kPressed));
 		panel->AddChild(field);
 		panel->AddChild(other);
@@ -151,7 +153,8 @@ protected:
 		int count = 0;
 		for (size_t i = 0; i < a.size() && i < b.size(); i++) {
 			if (std::abs(a[i].red - b[i].red) + std::abs(a[i].green - b[i].green)
-				+ std::abs(a[i].blue - b[i].blue) > 96)
+					+ std::abs(a[i].blue - b[i].blue)
+				> 96)
 				count++;
 		}
 		return count;

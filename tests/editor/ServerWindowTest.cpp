@@ -78,14 +78,16 @@ private:
 };
 
 // The six settings of a record, read under its lock.
-Mailbox settingsOf(pelkMailServer* server)
+Mailbox
+settingsOf(pelkMailServer* server)
 {
 	BAutolock lock(server->locker);
 	return {server->hostName.String(), server->userName.String(), server->password.String(),
 		server->interval, server->soundPath.String(), server->commandLine.String()};
 }
 
-void setSettings(pelkMailServer* server, const Mailbox& box)
+void
+setSettings(pelkMailServer* server, const Mailbox& box)
 {
 	BAutolock lock(server->locker);
 	server->hostName = box.host.c_str();
@@ -132,16 +134,14 @@ protected:
 	}
 
 	// Every view of the form that is a T, in attachment order.
-	template <class T>
-	std::vector<T*> All(BView* parent = nullptr)
+	template <class T> std::vector<T*> All(BView* parent = nullptr)
 	{
 		std::vector<T*> found;
 		BAutolock lock(editor);
 		collect(parent != nullptr ? parent : view, &found);
 		return found;
 	}
-	template <class T>
-	static void collect(BView* parent, std::vector<T*>* found)
+	template <class T> static void collect(BView* parent, std::vector<T*>* found)
 	{
 		for (int32 i = 0; BView* child = parent->ChildAt(i); i++) {
 			if (T* match = dynamic_cast<T*>(child))
@@ -167,10 +167,7 @@ protected:
 		return target->ConvertToWindow(BPoint(bounds.Width() / 2, bounds.Height() / 2));
 	}
 
-	void Click(BView* target)
-	{
-		layer->Click(Middle(target));
-	}
+	void Click(BView* target) { layer->Click(Middle(target)); }
 
 	void Focus(BView* target)
 	{
@@ -241,15 +238,9 @@ TEST_P(EditorEndings, SendExactlyOneReport)
 	}
 	Open(record);
 	switch (c.ending) {
-		case Ending::Ok:
-			Click(ButtonLabelled("Ok"));
-			break;
-		case Ending::Cancel:
-			Click(ButtonLabelled("Cancel"));
-			break;
-		case Ending::CloseBox:
-			layer->CloseBox();
-			break;
+		case Ending::Ok: Click(ButtonLabelled("Ok")); break;
+		case Ending::Cancel: Click(ButtonLabelled("Cancel")); break;
+		case Ending::CloseBox: layer->CloseBox(); break;
 	}
 	std::vector<BMessage> got = ReportsAfterClosing();
 	ASSERT_EQ(got.size(), 1u);
@@ -270,13 +261,13 @@ TEST_P(EditorEndings, SendExactlyOneReport)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EditorEndings, testing::Values(
-	EndingCase{"AddOk", false, Ending::Ok, 'AddD', true},
-	EndingCase{"AddCancel", false, Ending::Cancel, 'EdtD', false},
-	EndingCase{"AddCloseBox", false, Ending::CloseBox, 'EdtD', false},
-	EndingCase{"EditOk", true, Ending::Ok, 'EdtD', true},
-	EndingCase{"EditCancel", true, Ending::Cancel, 'EdtD', false},
-	EndingCase{"EditCloseBox", true, Ending::CloseBox, 'EdtD', false}),
+INSTANTIATE_TEST_SUITE_P(Table, EditorEndings,
+	testing::Values(EndingCase{"AddOk", false, Ending::Ok, 'AddD', true},
+		EndingCase{"AddCancel", false, Ending::Cancel, 'EdtD', false},
+		EndingCase{"AddCloseBox", false, Ending::CloseBox, 'EdtD', false},
+		EndingCase{"EditOk", true, Ending::Ok, 'EdtD', true},
+		EndingCase{"EditCancel", true, Ending::Cancel, 'EdtD', false},
+		EndingCase{"EditCloseBox", true, Ending::CloseBox, 'EdtD', false}),
 	[](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 TEST_F(ServerWindowTest, AddModeOkStoresWhatWasTyped)
@@ -340,8 +331,8 @@ TEST_F(ServerWindowTest, OkRefusesAServerTextThatCannotBeUsed)
 	layer->CloseBox();
 	ReportsAfterClosing();
 
-	for (const char* text : {"pop.example.org:995", "[2001:db8::1]:995", "2001:db8::1", "[::1]",
-			 "127.0.0.1:65535"}) {
+	for (const char* text :
+		{"pop.example.org:995", "[2001:db8::1]:995", "2001:db8::1", "[::1]", "127.0.0.1:65535"}) {
 		SCOPED_TRACE(text);
 		Open(nullptr);
 		TypeInto(view->hostControl, text);
@@ -507,9 +498,8 @@ TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromServer)
 	EXPECT_EQ(CurrentFocus(), view->hostControl->TextView());
 	std::vector<BView*> want = {view->userControl->TextView(), view->passControl->TextView(),
 		view->pop3Button, view->imapButton, view->securityField, view->freqSlider,
-		view->soundControl->TextView(), ButtonLabelled("..."),
-		view->commandControl->TextView(), ButtonLabelled("Ok"), ButtonLabelled("Cancel"),
-		view->hostControl->TextView()};
+		view->soundControl->TextView(), ButtonLabelled("..."), view->commandControl->TextView(),
+		ButtonLabelled("Ok"), ButtonLabelled("Cancel"), view->hostControl->TextView()};
 	for (BView* next : want) {
 		layer->Key(kTab);
 		ASSERT_TRUE(layer->Sync());
@@ -673,7 +663,8 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 			seen.divider = field->Divider();
 		} else if (BControl* control = dynamic_cast<BControl*>(child)) {
 			seen.kind = dynamic_cast<BButton*>(child) != nullptr ? "button"
-				: dynamic_cast<BRadioButton*>(child) != nullptr ? "radio" : "slider";
+				: dynamic_cast<BRadioButton*>(child) != nullptr  ? "radio"
+																 : "slider";
 			seen.label = control->Label();
 		} else if (child->Parent() != nullptr && dynamic_cast<BTextControl*>(child->Parent())) {
 			continue;  // a text control's own text view
@@ -725,7 +716,8 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 }
 
 // The security and pin of a record, read under its lock.
-std::pair<std::string, std::string> securityOf(pelkMailServer* server)
+std::pair<std::string, std::string>
+securityOf(pelkMailServer* server)
 {
 	BAutolock lock(server->locker);
 	return {server->security.String(), server->certificate.String()};
@@ -735,15 +727,14 @@ const char kPin[] = "5f3c0d1e2a4b6c8d9e0f1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4
 
 struct SecurityCase {
 	const char* name;
-	const char* stored;  // the record's security; NULL: add mode
-	const char* shown;  // the field's label when the editor opens
-	int32 choose;  // the menu entry the user picks, -1 for none
-	const char* host;  // typed at the end of the server's name
+	const char* stored;                        // the record's security; NULL: add mode
+	const char* shown;                         // the field's label when the editor opens
+	int32 choose;                              // the menu entry the user picks, -1 for none
+	const char* host;                          // typed at the end of the server's name
 	std::pair<std::string, std::string> want;  // security and pin after Ok
 };
 
-class EditorSecurity : public ServerWindowTest,
-	public testing::WithParamInterface<SecurityCase> {
+class EditorSecurity : public ServerWindowTest, public testing::WithParamInterface<SecurityCase> {
 protected:
 	std::string FieldLabel()
 	{
@@ -795,15 +786,15 @@ TEST_P(EditorSecurity, IsShownChosenAndStored)
 		record->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EditorSecurity, testing::Values(
-	SecurityCase{"NewMailboxStartsOnTls", nullptr, "TLS", -1, "", {"tls", ""}},
-	SecurityCase{"NewMailboxChoosesStarttls", nullptr, "TLS", 1, "", {"starttls", ""}},
-	SecurityCase{"EditShowsStarttlsAndKeepsThePin", "starttls", "STARTTLS", -1, "",
-		{"starttls", kPin}},
-	SecurityCase{"EditShowsNoneAndChoosesTls", "none", "None", 0, "", {"tls", kPin}},
-	SecurityCase{"EditChoosesNone", "tls", "TLS", 2, "", {"none", kPin}},
-	SecurityCase{"AnotherServerLosesThePin", "tls", "TLS", -1, ".new", {"tls", ""}},
-	SecurityCase{"AnotherServerAndMode", "starttls", "STARTTLS", 0, ":995", {"tls", ""}}),
+INSTANTIATE_TEST_SUITE_P(Table, EditorSecurity,
+	testing::Values(SecurityCase{"NewMailboxStartsOnTls", nullptr, "TLS", -1, "", {"tls", ""}},
+		SecurityCase{"NewMailboxChoosesStarttls", nullptr, "TLS", 1, "", {"starttls", ""}},
+		SecurityCase{"EditShowsStarttlsAndKeepsThePin", "starttls", "STARTTLS", -1, "",
+			{"starttls", kPin}},
+		SecurityCase{"EditShowsNoneAndChoosesTls", "none", "None", 0, "", {"tls", kPin}},
+		SecurityCase{"EditChoosesNone", "tls", "TLS", 2, "", {"none", kPin}},
+		SecurityCase{"AnotherServerLosesThePin", "tls", "TLS", -1, ".new", {"tls", ""}},
+		SecurityCase{"AnotherServerAndMode", "starttls", "STARTTLS", 0, ":995", {"tls", ""}}),
 	[](const testing::TestParamInfo<SecurityCase>& info) { return info.param.name; });
 
 TEST_F(ServerWindowTest, CancelLeavesTheSecurityAlone)

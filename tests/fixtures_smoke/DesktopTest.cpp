@@ -19,8 +19,8 @@ protected:
 	// (exit status 7, the default) and "other" (8).
 	pid_t ShowMessage(const std::string& title, const std::string& background)
 	{
-		return spawnCommand({"xmessage", "-title", title, "-geometry", "300x100+10+20", "-bg", background,
-			"-buttons", "okay:7,other:8", "-default", "okay", "hello"});
+		return spawnCommand({"xmessage", "-title", title, "-geometry", "300x100+10+20", "-bg",
+			background, "-buttons", "okay:7,other:8", "-default", "okay", "hello"});
 	}
 
 	Watchdog fWatchdog{60s};

@@ -12,7 +12,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void LogIn(LineClient& client, const std::string& user, const std::string& password)
+void
+LogIn(LineClient& client, const std::string& user, const std::string& password)
 {
 	ASSERT_EQ(client.readLine().substr(0, 3), "+OK");
 	ASSERT_EQ(client.command("USER " + user).substr(0, 3), "+OK");

@@ -16,9 +16,9 @@ struct KeyringMode {
 };
 
 // Stores a secret, then prints the mode and what a lookup finds.
-const char* kProbe =
-	"printf %s s3cret | secret-tool store --label=probe host h user u 2>/dev/null"
-	" && echo stored; echo \"$PELK_KEYRING_MODE\"; secret-tool lookup host h user u 2>/dev/null; true";
+const char* kProbe = "printf %s s3cret | secret-tool store --label=probe host h user u 2>/dev/null"
+					 " && echo stored; echo \"$PELK_KEYRING_MODE\"; secret-tool lookup host h user "
+					 "u 2>/dev/null; true";
 
 class KeyringModesTest : public testing::TestWithParam<KeyringMode> {};
 
@@ -57,6 +57,8 @@ TEST(KeyringFixture, PassesTheCommandsExitStatus)
 TEST(KeyringFixture, EndsADaemonThatTheTestFroze)
 {
 	Watchdog watchdog(30s);
-	EXPECT_EQ(runCommand({fixturePath("with-keyring.sh"), "sh", "-c", "kill -STOP $PELK_KEYRING_DAEMON_PID"}).status,
+	EXPECT_EQ(runCommand({fixturePath("with-keyring.sh"), "sh", "-c",
+							 "kill -STOP $PELK_KEYRING_DAEMON_PID"})
+				  .status,
 		0);
 }

@@ -13,8 +13,11 @@ TEST(KeyringSession, StoresAndLooksUpASecret)
 	ASSERT_NE(mode, nullptr) << "not started by with-keyring.sh";
 	ASSERT_STREQ(mode, "unlocked");
 
-	runChecked({"secret-tool", "store", "--label=Pelk test", "host", "pop.example.org", "user", "bob"},
+	runChecked(
+		{"secret-tool", "store", "--label=Pelk test", "host", "pop.example.org", "user", "bob"},
 		"pa55 word");
-	EXPECT_EQ(runChecked({"secret-tool", "lookup", "host", "pop.example.org", "user", "bob"}), "pa55 word");
-	EXPECT_NE(runCommand({"secret-tool", "lookup", "host", "pop.example.org", "user", "eve"}).status, 0);
+	EXPECT_EQ(runChecked({"secret-tool", "lookup", "host", "pop.example.org", "user", "bob"}),
+		"pa55 word");
+	EXPECT_NE(
+		runCommand({"secret-tool", "lookup", "host", "pop.example.org", "user", "eve"}).status, 0);
 }

@@ -17,7 +17,8 @@ protected:
 
 TEST_F(ScriptedServerTest, PlaysTheScriptToEachClientAndRecordsItsLines)
 {
-	S server({S::reply("+OK hello"), S::receive(), S::send("+OK one\r\n+OK two\r\n"), S::receive()});
+	S server(
+		{S::reply("+OK hello"), S::receive(), S::send("+OK one\r\n+OK two\r\n"), S::receive()});
 	for (int round = 0; round < 2; round++) {
 		LineClient client(server.address(), 110);
 		EXPECT_EQ(client.readLine(), "+OK hello");

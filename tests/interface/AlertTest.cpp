@@ -24,9 +24,9 @@ namespace {
 
 const bigtime_t kWait = 10000000;
 
-
 // The centre of the alert's button with this label, in window coordinates.
-BPoint ButtonCentre(HeadlessWindow* layer, BAlert* alert, const char* label)
+BPoint
+ButtonCentre(HeadlessWindow* layer, BAlert* alert, const char* label)
 {
 	EXPECT_TRUE(layer->Sync());
 	BPoint centre(-1, -1);
@@ -43,7 +43,8 @@ BPoint ButtonCentre(HeadlessWindow* layer, BAlert* alert, const char* label)
 }
 
 // The alert as drawn, for a person to look at: test-output/ in the build.
-void SaveScreenshot(HeadlessWindow* layer, const std::string& name)
+void
+SaveScreenshot(HeadlessWindow* layer, const std::string& name)
 {
 	const char* binary = std::getenv("PELK_BINARY_DIR");
 	std::filesystem::path folder = std::filesystem::path(binary ? binary : ".") / "test-output";
@@ -95,7 +96,11 @@ const AlertCase kAlertCases[] = {
 	{"click the middle one", {"Cancel", "Maybe", "Save"},
 		[](HeadlessWindow* l, BAlert* a) { l->Click(ButtonCentre(l, a, "Maybe")); }, 1},
 	{"Escape with one button does nothing, Enter does", {"fuck", nullptr, nullptr},
-		[](HeadlessWindow* l, BAlert*) { l->Key("\x1b"); l->Key("\n"); }, 0},
+		[](HeadlessWindow* l, BAlert*) {
+			l->Key("\x1b");
+			l->Key("\n");
+		},
+		0},
 	// A trust question: the default is the safe last button, and Escape,
 	// given to that button as its shortcut, no longer presses the first.
 	{"Escape as the default's shortcut", {"Trust", "Cancel", nullptr},
@@ -106,13 +111,24 @@ const AlertCase kAlertCases[] = {
 		[](HeadlessWindow* l, BAlert* a) { l->Click(ButtonCentre(l, a, "Trust")); }, 0, 1,
 		B_ESCAPE},
 	{"a letter shortcut presses its button", {"Cancel", "Maybe", "Save"},
-		[](HeadlessWindow* l, BAlert*) { l->Key("x"); l->Key("m"); }, 1, 1, 'm'},
+		[](HeadlessWindow* l, BAlert*) {
+			l->Key("x");
+			l->Key("m");
+		},
+		1, 1, 'm'},
 	{"another key does nothing", {"Trust", "Cancel", nullptr},
-		[](HeadlessWindow* l, BAlert*) { l->Key("t"); l->Key(" "); l->Key("\n"); }, 1, 0, 'T'},
+		[](HeadlessWindow* l, BAlert*) {
+			l->Key("t");
+			l->Key(" ");
+			l->Key("\n");
+		},
+		1, 0, 'T'},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, AlertGo, testing::ValuesIn(kAlertCases),
-	[](const testing::TestParamInfo<AlertCase>& info) { return "case" + std::to_string(info.index); });
+	[](const testing::TestParamInfo<AlertCase>& info) {
+		return "case" + std::to_string(info.index);
+	});
 
 TEST(AlertShortcut, IsKeptPerButton)
 {

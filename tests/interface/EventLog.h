@@ -45,9 +45,8 @@ class LoggingView : public BView {
 public:
 	LoggingView(BRect frame, const char* name, EventLog* log,
 		uint32 flags = B_WILL_DRAW | B_NAVIGABLE, uint32 mode = B_FOLLOW_LEFT | B_FOLLOW_TOP)
-		:
-		BView(frame, name, mode, flags),
-		fLog(log)
+		: BView(frame, name, mode, flags),
+		  fLog(log)
 	{
 	}
 
@@ -81,10 +80,9 @@ private:
 class MenuOpener : public BView {
 public:
 	MenuOpener(BRect frame, const char* name, BPopUpMenu* menu, EventLog* log)
-		:
-		BView(frame, name, 0, B_WILL_DRAW),
-		fMenu(menu),
-		fLog(log)
+		: BView(frame, name, 0, B_WILL_DRAW),
+		  fMenu(menu),
+		  fLog(log)
 	{
 	}
 
@@ -99,13 +97,15 @@ private:
 	EventLog* fLog;
 };
 
-inline HeadlessWindow* HeadlessLayer(BWindow* window)
+inline HeadlessWindow*
+HeadlessLayer(BWindow* window)
 {
 	return dynamic_cast<HeadlessWindow*>(window->Layer());
 }
 
 // Shows a window that the test holds locked, unlocks it and lets it settle.
-inline HeadlessWindow* ShowUnlocked(BWindow* window)
+inline HeadlessWindow*
+ShowUnlocked(BWindow* window)
 {
 	window->Show();
 	window->Unlock();
@@ -115,7 +115,8 @@ inline HeadlessWindow* ShowUnlocked(BWindow* window)
 }
 
 // Ends a window from the test's thread: waits for its thread and deletes it.
-inline void QuitWindow(BWindow* window)
+inline void
+QuitWindow(BWindow* window)
 {
 	if (window->Lock())
 		window->Quit();

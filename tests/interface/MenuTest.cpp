@@ -27,17 +27,18 @@ namespace {
 
 const bigtime_t kWait = 10000000;
 
-BPoint Centre(BRect rect)
+BPoint
+Centre(BRect rect)
 {
-	return BPoint(std::floor((rect.left + rect.right) / 2), std::floor((rect.top + rect.bottom) / 2));
+	return BPoint(std::floor((rect.left + rect.right) / 2),
+		std::floor((rect.top + rect.bottom) / 2));
 }
 
 class MenuWindowTarget : public BWindow {
 public:
 	MenuWindowTarget(EventLog* log)
-		:
-		BWindow(BRect(100, 100, 299, 299), "menus", B_TITLED_WINDOW, 0),
-		fLog(log)
+		: BWindow(BRect(100, 100, 299, 299), "menus", B_TITLED_WINDOW, 0),
+		  fLog(log)
 	{
 	}
 	void MessageReceived(BMessage* message) override
@@ -84,8 +85,9 @@ TEST(MenuBarTest, ChosenItemsReachTheWindowWithTheirIndex)
 		// not find it still there.
 		while (HeadlessBackend::Get()->WaitForPopup(0) != nullptr)
 			snooze(1000);
-		EXPECT_EQ(log.Entries(), std::vector<std::string>{std::to_string('FlMn') + " index "
-			+ std::to_string(index) + " " + file->ItemAt(index)->Label()});
+		EXPECT_EQ(log.Entries(),
+			std::vector<std::string>{std::to_string('FlMn') + " index " + std::to_string(index)
+				+ " " + file->ItemAt(index)->Label()});
 	}
 	QuitWindow(window);
 }
@@ -197,14 +199,14 @@ const std::string kCheckNow = std::to_string('FlMn') + " index 0 Check Now";
 const std::string kQuit = std::to_string('FlMn') + " index 1 Quit";
 const std::string kCopy = std::to_string('EdMn') + " index 0 Copy";
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyboardMenuChoice, testing::Values(
-	KeyboardCase{"DownEnter", {"\x1f", "\n"}, kCheckNow},
-	KeyboardCase{"DownDownEnter", {"\x1f", "\x1f", "\n"}, kQuit},
-	KeyboardCase{"UpEnterIsTheLast", {"\x1e", "\n"}, kQuit},
-	KeyboardCase{"RightToEdit", {"\x1d", "Edit", "\x1f", "\n"}, kCopy},
-	KeyboardCase{"LeftRoundTheEnd", {"\x1c", "Edit", "\x1f", "\n"}, kCopy},
-	KeyboardCase{"EnterWithNothingHighlighted", {"\n", "\x1b"}, ""},
-	KeyboardCase{"Escape", {"\x1f", "\x1b"}, ""}),
+INSTANTIATE_TEST_SUITE_P(Table, KeyboardMenuChoice,
+	testing::Values(KeyboardCase{"DownEnter", {"\x1f", "\n"}, kCheckNow},
+		KeyboardCase{"DownDownEnter", {"\x1f", "\x1f", "\n"}, kQuit},
+		KeyboardCase{"UpEnterIsTheLast", {"\x1e", "\n"}, kQuit},
+		KeyboardCase{"RightToEdit", {"\x1d", "Edit", "\x1f", "\n"}, kCopy},
+		KeyboardCase{"LeftRoundTheEnd", {"\x1c", "Edit", "\x1f", "\n"}, kCopy},
+		KeyboardCase{"EnterWithNothingHighlighted", {"\n", "\x1b"}, ""},
+		KeyboardCase{"Escape", {"\x1f", "\x1b"}, ""}),
 	[](const testing::TestParamInfo<KeyboardCase>& info) { return info.param.name; });
 
 TEST_F(KeyboardMenus, OtherFunctionKeysOpenNoMenu)
@@ -259,8 +261,7 @@ protected:
 	void TearDown() override { delete menu; }
 
 	// Runs Go on this thread while `user` acts on the pop-up from another.
-	template <class User>
-	BMenuItem* GoWith(User user)
+	template <class User> BMenuItem* GoWith(User user)
 	{
 		std::thread other([&] {
 			HeadlessWindow* popup = HeadlessBackend::Get()->WaitForPopup(kWait);

@@ -25,24 +25,24 @@ const rgb_color kBlue = {0, 0, 255, 255};
 const rgb_color kGrey = {216, 216, 216, 255};
 const rgb_color kBadge = {232, 232, 232, 255};
 
-testing::AssertionResult Near(rgb_color actual, rgb_color expected, int tolerance = 8)
+testing::AssertionResult
+Near(rgb_color actual, rgb_color expected, int tolerance = 8)
 {
 	if (std::abs(actual.red - expected.red) <= tolerance
 		&& std::abs(actual.green - expected.green) <= tolerance
 		&& std::abs(actual.blue - expected.blue) <= tolerance)
 		return testing::AssertionSuccess();
-	return testing::AssertionFailure() << "(" << int(actual.red) << ", " << int(actual.green)
-		<< ", " << int(actual.blue) << ") is not (" << int(expected.red) << ", "
-		<< int(expected.green) << ", " << int(expected.blue) << ")";
+	return testing::AssertionFailure()
+		<< "(" << int(actual.red) << ", " << int(actual.green) << ", " << int(actual.blue)
+		<< ") is not (" << int(expected.red) << ", " << int(expected.green) << ", "
+		<< int(expected.blue) << ")";
 }
 
 class PaintView : public BView {
 public:
-	PaintView(BRect frame, const char* name, rgb_color viewColor,
-		std::function<void(BView*)> paint)
-		:
-		BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW),
-		fPaint(std::move(paint))
+	PaintView(BRect frame, const char* name, rgb_color viewColor, std::function<void(BView*)> paint)
+		: BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW),
+		  fPaint(std::move(paint))
 	{
 		SetViewColor(viewColor);
 	}
@@ -82,8 +82,13 @@ TEST_F(Render, ViewColourThenDrawThenChildrenClipped)
 		rgb_color expected;
 	};
 	const Probe probes[] = {
-		{5, 5, kRed}, {10, 10, kBlue}, {19, 19, kBlue}, {20, 20, kRed}, {9, 15, kRed},
-		{60, 60, kBlue}, {99, 99, kBlue},
+		{5, 5, kRed},
+		{10, 10, kBlue},
+		{19, 19, kBlue},
+		{20, 20, kRed},
+		{9, 15, kRed},
+		{60, 60, kBlue},
+		{99, 99, kBlue},
 		{120, 120, kGrey},  // the child reaches past its parent: clipped
 		{150, 20, kGrey},
 	};
@@ -249,11 +254,13 @@ TEST(Fonts, TruncateStringShortensWithDots)
 	float hello = be_plain_font->StringWidth("mail.example.org");
 	const TruncateCase cases[] = {
 		{B_TRUNCATE_END, "mail.example.org", hello, "mail.example.org"},
-		{B_TRUNCATE_END, "mail.example.org", be_plain_font->StringWidth("mail...") + 0.5f, "mail..."},
-		{B_TRUNCATE_BEGINNING, "mail.example.org", be_plain_font->StringWidth("...org") + 0.5f, "...org"},
+		{B_TRUNCATE_END, "mail.example.org", be_plain_font->StringWidth("mail...") + 0.5f,
+			"mail..."},
+		{B_TRUNCATE_BEGINNING, "mail.example.org", be_plain_font->StringWidth("...org") + 0.5f,
+			"...org"},
 		{B_TRUNCATE_MIDDLE, "abcdefgh", be_plain_font->StringWidth("ab...gh") + 0.5f, "ab...gh"},
-		{B_TRUNCATE_END, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", be_plain_font->StringWidth("\xc3\xa9...") + 0.5f,
-			"\xc3\xa9..."},
+		{B_TRUNCATE_END, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+			be_plain_font->StringWidth("\xc3\xa9...") + 0.5f, "\xc3\xa9..."},
 		{B_TRUNCATE_END, "mail.example.org", dots, "..."},
 		{B_TRUNCATE_END, "mail.example.org", dots - 1, ""},
 	};

@@ -11,11 +11,7 @@ namespace {
 
 class SizeView : public BView {
 public:
-	SizeView(BRect frame, uint32 mode, uint32 flags)
-		:
-		BView(frame, "sized", mode, flags)
-	{
-	}
+	SizeView(BRect frame, uint32 mode, uint32 flags) : BView(frame, "sized", mode, flags) {}
 	void FrameResized(float width, float height) override
 	{
 		resized.push_back(BPoint(width, height));
@@ -115,9 +111,8 @@ TEST(ViewTree, CoordinatesNamesAndParents)
 class HookView : public BView {
 public:
 	HookView(const char* name, std::vector<std::string>* log)
-		:
-		BView(BRect(0, 0, 9, 9), name, 0, 0),
-		fLog(log)
+		: BView(BRect(0, 0, 9, 9), name, 0, 0),
+		  fLog(log)
 	{
 	}
 	void AttachedToWindow() override { fLog->push_back(std::string("attached ") + Name()); }

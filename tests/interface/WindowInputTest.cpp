@@ -24,9 +24,8 @@ namespace {
 class LoggingWindow : public BWindow {
 public:
 	LoggingWindow(EventLog* log, BRect frame = BRect(100, 100, 299, 299))
-		:
-		BWindow(frame, "input", B_TITLED_WINDOW, 0),
-		fLog(log)
+		: BWindow(frame, "input", B_TITLED_WINDOW, 0),
+		  fLog(log)
 	{
 	}
 	void MessageReceived(BMessage* message) override
@@ -150,11 +149,7 @@ TEST_F(WindowInput, MouseEventMaskKeepsTheReleaseWithTheView)
 // A filter of each kind the password field uses.
 class KeyFilter : public BMessageFilter {
 public:
-	KeyFilter()
-		:
-		BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, B_KEY_DOWN)
-	{
-	}
+	KeyFilter() : BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, B_KEY_DOWN) {}
 	filter_result Filter(BMessage* message, BHandler** target) override
 	{
 		int8 byte = message->FindInt8("byte");
@@ -166,8 +161,7 @@ public:
 		}
 		if (byte >= 'a' && byte <= 'z') {
 			message->ReplaceInt8("byte", 0, '*');
-			while (message->RemoveData("byte", 1) == B_OK) {
-			}
+			while (message->RemoveData("byte", 1) == B_OK) {}
 		}
 		return B_DISPATCH_MESSAGE;
 	}
@@ -295,7 +289,11 @@ TEST_F(WindowInput, PulsesReachOnlyViewsThatAskForThem)
 	const bigtime_t rate = 20000;
 	struct PulseView : public BView {
 		PulseView(std::atomic<int>* count, bigtime_t* first)
-			: BView(BRect(0, 0, 9, 9), "pulse", 0, B_PULSE_NEEDED), count(count), first(first) {}
+			: BView(BRect(0, 0, 9, 9), "pulse", 0, B_PULSE_NEEDED),
+			  count(count),
+			  first(first)
+		{
+		}
 		void Pulse() override
 		{
 			if ((*count)++ == 0)

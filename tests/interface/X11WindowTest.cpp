@@ -42,18 +42,20 @@ public:
 };
 
 // Waits until the log has `count` entries; the watchdog ends a hang.
-std::vector<std::string> WaitForEntries(EventLog& log, size_t count)
+std::vector<std::string>
+WaitForEntries(EventLog& log, size_t count)
 {
 	while (log.Entries().size() < count)
 		snooze(5000);
 	return log.Entries();
 }
 
-std::string WindowId(const char* title)
+std::string
+WindowId(const char* title)
 {
 	for (;;) {
-		auto found = runCommand({"xdotool", "search", "--onlyvisible", "--name",
-			std::string("^") + title + "$"});
+		auto found = runCommand(
+			{"xdotool", "search", "--onlyvisible", "--name", std::string("^") + title + "$"});
 		if (found.status == 0 && !found.output.empty())
 			return found.output.substr(0, found.output.find('\n'));
 		snooze(20000);
@@ -81,7 +83,8 @@ TEST(X11Window, ClicksAndTypedKeysArrive)
 
 	log.Clear();
 	ASSERT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).status, 0);
-	ASSERT_EQ(runCommand({"xdotool", "type", "--window", id, "--delay", "20", "a\xc3\xa9"}).status, 0);
+	ASSERT_EQ(runCommand({"xdotool", "type", "--window", id, "--delay", "20", "a\xc3\xa9"}).status,
+		0);
 	ASSERT_EQ(runCommand({"xdotool", "key", "--window", id, "Tab"}).status, 0);
 	std::vector<std::string> typed = WaitForEntries(log, 3);
 	EXPECT_EQ(typed[0], "view:KeyDown a");
@@ -91,7 +94,8 @@ TEST(X11Window, ClicksAndTypedKeysArrive)
 	pelk::test::TempDir dir;
 	std::string shot = (dir / "shot.png").string();
 	ASSERT_EQ(runCommand({"import", "-window", id, "PNG24:" + shot}).status, 0);
-	auto pixel = runCommand({"convert", shot, "-format", "%[pixel:p{5,5}] %[pixel:p{100,100}]", "info:"});
+	auto pixel =
+		runCommand({"convert", shot, "-format", "%[pixel:p{5,5}] %[pixel:p{100,100}]", "info:"});
 	ASSERT_EQ(pixel.status, 0);
 	EXPECT_NE(pixel.output.find("(0,0,255)"), std::string::npos) << pixel.output;
 	EXPECT_NE(pixel.output.find("255,255,255"), std::string::npos) << pixel.output;
@@ -104,7 +108,8 @@ TEST(X11Window, ClicksAndTypedKeysArrive)
 class MenuBarWindow : public BWindow {
 public:
 	explicit MenuBarWindow(EventLog* log)
-		: BWindow(BRect(100, 120, 299, 219), "Pelk X11 menus", B_TITLED_WINDOW, 0), fLog(log)
+		: BWindow(BRect(100, 120, 299, 219), "Pelk X11 menus", B_TITLED_WINDOW, 0),
+		  fLog(log)
 	{
 		BMenuBar* bar = new BMenuBar(BRect(0, 0, 199, 20), "menu");
 		BMenu* file = new BMenu("File");
@@ -146,8 +151,7 @@ TEST(X11Window, F10AndCtrlQReachTheMenuBar)
 // typed into the field become its text.
 class ControlsWindow : public BWindow {
 public:
-	ControlsWindow()
-		: BWindow(BRect(100, 120, 299, 219), "Pelk X11 controls", B_TITLED_WINDOW, 0)
+	ControlsWindow() : BWindow(BRect(100, 120, 299, 219), "Pelk X11 controls", B_TITLED_WINDOW, 0)
 	{
 		BView* panel = new BView(Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
 		field = new BTextControl(BRect(10, 10, 189, 30), "field", "Server", "", NULL);
@@ -183,7 +187,9 @@ TEST(X11Window, AClickedButtonAndTypedTextReachTheProgram)
 	// A click into the field gives it the focus; then the keys.
 	ASSERT_EQ(runCommand({"xdotool", "mousemove", "--sync", "200", "140", "click", "1"}).status, 0);
 	ASSERT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).status, 0);
-	ASSERT_EQ(runCommand({"xdotool", "type", "--window", id, "--delay", "20", "pop.example.org"}).status, 0);
+	ASSERT_EQ(
+		runCommand({"xdotool", "type", "--window", id, "--delay", "20", "pop.example.org"}).status,
+		0);
 	std::string text;
 	while (text != "pop.example.org") {
 		snooze(5000);
@@ -214,9 +220,12 @@ TEST(X11Window, PopUpMenuChoiceByClick)
 	WindowId("Pelk popup test");
 	ASSERT_EQ(runCommand({"xdotool", "mousemove", "310", "310", "click", "1"}).status, 0);
 	WindowId("Links");
-	int x = 310 + (int)(third.left + third.right) / 2, y = 310 + (int)(third.top + third.bottom) / 2;
-	ASSERT_EQ(runCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y),
-		"click", "1"}).status, 0);
+	int x = 310 + (int)(third.left + third.right) / 2,
+		y = 310 + (int)(third.top + third.bottom) / 2;
+	ASSERT_EQ(
+		runCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"})
+			.status,
+		0);
 	EXPECT_EQ(WaitForEntries(log, 1)[0], "BeNews");
 	QuitWindow(window);
 	delete menu;
@@ -227,8 +236,7 @@ TEST(X11Window, PopUpMenuChoiceByClick)
 class ClipboardWindow : public BWindow {
 public:
 	ClipboardWindow()
-		:
-		BWindow(BRect(500, 100, 599, 199), "Pelk clipboard test", B_TITLED_WINDOW, 0)
+		: BWindow(BRect(500, 100, 599, 199), "Pelk clipboard test", B_TITLED_WINDOW, 0)
 	{
 	}
 	void MessageReceived(BMessage* message) override
@@ -263,8 +271,11 @@ TEST(X11Window, ClipboardTextGoesBothWays)
 
 	// xclip's child takes the selection a little after its parent returns,
 	// serves two requests (the check here and the window's) and ends.
-	ASSERT_EQ(runCommand({"sh", "-c", "printf 'from xclip' | xclip -i -selection clipboard "
-		"-loops 2 >/dev/null 2>&1"}).status, 0);
+	ASSERT_EQ(runCommand({"sh", "-c",
+							 "printf 'from xclip' | xclip -i -selection clipboard "
+							 "-loops 2 >/dev/null 2>&1"})
+				  .status,
+		0);
 	while (runCommand({"xclip", "-o", "-selection", "clipboard"}).output != "from xclip")
 		snooze(10000);
 	window->PostMessage('get ');
@@ -273,7 +284,8 @@ TEST(X11Window, ClipboardTextGoesBothWays)
 }
 
 // What a window manager sends when the user clicks the close box.
-void SendCloseBox(const std::string& windowId)
+void
+SendCloseBox(const std::string& windowId)
 {
 	Display* display = XOpenDisplay(nullptr);
 	ASSERT_NE(display, nullptr);
@@ -291,10 +303,9 @@ void SendCloseBox(const std::string& windowId)
 class ClosingWindow : public BWindow {
 public:
 	ClosingWindow(EventLog* log)
-		:
-		BWindow(BRect(600, 300, 699, 399), "Pelk close test", B_TITLED_WINDOW,
+		: BWindow(BRect(600, 300, 699, 399), "Pelk close test", B_TITLED_WINDOW,
 			B_NOT_H_RESIZABLE | B_NOT_ZOOMABLE),
-		fLog(log)
+		  fLog(log)
 	{
 	}
 	bool QuitRequested() override

@@ -214,15 +214,18 @@ TEST(Thread, UnwaitedThreadsLeaveNothingBehind)
 TEST(ThreadDeathTest, ThreadsStillRunningAtExitDoNotCrashIt)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	EXPECT_EXIT({
-		static Gate gate;  // never opened
-		for (int i = 0; i < 4; i++)
-			resume_thread(spawn_thread(wait_at_gate, "still running", B_NORMAL_PRIORITY, &gate));
-		while (!gate.started)
-			snooze(1000);
-		spawn_thread(wait_at_gate, "still suspended", B_NORMAL_PRIORITY, &gate);
-		exit(0);
-	}, testing::ExitedWithCode(0), "");
+	EXPECT_EXIT(
+		{
+			static Gate gate;  // never opened
+			for (int i = 0; i < 4; i++)
+				resume_thread(
+					spawn_thread(wait_at_gate, "still running", B_NORMAL_PRIORITY, &gate));
+			while (!gate.started)
+				snooze(1000);
+			spawn_thread(wait_at_gate, "still suspended", B_NORMAL_PRIORITY, &gate);
+			exit(0);
+		},
+		testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

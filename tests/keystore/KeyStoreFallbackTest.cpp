@@ -20,7 +20,8 @@ namespace {
 
 const char* const kCanary = "fallback-canary-Grüße-\"quoted\"";
 
-size_t countOf(const std::string& text, const std::string& part)
+size_t
+countOf(const std::string& text, const std::string& part)
 {
 	size_t count = 0;
 	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -33,8 +34,8 @@ protected:
 	void SetUp() override
 	{
 		std::string mode = keyringMode();
-		ASSERT_TRUE(mode == "no-bus" || mode == "no-daemon" || mode == "no-collection"
-			|| mode == "locked")
+		ASSERT_TRUE(
+			mode == "no-bus" || mode == "no-daemon" || mode == "no-collection" || mode == "locked")
 			<< "not started by with-keyring.sh with a failure mode: '" << mode << "'";
 	}
 
@@ -75,7 +76,8 @@ TEST_F(KeyStoreFallbackTest, KeepsPasswordsInMemoryAndWarnsOnce)
 	EXPECT_TRUE(store.ShouldWarnUser());
 	EXPECT_FALSE(store.ShouldWarnUser());
 	EXPECT_FALSE(store.IsPersistent());
-	EXPECT_STREQ(store.WarningText(), "Pelk cannot use the keyring (it is locked, missing or not answering), "
+	EXPECT_STREQ(store.WarningText(),
+		"Pelk cannot use the keyring (it is locked, missing or not answering), "
 		"so passwords are not saved: they are kept only until Pelk quits.");
 }
 

@@ -22,7 +22,10 @@ constexpr auto kLimit = 20s;
 
 class KeyStoreStallTest : public testing::Test {
 protected:
-	void SetUp() override { ASSERT_EQ(keyringMode(), "unlocked") << "not started by with-keyring.sh"; }
+	void SetUp() override
+	{
+		ASSERT_EQ(keyringMode(), "unlocked") << "not started by with-keyring.sh";
+	}
 };
 
 }  // namespace

@@ -18,7 +18,10 @@ namespace {
 
 class KeyStoreTest : public testing::Test {
 protected:
-	void SetUp() override { ASSERT_EQ(keyringMode(), "unlocked") << "not started by with-keyring.sh"; }
+	void SetUp() override
+	{
+		ASSERT_EQ(keyringMode(), "unlocked") << "not started by with-keyring.sh";
+	}
 
 	// What the store finds, or "<none>".
 	std::string Lookup(const char* host, const char* user)
@@ -77,7 +80,8 @@ TEST_F(KeyStoreTest, PasswordsRoundTripByteForByte)
 	};
 	for (size_t i = 0; i < passwords.size(); i++) {
 		std::string user = "user" + std::to_string(i);
-		ASSERT_EQ(fStore.SetPassword("round.example.org", user.c_str(), passwords[i].c_str()), B_OK);
+		ASSERT_EQ(fStore.SetPassword("round.example.org", user.c_str(), passwords[i].c_str()),
+			B_OK);
 		EXPECT_EQ(Lookup("round.example.org", user.c_str()), passwords[i]) << "password " << i;
 	}
 }
@@ -102,15 +106,17 @@ TEST_F(KeyStoreTest, ItemsCarryTheSchemaAndALabel)
 	EXPECT_EQ(found.status, 0);
 	EXPECT_EQ(found.output, "c-pass");
 
-	std::string items = runChecked({"secret-tool", "search", "--all", "xdg:schema", kSchema,
-		"host", "pop.example.com", "user", "carol"});
-	EXPECT_NE(items.find("label = Pelk password for carol@pop.example.com"), std::string::npos) << items;
+	std::string items = runChecked({"secret-tool", "search", "--all", "xdg:schema", kSchema, "host",
+		"pop.example.com", "user", "carol"});
+	EXPECT_NE(items.find("label = Pelk password for carol@pop.example.com"), std::string::npos)
+		<< items;
 	EXPECT_NE(items.find("schema = application.x-vnd.QRV-Pelk"), std::string::npos) << items;
 }
 
 TEST_F(KeyStoreTest, SeesOnlyItsOwnApplicationsItems)
 {
-	runChecked({"secret-tool", "store", "--label=foreign", "host", "pop.example.org", "user", "dan"},
+	runChecked(
+		{"secret-tool", "store", "--label=foreign", "host", "pop.example.org", "user", "dan"},
 		"not ours");
 	BKeyStore other("application/x-vnd.Other-App", "Other");
 	ASSERT_EQ(other.SetPassword("pop.example.org", "dan", "other's"), B_OK);

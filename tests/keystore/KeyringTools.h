@@ -19,7 +19,8 @@ namespace pelk::test {
 const char* const kSignature = "application/x-vnd.QRV-Pelk";
 const char* const kSchema = "application.x-vnd.QRV-Pelk";
 
-inline std::string keyringMode()
+inline std::string
+keyringMode()
 {
 	const char* mode = std::getenv("PELK_KEYRING_MODE");
 	return mode != nullptr ? mode : "";
@@ -27,13 +28,15 @@ inline std::string keyringMode()
 
 // The files under the test's HOME and XDG_RUNTIME_DIR (set apart by the
 // fixture) that hold BYTES.
-inline std::vector<std::string> filesHolding(const std::string& bytes)
+inline std::vector<std::string>
+filesHolding(const std::string& bytes)
 {
 	std::vector<std::string> found;
 	for (const char* variable : {"HOME", "XDG_RUNTIME_DIR"}) {
 		std::error_code error;
-		for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv(variable),
-				 std::filesystem::directory_options::skip_permission_denied, error)) {
+		for (const auto& entry :
+			std::filesystem::recursive_directory_iterator(std::getenv(variable),
+				std::filesystem::directory_options::skip_permission_denied, error)) {
 			if (!entry.is_regular_file())
 				continue;
 			std::ifstream file(entry.path(), std::ios::binary);
@@ -46,13 +49,15 @@ inline std::vector<std::string> filesHolding(const std::string& bytes)
 }
 
 // What secret-tool finds under the keystore's schema, or "" with a status.
-inline CommandResult secretToolLookup(const std::string& host, const std::string& user)
+inline CommandResult
+secretToolLookup(const std::string& host, const std::string& user)
 {
 	return runCommand({"secret-tool", "lookup", "xdg:schema", kSchema, "host", host, "user", user});
 }
 
 // The process that owns the Secret Service name on the session bus.
-inline pid_t keyringDaemon()
+inline pid_t
+keyringDaemon()
 {
 	std::string reply = runChecked({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
 		"--object-path", "/org/freedesktop/DBus", "--method",

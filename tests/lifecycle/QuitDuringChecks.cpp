@@ -50,7 +50,8 @@ public:
 		OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, NULL);
 		fContext = SSL_CTX_new(TLS_server_method());
 		SSL_CTX_use_certificate_chain_file(fContext, (certificates + "/server.pem").c_str());
-		SSL_CTX_use_PrivateKey_file(fContext, (certificates + "/server.key").c_str(), SSL_FILETYPE_PEM);
+		SSL_CTX_use_PrivateKey_file(fContext, (certificates + "/server.key").c_str(),
+			SSL_FILETYPE_PEM);
 		sockaddr_in self{};
 		self.sin_family = AF_INET;
 		self.sin_port = htons(995);
@@ -58,7 +59,8 @@ public:
 		int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 		int on = 1;
 		setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-		if (bind(listener, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0 || listen(listener, 64) != 0) {
+		if (bind(listener, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0
+			|| listen(listener, 64) != 0) {
 			fprintf(stderr, "cannot listen on %s:995\n", address.c_str());
 			exit(2);
 		}
@@ -82,8 +84,7 @@ private:
 		SSL_set_fd(tls, client);
 		char byte;
 		if (SSL_accept(tls) == 1) {
-			while (SSL_read(tls, &byte, 1) > 0) {
-			}
+			while (SSL_read(tls, &byte, 1) > 0) {}
 		}
 	}
 
@@ -91,7 +92,8 @@ private:
 	std::atomic<int> fAccepted{0};
 };
 
-void writeSettings(const std::filesystem::path& file, const std::string& host,
+void
+writeSettings(const std::filesystem::path& file, const std::string& host,
 	const std::string& tlsHost)
 {
 	BMessage settings('SvSr');
@@ -114,7 +116,8 @@ void writeSettings(const std::filesystem::path& file, const std::string& host,
 	}
 }
 
-void setUpEnvironment(const pelk::test::TempDir& dir)
+void
+setUpEnvironment(const pelk::test::TempDir& dir)
 {
 	std::filesystem::create_directories(dir / "config");
 	std::filesystem::create_directories(dir / "runtime");
@@ -126,7 +129,8 @@ void setUpEnvironment(const pelk::test::TempDir& dir)
 
 // Starts the checks, waits for them to stall, then asks the application
 // to quit, as the "Quit" menu item would.
-void driveTheQuit(const S& server, const StallingTlsServer& tlsServer)
+void
+driveTheQuit(const S& server, const StallingTlsServer& tlsServer)
 {
 	BMessage checkNow('FlMn');
 	checkNow.AddInt32("index", 0);
@@ -141,20 +145,22 @@ void driveTheQuit(const S& server, const StallingTlsServer& tlsServer)
 
 }  // namespace
 
-int main()
+int
+main()
 {
 	alarm(60);
 	pelk::test::TempDir dir("pelk-quit-during-checks");
 	setUpEnvironment(dir);
 	S server({S::reply("+OK ready"), S::receive(), S::reply("+OK"), S::receive(), S::reply("+OK"),
-		S::receive(), S::reply("+OK 3 300"), S::receive(), S::reply("+OK"),
-		S::reply("1 first"), S::stall()});
+		S::receive(), S::reply("+OK 3 300"), S::receive(), S::reply("+OK"), S::reply("1 first"),
+		S::stall()});
 	pelk::test::LoopbackAddress tlsAddress(995);
 	pelk::test::runChecked({pelk::test::fixturePath("tls-certs.sh"), (dir / "ca").string(),
 		(dir / "tls").string(), tlsAddress.str()});
 	setenv("SSL_CERT_FILE", (dir / "ca" / "ca.pem").c_str(), 1);
 	StallingTlsServer tlsServer(tlsAddress.str(), (dir / "tls").string());
-	writeSettings(dir / "config" / "Pelk.conf", server.address() + ":110", tlsAddress.str() + ":995");
+	writeSettings(dir / "config" / "Pelk.conf", server.address() + ":110",
+		tlsAddress.str() + ":995");
 
 	pelkApp app;
 	std::thread driver(driveTheQuit, std::cref(server), std::cref(tlsServer));

@@ -41,7 +41,8 @@ TEST_F(ListWindowTest, HeaderAndBorderLookClassic)
 	// The label's text.
 	BPoint labelLeft = InHeader(BPoint(0, 0));
 	EXPECT_GT(DarkPixels(BRect(labelLeft.x, labelLeft.y + 2, labelLeft.x + 60,
-		labelLeft.y + 2 * HeaderMiddle() - 2)), 0);
+				  labelLeft.y + 2 * HeaderMiddle() - 2)),
+		0);
 	// The fancy border's outer line, left of the rows.
 	expectColor(layer->PixelAt(3, RowPoint(1).y), tint_color(panel, B_DARKEN_2_TINT), 12);
 }
@@ -64,8 +65,7 @@ TEST_F(ListWindowTest, CellsAreCutAgainAfterTheColumnIsDragged)
 	EXPECT_EQ(cut.substr(cut.size() - 3), "...");
 	// Right of the "Server" column, where the full name would run on.
 	BPoint middle = RowPoint(0);
-	BRect beyond(InList(BPoint(106, 0)).x, middle.y - 5, InList(BPoint(140, 0)).x,
-		middle.y + 5);
+	BRect beyond(InList(BPoint(106, 0)).x, middle.y - 5, InList(BPoint(140, 0)).x, middle.y + 5);
 	EXPECT_EQ(DarkPixels(beyond), 0);
 
 	BPoint edge = InHeader(BPoint(104, HeaderMiddle()));
@@ -130,8 +130,8 @@ TEST_F(ListWindowTest, HeaderLabelsStayInTheirColumns)
 	}
 	ASSERT_TRUE(layer->Sync());
 	auto textIn = [&](float left, float right) {
-		return DarkPixels(BRect(origin.x + left, origin.y + 2, origin.x + right,
-			origin.y + height - 2));
+		return DarkPixels(
+			BRect(origin.x + left, origin.y + 2, origin.x + right, origin.y + height - 2));
 	};
 	int cut = textIn(1, 38);
 	int whole = textIn(41, 78);
@@ -157,8 +157,9 @@ TEST_F(ListWindowTest, MoreRowsThanFitAreCutOffWithoutScrollBars)
 	}
 	ASSERT_TRUE(layer->Sync());
 	// Rows reach the bottom edge; the right edge is row colour, no bar.
-	EXPECT_GT(DarkPixels(BRect(inWindow.left, inWindow.bottom - 14, inWindow.left + 60,
-		inWindow.bottom)), 0);
+	EXPECT_GT(
+		DarkPixels(BRect(inWindow.left, inWindow.bottom - 14, inWindow.left + 60, inWindow.bottom)),
+		0);
 	for (float y = inWindow.top; y <= inWindow.bottom; y += 7)
 		expectColor(layer->PixelAt(inWindow.right - 1, y), kWhite);
 

@@ -18,10 +18,26 @@ struct Input {
 	const char* key = "";
 };
 
-Input click(int32 row) { return {Input::kClick, row}; }
-Input doubleClick(int32 row) { return {Input::kDoubleClick, row}; }
-Input clickBelow() { return {Input::kClickBelowRows}; }
-Input key(const char* bytes) { return {Input::kKey, 0, bytes}; }
+Input
+click(int32 row)
+{
+	return {Input::kClick, row};
+}
+Input
+doubleClick(int32 row)
+{
+	return {Input::kDoubleClick, row};
+}
+Input
+clickBelow()
+{
+	return {Input::kClickBelowRows};
+}
+Input
+key(const char* bytes)
+{
+	return {Input::kKey, 0, bytes};
+}
 
 const char* const kUp = "\x1e";
 const char* const kDown = "\x1f";
@@ -41,20 +57,14 @@ protected:
 	void Give(const Input& input)
 	{
 		switch (input.kind) {
-			case Input::kClick:
-				layer->Click(RowPoint(input.row));
-				break;
+			case Input::kClick: layer->Click(RowPoint(input.row)); break;
 			case Input::kDoubleClick:
 				layer->Click(RowPoint(input.row));
 				layer->MouseDown(RowPoint(input.row), B_PRIMARY_MOUSE_BUTTON, 2);
 				layer->MouseUp(RowPoint(input.row));
 				break;
-			case Input::kClickBelowRows:
-				layer->Click(InList(BPoint(90, 250)));
-				break;
-			case Input::kKey:
-				layer->Key(input.key);
-				break;
+			case Input::kClickBelowRows: layer->Click(InList(BPoint(90, 250))); break;
+			case Input::kKey: layer->Key(input.key); break;
 		}
 	}
 };
@@ -77,25 +87,25 @@ TEST_P(ListInput, SelectsAndInvokes)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListInput, testing::Values(
-	InputCase{"clickSelects", {click(1)}, 1, {}},
-	InputCase{"clickMovesTheSelection", {click(0), click(2)}, 2, {}},
-	InputCase{"clickBelowTheRowsSelectsNothing", {clickBelow()}, -1, {}},
-	InputCase{"clickBelowTheRowsKeepsTheSelection", {click(1), clickBelow()}, 1, {}},
-	InputCase{"keysNeedTheFocus", {key(kDown), key(kEnter)}, -1, {}},
-	InputCase{"downMoves", {click(0), key(kDown)}, 1, {}},
-	InputCase{"downStopsAtTheLastRow", {click(1), key(kDown), key(kDown), key(kDown)}, 2, {}},
-	InputCase{"upMoves", {click(2), key(kUp)}, 1, {}},
-	InputCase{"upStopsAtTheFirstRow", {click(1), key(kUp), key(kUp)}, 0, {}},
-	InputCase{"downFromNoneTakesTheFirst", {clickBelow(), key(kDown)}, 0, {}},
-	InputCase{"upFromNoneTakesTheLast", {clickBelow(), key(kUp)}, 2, {}},
-	InputCase{"endAndHome", {click(1), key(kEnd)}, 2, {}},
-	InputCase{"home", {click(2), key(kHome)}, 0, {}},
-	InputCase{"doubleClickInvokes", {doubleClick(1)}, 1, {1}},
-	InputCase{"doubleClickOnAnotherRowInvokesThatRow", {click(0), doubleClick(2)}, 2, {2}},
-	InputCase{"enterInvokes", {click(1), key(kEnter)}, 1, {1}},
-	InputCase{"enterAfterArrowInvokesTheNewRow", {click(0), key(kDown), key(kEnter)}, 1, {1}},
-	InputCase{"enterWithoutSelectionDoesNothing", {clickBelow(), key(kEnter)}, -1, {}}),
+INSTANTIATE_TEST_SUITE_P(Cases, ListInput,
+	testing::Values(InputCase{"clickSelects", {click(1)}, 1, {}},
+		InputCase{"clickMovesTheSelection", {click(0), click(2)}, 2, {}},
+		InputCase{"clickBelowTheRowsSelectsNothing", {clickBelow()}, -1, {}},
+		InputCase{"clickBelowTheRowsKeepsTheSelection", {click(1), clickBelow()}, 1, {}},
+		InputCase{"keysNeedTheFocus", {key(kDown), key(kEnter)}, -1, {}},
+		InputCase{"downMoves", {click(0), key(kDown)}, 1, {}},
+		InputCase{"downStopsAtTheLastRow", {click(1), key(kDown), key(kDown), key(kDown)}, 2, {}},
+		InputCase{"upMoves", {click(2), key(kUp)}, 1, {}},
+		InputCase{"upStopsAtTheFirstRow", {click(1), key(kUp), key(kUp)}, 0, {}},
+		InputCase{"downFromNoneTakesTheFirst", {clickBelow(), key(kDown)}, 0, {}},
+		InputCase{"upFromNoneTakesTheLast", {clickBelow(), key(kUp)}, 2, {}},
+		InputCase{"endAndHome", {click(1), key(kEnd)}, 2, {}},
+		InputCase{"home", {click(2), key(kHome)}, 0, {}},
+		InputCase{"doubleClickInvokes", {doubleClick(1)}, 1, {1}},
+		InputCase{"doubleClickOnAnotherRowInvokesThatRow", {click(0), doubleClick(2)}, 2, {2}},
+		InputCase{"enterInvokes", {click(1), key(kEnter)}, 1, {1}},
+		InputCase{"enterAfterArrowInvokesTheNewRow", {click(0), key(kDown), key(kEnter)}, 1, {1}},
+		InputCase{"enterWithoutSelectionDoesNothing", {clickBelow(), key(kEnter)}, -1, {}}),
 	[](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
 
 TEST_F(ListWindowTest, InvocationGoesToTheTargetWhenOneIsSet)
@@ -129,7 +139,7 @@ TEST_F(ListWindowTest, TheSelectionMessageFollowsEveryChange)
 		list->SetSelectionMessage(new BMessage(kSelected));
 	}
 	layer->Click(RowPoint(0));
-	layer->Key("\x1f");  // Down
+	layer->Key("\x1f");         // Down
 	layer->Click(RowPoint(1));  // already selected: no change
 	ASSERT_TRUE(layer->Sync());
 	{
@@ -168,8 +178,8 @@ TEST_P(HeaderDrag, ResizesOrMovesColumns)
 	{
 		BAutolock lock(window);
 		CLVColumn* column = list->ColumnAt(c.column);
-		float x = c.edge ? column->Left() + column->Width() - 1
-			: column->Left() + column->Width() / 2;
+		float x =
+			c.edge ? column->Left() + column->Width() - 1 : column->Left() + column->Width() / 2;
 		grab = header->ConvertToWindow(BPoint(x, header->Bounds().Height() / 2));
 	}
 	BPoint end = grab + BPoint(c.dx, c.dy);
@@ -190,18 +200,18 @@ TEST_P(HeaderDrag, ResizesOrMovesColumns)
 		EXPECT_EQ(list->ItemAt(i), rows[i].get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeaderDrag, testing::Values(
-	DragCase{"widenServer", 0, true, 30, 0, {135, 40, 45}, {0, 1, 2}},
-	DragCase{"narrowServer", 0, true, -3, 0, {102, 40, 45}, {0, 1, 2}},
-	DragCase{"serverStopsAtItsMinimum", 0, true, -30, 0, {100, 40, 45}, {0, 1, 2}},
-	DragCase{"newStopsAtItsMinimum", 1, true, -25, 0, {105, 40, 45}, {0, 1, 2}},
-	DragCase{"widenTotal", 2, true, 20, 0, {105, 40, 65}, {0, 1, 2}},
-	DragCase{"resizeFollowsThePointerOffTheStrip", 1, true, 15, 120, {105, 55, 45}, {0, 1, 2}},
-	DragCase{"moveNewFirst", 1, false, -80, 0, {105, 40, 45}, {1, 0, 2}},
-	DragCase{"moveServerLast", 0, false, 130, 0, {105, 40, 45}, {1, 2, 0}},
-	DragCase{"moveTotalBeforeNew", 2, false, -50, 0, {105, 40, 45}, {0, 2, 1}},
-	DragCase{"clickOnALabelChangesNothing", 1, false, 0, 0, {105, 40, 45}, {0, 1, 2}},
-	DragCase{"smallWiggleChangesNothing", 1, false, 3, 0, {105, 40, 45}, {0, 1, 2}}),
+INSTANTIATE_TEST_SUITE_P(Cases, HeaderDrag,
+	testing::Values(DragCase{"widenServer", 0, true, 30, 0, {135, 40, 45}, {0, 1, 2}},
+		DragCase{"narrowServer", 0, true, -3, 0, {102, 40, 45}, {0, 1, 2}},
+		DragCase{"serverStopsAtItsMinimum", 0, true, -30, 0, {100, 40, 45}, {0, 1, 2}},
+		DragCase{"newStopsAtItsMinimum", 1, true, -25, 0, {105, 40, 45}, {0, 1, 2}},
+		DragCase{"widenTotal", 2, true, 20, 0, {105, 40, 65}, {0, 1, 2}},
+		DragCase{"resizeFollowsThePointerOffTheStrip", 1, true, 15, 120, {105, 55, 45}, {0, 1, 2}},
+		DragCase{"moveNewFirst", 1, false, -80, 0, {105, 40, 45}, {1, 0, 2}},
+		DragCase{"moveServerLast", 0, false, 130, 0, {105, 40, 45}, {1, 2, 0}},
+		DragCase{"moveTotalBeforeNew", 2, false, -50, 0, {105, 40, 45}, {0, 2, 1}},
+		DragCase{"clickOnALabelChangesNothing", 1, false, 0, 0, {105, 40, 45}, {0, 1, 2}},
+		DragCase{"smallWiggleChangesNothing", 1, false, 3, 0, {105, 40, 45}, {0, 1, 2}}),
 	[](const testing::TestParamInfo<DragCase>& info) { return info.param.name; });
 
 TEST_F(ListWindowTest, MovedColumnsDrawTheirCellsInTheNewPlace)

@@ -21,8 +21,7 @@ protected:
 	{
 		list = makeServerList(&container);
 		for (int i = 0; i < 3; i++) {
-			rows[i] = std::make_unique<CountedRow>(("host" + std::to_string(i)).c_str(), "0",
-				"0");
+			rows[i] = std::make_unique<CountedRow>(("host" + std::to_string(i)).c_str(), "0", "0");
 			list->AddItem(rows[i].get());
 		}
 	}
@@ -80,12 +79,10 @@ TEST_P(ListRemove, ReturnsTheRowAndLeavesItAlive)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListRemove, testing::Values(
-	RemoveCase{"first", 0, 0, 2},
-	RemoveCase{"middle", 1, 1, 2},
-	RemoveCase{"last", 2, 2, 2},
-	RemoveCase{"pastTheEnd", 3, -1, 3},
-	RemoveCase{"negative", -1, -1, 3}),
+INSTANTIATE_TEST_SUITE_P(Cases, ListRemove,
+	testing::Values(RemoveCase{"first", 0, 0, 2}, RemoveCase{"middle", 1, 1, 2},
+		RemoveCase{"last", 2, 2, 2}, RemoveCase{"pastTheEnd", 3, -1, 3},
+		RemoveCase{"negative", -1, -1, 3}),
 	[](const testing::TestParamInfo<RemoveCase>& info) { return info.param.name; });
 
 TEST_F(ListModel, RemoveByItemLeavesItAlive)
@@ -143,17 +140,17 @@ TEST_P(ListSelection, FollowsTheSteps)
 }
 
 using S = SelectionStep;
-INSTANTIATE_TEST_SUITE_P(Cases, ListSelection, testing::Values(
-	SelectionCase{"selectOne", {{S::kSelect, 1, 1}}},
-	SelectionCase{"selectMovesIt", {{S::kSelect, 1, 1}, {S::kSelect, 2, 2}}},
-	SelectionCase{"deselect", {{S::kSelect, 1, 1}, {S::kDeselect, 1, -1}}},
-	SelectionCase{"deselectOther", {{S::kSelect, 1, 1}, {S::kDeselect, 0, 1}}},
-	SelectionCase{"deselectAll", {{S::kSelect, 2, 2}, {S::kDeselectAll, 0, -1}}},
-	SelectionCase{"outOfRange", {{S::kSelect, 1, 1}, {S::kSelect, 3, 1}, {S::kSelect, -1, 1}}},
-	SelectionCase{"removeSelected", {{S::kSelect, 1, 1}, {S::kRemove, 1, -1}}},
-	SelectionCase{"removeAbove", {{S::kSelect, 2, 2}, {S::kRemove, 0, 1}}},
-	SelectionCase{"removeBelow", {{S::kSelect, 0, 0}, {S::kRemove, 2, 0}}},
-	SelectionCase{"addAbove", {{S::kSelect, 1, 1}, {S::kAddFirst, 0, 2}}}),
+INSTANTIATE_TEST_SUITE_P(Cases, ListSelection,
+	testing::Values(SelectionCase{"selectOne", {{S::kSelect, 1, 1}}},
+		SelectionCase{"selectMovesIt", {{S::kSelect, 1, 1}, {S::kSelect, 2, 2}}},
+		SelectionCase{"deselect", {{S::kSelect, 1, 1}, {S::kDeselect, 1, -1}}},
+		SelectionCase{"deselectOther", {{S::kSelect, 1, 1}, {S::kDeselect, 0, 1}}},
+		SelectionCase{"deselectAll", {{S::kSelect, 2, 2}, {S::kDeselectAll, 0, -1}}},
+		SelectionCase{"outOfRange", {{S::kSelect, 1, 1}, {S::kSelect, 3, 1}, {S::kSelect, -1, 1}}},
+		SelectionCase{"removeSelected", {{S::kSelect, 1, 1}, {S::kRemove, 1, -1}}},
+		SelectionCase{"removeAbove", {{S::kSelect, 2, 2}, {S::kRemove, 0, 1}}},
+		SelectionCase{"removeBelow", {{S::kSelect, 0, 0}, {S::kRemove, 2, 0}}},
+		SelectionCase{"addAbove", {{S::kSelect, 1, 1}, {S::kAddFirst, 0, 2}}}),
 	[](const testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
 
 TEST_F(ListModel, RemovedRowComesBackUnselected)

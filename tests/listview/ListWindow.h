@@ -32,8 +32,8 @@ protected:
 		list->SetInvocationMessage(new BMessage(kInvoked));
 		header = container->FindView("column labels");
 		for (int i = 0; i < kRows; i++) {
-			rows.push_back(std::make_unique<CountedRow>(
-				("host" + std::to_string(i)).c_str(), "", ""));
+			rows.push_back(
+				std::make_unique<CountedRow>(("host" + std::to_string(i)).c_str(), "", ""));
 			list->AddItem(rows.back().get());
 		}
 		top->AddChild(container);

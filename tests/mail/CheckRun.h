@@ -19,9 +19,9 @@
 namespace pelk::test {
 
 struct CheckRun {
-	std::vector<std::string> lines;  // every trace line, in order
+	std::vector<std::string> lines;     // every trace line, in order
 	std::vector<std::string> statuses;  // the status texts, in order
-	std::vector<std::string> traces;  // the other lines, in order
+	std::vector<std::string> traces;    // the other lines, in order
 };
 
 inline CheckRun

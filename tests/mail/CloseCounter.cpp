@@ -11,8 +11,8 @@ extern "C" int __real_close(int fd);
 
 namespace {
 
-std::atomic<int> sCloses { 0 };
-std::atomic<int> sBadCloses { 0 };
+std::atomic<int> sCloses{0};
+std::atomic<int> sBadCloses{0};
 
 bool
 OnCheckThread()

@@ -66,10 +66,10 @@ TEST_F(Sound, PlaysOnceWholeAtItsOwnFormat)
 		int rate;
 		int channels;
 	} cases[] = {
-		{ "mono.wav", 22050, 1 },
-		{ "stereo.wav", 44100, 2 },
-		{ "low.aiff", 8000, 1 },
-		{ "stereo.flac", 48000, 2 },
+		{"mono.wav", 22050, 1},
+		{"stereo.wav", 44100, 2},
+		{"low.aiff", 8000, 1},
+		{"stereo.flac", 48000, 2},
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.name);
@@ -113,8 +113,8 @@ TEST_F(Sound, WhatIsNoSoundPlaysNothing)
 	std::ofstream(text) << "not a sound\n";
 	std::filesystem::path dangling = Sink().dir() / "dangling.wav";
 	std::filesystem::create_symlink(Sink().dir() / "gone.wav", dangling);
-	for (std::string path : { std::string(), Sink().dir().str(), text.string(), dangling.string(),
-			 (Sink().dir() / "missing.wav").string() }) {
+	for (std::string path : {std::string(), Sink().dir().str(), text.string(), dangling.string(),
+			 (Sink().dir() / "missing.wav").string()}) {
 		SCOPED_TRACE(path);
 		testing::internal::CaptureStderr();
 		{

@@ -25,9 +25,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::vector<std::string> kFullCheck
-	= { "Checking Mail", "Opening Socket", "Connecting to Server", "USER", "PASS",
-		  "Getting Message Count", "Closing Socket", "Waiting..." };
+const std::vector<std::string> kFullCheck = {"Checking Mail", "Opening Socket",
+	"Connecting to Server", "USER", "PASS", "Getting Message Count", "Closing Socket",
+	"Waiting..."};
 
 class MailDovecot : public testing::Test {
 protected:
@@ -37,8 +37,8 @@ protected:
 		fDovecot.start();
 	}
 
-	std::unique_ptr<pelkMailServer> MakeServer(
-		const std::string& user = "test", const std::string& password = "secret")
+	std::unique_ptr<pelkMailServer> MakeServer(const std::string& user = "test",
+		const std::string& password = "secret")
 	{
 		auto server = std::make_unique<pelkMailServer>();
 		server->hostName = fDovecot.address().c_str();
@@ -56,8 +56,8 @@ protected:
 		EXPECT_EQ(server->totalCount, totalCount);
 		EXPECT_EQ(pelk::test::Identifiers(server), fDovecot.uidl(user, password));
 		EXPECT_EQ(pelk::test::Cells(server),
-			(std::vector<std::string> {
-				fDovecot.address(), std::to_string(newCount), std::to_string(totalCount) }));
+			(std::vector<std::string>{fDovecot.address(), std::to_string(newCount),
+				std::to_string(totalCount)}));
 	}
 
 	pelk::test::DovecotServer fDovecot;
@@ -105,9 +105,9 @@ TEST_F(MailDovecot, WrongPasswordIsAnErrorAndKeepsTheCounts)
 	server->password = "wrong";
 	pelk::test::CheckRun run = pelk::test::RunTick(server.get());
 	EXPECT_EQ(run.statuses,
-		(std::vector<std::string> { "Checking Mail", "Opening Socket", "Connecting to Server",
-			"USER", "PASS", "**ERROR -ERR [AUTH] Authentication failed.**", "Closing Socket",
-			"Waiting..." }));
+		(std::vector<std::string>{"Checking Mail", "Opening Socket", "Connecting to Server", "USER",
+			"PASS", "**ERROR -ERR [AUTH] Authentication failed.**", "Closing Socket",
+			"Waiting..."}));
 	ExpectCounts(server.get(), 3, 3);
 }
 
@@ -127,8 +127,8 @@ TEST_F(MailDovecot, ManyMailboxesAtOnce)
 		server->Go();
 	while (count_running_threads() > 0)
 		snooze(5000);
-	pelk::test::CheckRun run
-		= pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), fDovecot.address());
+	pelk::test::CheckRun run =
+		pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), fDovecot.address());
 	EXPECT_EQ(run.statuses.size(), kFullCheck.size() * kUsers);
 	for (int i = 0; i < kUsers; i++) {
 		SCOPED_TRACE(i);
@@ -141,7 +141,7 @@ int
 FreeIPv6Port()
 {
 	int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_in6 self {};
+	sockaddr_in6 self{};
 	self.sin6_family = AF_INET6;
 	self.sin6_addr = in6addr_loopback;
 	socklen_t length = sizeof self;
@@ -163,8 +163,8 @@ TEST(MailDovecotAddress, AnyPortAndBothFamilies)
 	dovecot.start(port);
 	dovecot.addMessages("test", 2);
 	const std::string p = std::to_string(port);
-	for (const std::string& host : { dovecot.address() + ":" + p, "[::1]:" + p,
-			 "[" + dovecot.address() + "]:" + p }) {
+	for (const std::string& host :
+		{dovecot.address() + ":" + p, "[::1]:" + p, "[" + dovecot.address() + "]:" + p}) {
 		SCOPED_TRACE(host);
 		pelkMailServer server;
 		server.hostName = host.c_str();
@@ -177,7 +177,7 @@ TEST(MailDovecotAddress, AnyPortAndBothFamilies)
 		EXPECT_EQ(server.newCount, 2);
 		EXPECT_EQ(server.totalCount, 2);
 		EXPECT_EQ(pelk::test::Identifiers(&server), dovecot.uidl());
-		EXPECT_EQ(pelk::test::Cells(&server), (std::vector<std::string> { host, "2", "2" }));
+		EXPECT_EQ(pelk::test::Cells(&server), (std::vector<std::string>{host, "2", "2"}));
 	}
 }
 

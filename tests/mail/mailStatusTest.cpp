@@ -27,10 +27,7 @@ using S = pelk::test::ScriptedServer;
 
 class StatusWindow : public BWindow {
 public:
-	StatusWindow()
-		: BWindow(BRect(100, 100, 300, 480), "Pelk", B_TITLED_WINDOW, 0)
-	{
-	}
+	StatusWindow() : BWindow(BRect(100, 100, 300, 480), "Pelk", B_TITLED_WINDOW, 0) {}
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -64,25 +61,25 @@ TEST(MailStatus, PostedToTheFirstWindowInOrder)
 	StatusWindow* window = new StatusWindow;
 	window->Show();
 
-	S pop3({ S::reply("+OK"), S::receive(), S::reply("+OK"), S::receive(), S::reply("+OK"),
+	S pop3({S::reply("+OK"), S::receive(), S::reply("+OK"), S::receive(), S::reply("+OK"),
 		S::receive(), S::reply("+OK 2 20"), S::receive(), S::send("+OK\r\n1 a\r\n2 b\r\n.\r\n"),
-		S::receive() });
+		S::receive()});
 	pelkMailServer server;
 	server.hostName = pop3.address().c_str();
 	server.security = "none";
 	server.interval = 1;
 	pelk::test::CheckRun run = pelk::test::RunTick(&server);
 
-	const std::vector<std::string> expected
-		= { "Checking Mail", "Opening Socket", "Connecting to Server", "USER", "PASS",
-			  "Getting Message Count", "Closing Socket", "Waiting..." };
+	const std::vector<std::string> expected = {"Checking Mail", "Opening Socket",
+		"Connecting to Server", "USER", "PASS", "Getting Message Count", "Closing Socket",
+		"Waiting..."};
 	EXPECT_EQ(run.statuses, expected);
 	while (window->statuses().size() < expected.size())
 		snooze(2000);
 	EXPECT_EQ(window->statuses(), expected);
 
 	ASSERT_TRUE(window->Lock());
-	EXPECT_EQ(pelk::test::Cells(&server), (std::vector<std::string> { pop3.address(), "2", "2" }));
+	EXPECT_EQ(pelk::test::Cells(&server), (std::vector<std::string>{pop3.address(), "2", "2"}));
 	window->Quit();
 }
 

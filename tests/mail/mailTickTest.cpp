@@ -26,21 +26,21 @@ using S = pelk::test::ScriptedServer;
 std::vector<S::Step>
 Exchange()
 {
-	return { S::reply("+OK ready"), S::receive(), S::reply("+OK"), S::receive(), S::reply("+OK"),
+	return {S::reply("+OK ready"), S::receive(), S::reply("+OK"), S::receive(), S::reply("+OK"),
 		S::receive(), S::reply("+OK 4 400"), S::receive(),
-		S::send("+OK\r\n1 a\r\n2 b\r\n3 c\r\n4 d\r\n.\r\n"), S::receive() };
+		S::send("+OK\r\n1 a\r\n2 b\r\n3 c\r\n4 d\r\n.\r\n"), S::receive()};
 }
 
 // The server answers the greeting and then says nothing until it goes.
 std::vector<S::Step>
 Stalling()
 {
-	return { S::reply("+OK ready"), S::receive(), S::stall() };
+	return {S::reply("+OK ready"), S::receive(), S::stall()};
 }
 
-const std::vector<std::string> kFullCheck
-	= { "Checking Mail", "Opening Socket", "Connecting to Server", "USER", "PASS",
-		  "Getting Message Count", "Closing Socket", "Waiting..." };
+const std::vector<std::string> kFullCheck = {"Checking Mail", "Opening Socket",
+	"Connecting to Server", "USER", "PASS", "Getting Message Count", "Closing Socket",
+	"Waiting..."};
 
 std::unique_ptr<pelkMailServer>
 MakeServer(const std::string& host, int32 interval)
@@ -59,7 +59,7 @@ void
 ExpectCountedOnly(pelkMailServer* server, int32 ticks)
 {
 	pelk::test::CheckRun run = pelk::test::RunTick(server);
-	EXPECT_EQ(run.lines, std::vector<std::string> { "checkMail()" });
+	EXPECT_EQ(run.lines, std::vector<std::string>{"checkMail()"});
 	EXPECT_EQ(server->tickCounter, ticks);
 }
 
@@ -132,8 +132,8 @@ TEST(MailTicks, TickDuringASlowCheckStartsNoSecondCheck)
 	wait_for_thread(slow, &result);
 	pelk::test::CheckRun run = pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), host);
 	EXPECT_EQ(run.statuses,
-		(std::vector<std::string> { "Checking Mail", "Opening Socket", "Connecting to Server",
-			"USER", "**ERROR CONNECTION CLOSED BY SERVER**", "Closing Socket", "Waiting..." }));
+		(std::vector<std::string>{"Checking Mail", "Opening Socket", "Connecting to Server", "USER",
+			"**ERROR CONNECTION CLOSED BY SERVER**", "Closing Socket", "Waiting..."}));
 	EXPECT_EQ(server->tickCounter, 0);
 
 	// Counting starts again from 0: the second tick after the check is due.
@@ -181,10 +181,7 @@ TEST(MailTicks, ManyRecordsCheckAtOnce)
 // A record that tells when it is destroyed.
 class WatchedServer : public pelkMailServer {
 public:
-	explicit WatchedServer(std::atomic<bool>* gone)
-		: fGone(gone)
-	{
-	}
+	explicit WatchedServer(std::atomic<bool>* gone) : fGone(gone) {}
 	~WatchedServer() override { *fGone = true; }
 
 private:
@@ -195,7 +192,7 @@ TEST(MailRemoval, RecordRemovedDuringItsCheckGoesAfterTheCheck)
 {
 	pelk::test::Watchdog watchdog(30s);
 	auto pop3 = std::make_unique<S>(Stalling());
-	std::atomic<bool> gone { false };
+	std::atomic<bool> gone{false};
 	WatchedServer* server = new WatchedServer(&gone);
 	server->hostName = pop3->address().c_str();
 	server->security = "none";
@@ -217,9 +214,9 @@ TEST(MailRemoval, RecordRemovedDuringItsCheckGoesAfterTheCheck)
 
 TEST(MailRemoval, RecordHeldByAnEditorGoesWhenTheEditorLetsGo)
 {
-	std::atomic<bool> gone { false };
+	std::atomic<bool> gone{false};
 	WatchedServer* server = new WatchedServer(&gone);
-	server->Retain();  // the editor
+	server->Retain();   // the editor
 	server->Release();  // the list
 	EXPECT_FALSE(gone);
 	server->Release();  // the editor closes

@@ -48,8 +48,7 @@ TEST(MailServerRecord, TakesItsEntryFromTheSettings)
 	EXPECT_EQ(server.tickCounter, 0);
 	EXPECT_TRUE(server.idList.isEmpty());
 	EXPECT_FALSE(server.connected);
-	EXPECT_EQ(
-		pelk::test::Cells(&server), (std::vector<std::string> { "pop2.example.org", "0", "0" }));
+	EXPECT_EQ(pelk::test::Cells(&server), (std::vector<std::string>{"pop2.example.org", "0", "0"}));
 }
 
 TEST(MailServerRecord, MissingValuesAreEmpty)
@@ -78,7 +77,7 @@ TEST(MailServerRecord, SavesSixFieldsWithoutThePassword)
 	empty.saveToMessage(&saved);
 
 	for (const char* name :
-		{ "hostname", "username", "password", "frequency", "audio_file", "command" }) {
+		{"hostname", "username", "password", "frequency", "audio_file", "command"}) {
 		SCOPED_TRACE(name);
 		type_code type;
 		int32 count = 0;
@@ -108,13 +107,12 @@ TEST(MailServerRecord, CellsShowTheCounts)
 	server.newCount = 3;
 	server.totalCount = 10;
 	server.updateColumns();
-	EXPECT_EQ(
-		pelk::test::Cells(&server), (std::vector<std::string> { "pop.example.org", "3", "10" }));
+	EXPECT_EQ(pelk::test::Cells(&server), (std::vector<std::string>{"pop.example.org", "3", "10"}));
 	server.newCount = -7;
 	server.totalCount = 2147483647;
 	server.updateColumns();
 	EXPECT_EQ(pelk::test::Cells(&server),
-		(std::vector<std::string> { "pop.example.org", "-7", "2147483647" }));
+		(std::vector<std::string>{"pop.example.org", "-7", "2147483647"}));
 }
 
 TEST(MailServerRecord, RunsItsCommandOncePerInvocation)

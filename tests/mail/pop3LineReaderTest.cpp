@@ -26,20 +26,19 @@ const std::vector<ReaderCase>&
 ReaderCases()
 {
 	static const std::vector<ReaderCase> cases = {
-		{ "greeting has no leading LF, later lines do", "+OK ready\r\n+OK user\r\n+OK 3 120\r\n",
-			{ "+OK ready", "\n+OK user", "\n+OK 3 120" } },
-		{ "a CR alone ends a line", "a\rb\r", { "a", "b" } },
-		{ "empty lines", "\r\n\r\n", { "", "\n" } },
-		{ "partial line at the end is the last line", "+OK 1\r\n+OK par",
-			{ "+OK 1", "\n+OK par" } },
-		{ "only the LF of the last line end is left: nothing more", "+OK\r\n", { "+OK" } },
-		{ "600-byte line keeps 511 and drops the rest", "\n" + Repeat('x', 599) + "\r\n+OK next\r",
-			{ "\n" + Repeat('x', 510), "\n+OK next" } },
-		{ "511 bytes then CR is one line of 511", Repeat('y', 511) + "\r\nz\r",
-			{ Repeat('y', 511), "\nz" } },
-		{ "CR as the 511th byte ends a line of 510", Repeat('w', 510) + "\r\nz\r",
-			{ Repeat('w', 510), "\nz" } },
-		{ "over-long last line without CR", Repeat('v', 700), { Repeat('v', 511) } },
+		{"greeting has no leading LF, later lines do", "+OK ready\r\n+OK user\r\n+OK 3 120\r\n",
+			{"+OK ready", "\n+OK user", "\n+OK 3 120"}},
+		{"a CR alone ends a line", "a\rb\r", {"a", "b"}},
+		{"empty lines", "\r\n\r\n", {"", "\n"}},
+		{"partial line at the end is the last line", "+OK 1\r\n+OK par", {"+OK 1", "\n+OK par"}},
+		{"only the LF of the last line end is left: nothing more", "+OK\r\n", {"+OK"}},
+		{"600-byte line keeps 511 and drops the rest", "\n" + Repeat('x', 599) + "\r\n+OK next\r",
+			{"\n" + Repeat('x', 510), "\n+OK next"}},
+		{"511 bytes then CR is one line of 511", Repeat('y', 511) + "\r\nz\r",
+			{Repeat('y', 511), "\nz"}},
+		{"CR as the 511th byte ends a line of 510", Repeat('w', 510) + "\r\nz\r",
+			{Repeat('w', 510), "\nz"}},
+		{"over-long last line without CR", Repeat('v', 700), {Repeat('v', 511)}},
 	};
 	return cases;
 }
@@ -71,8 +70,8 @@ TEST(Pop3LineReader, SplitsLinesWholeAndInPieces)
 	std::mt19937 random(20231114);
 	for (const ReaderCase& test : ReaderCases()) {
 		SCOPED_TRACE(test.name);
-		EXPECT_EQ(ReadAll(test.bytes, { test.bytes.size() }), test.lines);
-		EXPECT_EQ(ReadAll(test.bytes, { 1 }), test.lines);
+		EXPECT_EQ(ReadAll(test.bytes, {test.bytes.size()}), test.lines);
+		EXPECT_EQ(ReadAll(test.bytes, {1}), test.lines);
 		for (int round = 0; round < 20; round++) {
 			std::vector<size_t> sizes;
 			for (int i = 0; i < 8; i++)
@@ -105,21 +104,21 @@ TEST(Pop3Reply, Parses)
 		int32 count;
 		const char* identifier;
 	} cases[] = {
-		{ "+OK Dovecot ready.", true, "+OK Dovecot ready.", 0, "Dovecot ready." },
-		{ "\n+OK 3 1024", true, "+OK 3 1024", 3, "3 1024" },
-		{ "\n+OK 12", true, "+OK 12", 12, "12" },
-		{ "\n+OK 50000 999", true, "+OK 50000 999", 50000, "50000 999" },
-		{ "\n+OK", true, "+OK", 0, "" },
-		{ "\n-ERR [AUTH] Authentication failed.", false, "-ERR [AUTH] Authentication failed.", 0,
-			"[AUTH] Authentication failed." },
-		{ "\n+OK x 12", true, "+OK x 12", 0, "x 12" },
-		{ "\n+OK -4 12", true, "+OK -4 12", 0, "-4 12" },
-		{ "\n1 abcdef", false, "1 abcdef", 0, "abcdef" },
-		{ "\n12 UID12-xyz", false, "12 UID12-xyz", 0, "UID12-xyz" },
-		{ "\nnospace", false, "nospace", 0, "" },
-		{ "\n3 two spaces", false, "3 two spaces", 0, "two spaces" },
-		{ "", false, "", 0, "" },
-		{ "\n+O", false, "+O", 0, "" },
+		{"+OK Dovecot ready.", true, "+OK Dovecot ready.", 0, "Dovecot ready."},
+		{"\n+OK 3 1024", true, "+OK 3 1024", 3, "3 1024"},
+		{"\n+OK 12", true, "+OK 12", 12, "12"},
+		{"\n+OK 50000 999", true, "+OK 50000 999", 50000, "50000 999"},
+		{"\n+OK", true, "+OK", 0, ""},
+		{"\n-ERR [AUTH] Authentication failed.", false, "-ERR [AUTH] Authentication failed.", 0,
+			"[AUTH] Authentication failed."},
+		{"\n+OK x 12", true, "+OK x 12", 0, "x 12"},
+		{"\n+OK -4 12", true, "+OK -4 12", 0, "-4 12"},
+		{"\n1 abcdef", false, "1 abcdef", 0, "abcdef"},
+		{"\n12 UID12-xyz", false, "12 UID12-xyz", 0, "UID12-xyz"},
+		{"\nnospace", false, "nospace", 0, ""},
+		{"\n3 two spaces", false, "3 two spaces", 0, "two spaces"},
+		{"", false, "", 0, ""},
+		{"\n+O", false, "+O", 0, ""},
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.line);

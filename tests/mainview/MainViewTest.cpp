@@ -25,7 +25,8 @@ const std::vector<Mailbox> kThree = {
 	{"imap.example.net", "carol", "", 5, "", ""},
 };
 
-void expectFrame(BView* view, BRect expected)
+void
+expectFrame(BView* view, BRect expected)
 {
 	ASSERT_NE(view, nullptr);
 	BRect frame = view->Frame();
@@ -35,7 +36,8 @@ void expectFrame(BView* view, BRect expected)
 	EXPECT_EQ(frame.bottom, expected.bottom) << view->Name();
 }
 
-void expectColor(rgb_color color, uint8 red, uint8 green, uint8 blue)
+void
+expectColor(rgb_color color, uint8 red, uint8 green, uint8 blue)
 {
 	EXPECT_EQ(color.red, red);
 	EXPECT_EQ(color.green, green);
@@ -44,7 +46,8 @@ void expectColor(rgb_color color, uint8 red, uint8 green, uint8 blue)
 
 // Direct children of the main view of one kind, in order.
 template <class Kind>
-std::vector<Kind*> childrenOf(BView* parent)
+std::vector<Kind*>
+childrenOf(BView* parent)
 {
 	std::vector<Kind*> found;
 	for (int32 i = 0; BView* child = parent->ChildAt(i); i++) {
@@ -73,8 +76,7 @@ protected:
 	}
 
 	// The view tree, read with the window locked.
-	template <class Visit>
-	void locked(Visit visit)
+	template <class Visit> void locked(Visit visit)
 	{
 		ASSERT_TRUE(window->Lock());
 		visit(window->topView);
@@ -173,7 +175,8 @@ TEST_F(MainView, ControlsAtTheirFrames)
 			BRect frame;
 			uint32 code;
 		} expected[] = {{"Add", BRect(3, 330, 48, 350), 'AdSv'},
-			{"Remove", BRect(50, 330, 125, 350), 'RmSv'}, {"Edit", BRect(127, 330, 197, 350), 'EdSv'}};
+			{"Remove", BRect(50, 330, 125, 350), 'RmSv'},
+			{"Edit", BRect(127, 330, 197, 350), 'EdSv'}};
 		for (size_t i = 0; i < 3; i++) {
 			EXPECT_STREQ(buttons[i]->Label(), expected[i].label);
 			expectFrame(buttons[i], expected[i].frame);
@@ -260,12 +263,12 @@ TEST_F(MainView, TallerWindowStretchesTheList)
 	ASSERT_TRUE(layer->Sync());
 	locked([&](pelkTopView* top) {
 		expectFrame(top->menuBar, menu);
-		expectFrame(top->serverList->Parent(), BRect(container.left, container.top,
-			container.right, container.bottom + 100));
-		expectFrame(childrenOf<BButton>(top)[1], BRect(button.left, button.top + 100,
-			button.right, button.bottom + 100));
-		expectFrame(childrenOf<BBox>(top)[0], BRect(status.left, status.top + 100,
-			status.right, status.bottom + 100));
+		expectFrame(top->serverList->Parent(),
+			BRect(container.left, container.top, container.right, container.bottom + 100));
+		expectFrame(childrenOf<BButton>(top)[1],
+			BRect(button.left, button.top + 100, button.right, button.bottom + 100));
+		expectFrame(childrenOf<BBox>(top)[0],
+			BRect(status.left, status.top + 100, status.right, status.bottom + 100));
 	});
 }
 
@@ -299,11 +302,7 @@ namespace {
 // Keeps the link codes that reach the main window instead of opening pages.
 class LinkRecorder : public BMessageFilter {
 public:
-	LinkRecorder()
-		:
-		BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE)
-	{
-	}
+	LinkRecorder() : BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE) {}
 	filter_result Filter(BMessage* message, BHandler**) override
 	{
 		for (uint32 code : {'QRVw', 'Lumo', 'Bggr', 'BeNw', 'BeWb'}) {
@@ -364,8 +363,8 @@ TEST_F(MainView, BadgeMenuPostsOneCodeOnlyMessagePerChoice)
 			ASSERT_NE(menu, nullptr);
 			ASSERT_EQ(menu->CountItems(), 5);
 			BRect item = menu->ItemAt(index)->Frame();
-			where = menu->ConvertToWindow(BPoint((item.left + item.right) / 2,
-				(item.top + item.bottom) / 2));
+			where = menu->ConvertToWindow(
+				BPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2));
 			menuWindow->Unlock();
 		}
 		if (index == -2)

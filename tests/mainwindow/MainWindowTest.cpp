@@ -20,7 +20,8 @@ namespace {
 const Mailbox kFirst{"first.example.org", "alice", "one", 5, "", ""};
 const Mailbox kSecond{"second.example.org", "bob", "two", 7, "", ""};
 
-size_t occurrences(const std::string& text, const std::string& part)
+size_t
+occurrences(const std::string& text, const std::string& part)
 {
 	size_t found = 0;
 	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -185,7 +186,8 @@ struct EditCase {
 	std::string wantUser;
 };
 
-class EditFromTheMainWindow : public MainWindowTest, public testing::WithParamInterface<EditCase> {};
+class EditFromTheMainWindow : public MainWindowTest,
+							  public testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditFromTheMainWindow, PausesTheChecksUntilTheEditorEnds)
 {
@@ -200,15 +202,9 @@ TEST_P(EditFromTheMainWindow, PausesTheChecksUntilTheEditorEnds)
 
 	typeInto(editor, editor->serverView->userControl, "-x");
 	switch (GetParam().ending) {
-		case Ending::Ok:
-			clickButton(editor, "Ok");
-			break;
-		case Ending::Cancel:
-			clickButton(editor, "Cancel");
-			break;
-		case Ending::CloseBox:
-			layerOf(editor)->CloseBox();
-			break;
+		case Ending::Ok: clickButton(editor, "Ok"); break;
+		case Ending::Cancel: clickButton(editor, "Cancel"); break;
+		case Ending::CloseBox: layerOf(editor)->CloseBox(); break;
 	}
 	ASSERT_TRUE(waitUntilClosed(alive));
 	sync(window);
@@ -221,10 +217,9 @@ TEST_P(EditFromTheMainWindow, PausesTheChecksUntilTheEditorEnds)
 	EXPECT_EQ(rows[1].host, kSecond.host);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EditFromTheMainWindow, testing::Values(
-	EditCase{"Ok", Ending::Ok, "bob-x"},
-	EditCase{"Cancel", Ending::Cancel, "bob"},
-	EditCase{"CloseBox", Ending::CloseBox, "bob"}),
+INSTANTIATE_TEST_SUITE_P(Table, EditFromTheMainWindow,
+	testing::Values(EditCase{"Ok", Ending::Ok, "bob-x"}, EditCase{"Cancel", Ending::Cancel, "bob"},
+		EditCase{"CloseBox", Ending::CloseBox, "bob"}),
 	[](const testing::TestParamInfo<EditCase>& info) { return info.param.name; });
 
 class CloseTheEditor : public MainWindowTest, public testing::WithParamInterface<bool> {};
@@ -286,18 +281,17 @@ TEST_P(RemoveFromTheList, TakesTheSelectedRowOnly)
 	EXPECT_EQ(Hosts(), GetParam().wantHosts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RemoveFromTheList, testing::Values(
-	RemoveCase{"NothingSelected", -1, {kFirst.host, kSecond.host}},
-	RemoveCase{"TheFirst", 0, {kSecond.host}},
-	RemoveCase{"TheLast", 1, {kFirst.host}}),
+INSTANTIATE_TEST_SUITE_P(Table, RemoveFromTheList,
+	testing::Values(RemoveCase{"NothingSelected", -1, {kFirst.host, kSecond.host}},
+		RemoveCase{"TheFirst", 0, {kSecond.host}}, RemoveCase{"TheLast", 1, {kFirst.host}}),
 	[](const testing::TestParamInfo<RemoveCase>& info) { return info.param.name; });
 
 // The removed record outlives its check; ASan sees any use after it went.
 TEST_F(MainWindowTest, ARowRemovedDuringItsCheckLivesUntilTheCheckEnds)
 {
 	using S = ScriptedServer;
-	auto server = std::make_unique<S>(std::vector<S::Step>{S::reply("+OK ready"), S::receive(),
-		S::stall()});
+	auto server =
+		std::make_unique<S>(std::vector<S::Step>{S::reply("+OK ready"), S::receive(), S::stall()});
 	Start({{server->address(), "u", "p", 1, "", ""}});
 	CheckNow();
 	ASSERT_TRUE(waitFor([&] { return server->received().size() == 1; })) << "no check began";
@@ -315,16 +309,19 @@ TEST_F(MainWindowTest, ARowRemovedDuringItsCheckLivesUntilTheCheckEnds)
 TEST_F(MainWindowTest, EditAndRemoveEndAnIdleConnectionAtOnce)
 {
 	using S = ScriptedServer;
-	S server({S::reply("* OK [CAPABILITY IMAP4rev1 IDLE] ready"), S::receive(), S::tagged("OK Logged in"),
-		S::receive(), S::reply("* 1 EXISTS"), S::tagged("OK done"), S::receive(), S::reply("* SEARCH 4"),
-		S::tagged("OK done"), S::receive(), S::send("+ idling\r\n"), S::stall()}, 143);
+	S server({S::reply("* OK [CAPABILITY IMAP4rev1 IDLE] ready"), S::receive(),
+				 S::tagged("OK Logged in"), S::receive(), S::reply("* 1 EXISTS"),
+				 S::tagged("OK done"), S::receive(), S::reply("* SEARCH 4"), S::tagged("OK done"),
+				 S::receive(), S::send("+ idling\r\n"), S::stall()},
+		143);
 	Start({{server.address(), "u", "p", 1, "", ""}});
 	{
 		BAutolock lock(Row(0)->locker);
 		Row(0)->protocol = 'IMAP';
 	}
 	auto idling = [&](size_t commands) {
-		return waitFor([&] { return server.received().size() == commands && Row(0)->waitsInIdle(); });
+		return waitFor(
+			[&] { return server.received().size() == commands && Row(0)->waitsInIdle(); });
 	};
 	CheckNow();
 	ASSERT_TRUE(idling(4)) << "the check does not wait in IDLE";
@@ -336,7 +333,8 @@ TEST_F(MainWindowTest, EditAndRemoveEndAnIdleConnectionAtOnce)
 	typeInto(editor, editor->serverView->userControl, "2");
 	clickButton(editor, "Ok");
 	ASSERT_TRUE(waitUntilClosed(alive));
-	EXPECT_TRUE(waitFor([&] { return server.finished() == 1; })) << "the edit left the connection open";
+	EXPECT_TRUE(waitFor([&] { return server.finished() == 1; }))
+		<< "the edit left the connection open";
 
 	CheckNow();
 	ASSERT_TRUE(idling(8));
@@ -345,7 +343,8 @@ TEST_F(MainWindowTest, EditAndRemoveEndAnIdleConnectionAtOnce)
 
 	postAndSync(window, 'RmSv');
 	EXPECT_TRUE(Hosts().empty());
-	EXPECT_TRUE(waitFor([&] { return server.finished() == 2; })) << "the removal left the connection open";
+	EXPECT_TRUE(waitFor([&] { return server.finished() == 2; }))
+		<< "the removal left the connection open";
 }
 
 TEST_F(MainWindowTest, ARowRemovedWhileItsEditorIsOpenTakesTheEdit)
@@ -384,9 +383,9 @@ TEST_P(StatusLine, ShowsTheStatusText)
 	EXPECT_EQ(Status(), GetParam().want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StatusLine, testing::Values(
-	StatusCase{"WithText", "Getting Message Count", "Getting Message Count"},
-	StatusCase{"WithoutTheField", nullptr, ""}),
+INSTANTIATE_TEST_SUITE_P(Table, StatusLine,
+	testing::Values(StatusCase{"WithText", "Getting Message Count", "Getting Message Count"},
+		StatusCase{"WithoutTheField", nullptr, ""}),
 	[](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 struct CheckNowCase {
@@ -429,11 +428,11 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 	EXPECT_EQ(row->tickCounter, GetParam().wantCheck ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CheckNowFromTheMenu, testing::Values(
-	CheckNowCase{"IntervalOne", 1, true, false},
-	CheckNowCase{"IntervalFive", 5, false, false},
-	CheckNowCase{"KeysIntervalOne", 1, true, true},
-	CheckNowCase{"KeysIntervalFive", 5, false, true}),
+INSTANTIATE_TEST_SUITE_P(Table, CheckNowFromTheMenu,
+	testing::Values(CheckNowCase{"IntervalOne", 1, true, false},
+		CheckNowCase{"IntervalFive", 5, false, false},
+		CheckNowCase{"KeysIntervalOne", 1, true, true},
+		CheckNowCase{"KeysIntervalFive", 5, false, true}),
 	[](const testing::TestParamInfo<CheckNowCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowTest, CheckNowWhileEditingOnlyPulses)
@@ -478,7 +477,8 @@ TEST_F(MainWindowTest, QuitInTheFileMenuSavesAndEnds)
 	quit.AddInt32("index", 1);
 	window->PostMessage(&quit);
 	app->joinAfterQuit();
-	EXPECT_EQ(SavedHosts(env.settingsFile()), (std::vector<std::string>{kFirst.host, kSecond.host}));
+	EXPECT_EQ(SavedHosts(env.settingsFile()),
+		(std::vector<std::string>{kFirst.host, kSecond.host}));
 }
 
 TEST_F(MainWindowTest, CtrlQSavesAndEnds)
@@ -487,7 +487,8 @@ TEST_F(MainWindowTest, CtrlQSavesAndEnds)
 	std::filesystem::remove(env.settingsFile());
 	app->mainLayer()->Key("q", B_COMMAND_KEY);
 	app->joinAfterQuit();
-	EXPECT_EQ(SavedHosts(env.settingsFile()), (std::vector<std::string>{kFirst.host, kSecond.host}));
+	EXPECT_EQ(SavedHosts(env.settingsFile()),
+		(std::vector<std::string>{kFirst.host, kSecond.host}));
 }
 
 // What a second start without files sends: the main window, not the
@@ -592,7 +593,6 @@ TEST_F(MainWindowTest, InvokingARowRunsItsCommandOnce)
 	EXPECT_EQ(occurrences(trace, "\\ commandFunc() \n"), 3u) << trace;
 }
 
-
 struct OpenEditorQuitCase {
 	const char* name;
 	enum { kCloseBox, kQuitItem, kCtrlQInTheMainWindow, kCtrlQInTheEditor } how;
@@ -613,28 +613,22 @@ TEST_P(QuitWithAnEditorOpen, DiscardsTheEditAndSavesTheListBeforeIt)
 	BMessage quit('FlMn');
 	quit.AddInt32("index", 1);
 	switch (GetParam().how) {
-		case OpenEditorQuitCase::kCloseBox:
-			app->mainLayer()->CloseBox();
-			break;
-		case OpenEditorQuitCase::kQuitItem:
-			window->PostMessage(&quit);
-			break;
+		case OpenEditorQuitCase::kCloseBox: app->mainLayer()->CloseBox(); break;
+		case OpenEditorQuitCase::kQuitItem: window->PostMessage(&quit); break;
 		case OpenEditorQuitCase::kCtrlQInTheMainWindow:
 			app->mainLayer()->Key("q", B_COMMAND_KEY);
 			break;
-		case OpenEditorQuitCase::kCtrlQInTheEditor:
-			layerOf(editor)->Key("q", B_COMMAND_KEY);
-			break;
+		case OpenEditorQuitCase::kCtrlQInTheEditor: layerOf(editor)->Key("q", B_COMMAND_KEY); break;
 	}
 	app->joinAfterQuit();
 	EXPECT_EQ(SavedHosts(env.settingsFile()), std::vector<std::string>{kFirst.host});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuitWithAnEditorOpen, testing::Values(
-	OpenEditorQuitCase{"CloseBox", OpenEditorQuitCase::kCloseBox},
-	OpenEditorQuitCase{"Quit", OpenEditorQuitCase::kQuitItem},
-	OpenEditorQuitCase{"CtrlQInTheMainWindow", OpenEditorQuitCase::kCtrlQInTheMainWindow},
-	OpenEditorQuitCase{"CtrlQInTheEditor", OpenEditorQuitCase::kCtrlQInTheEditor}),
+INSTANTIATE_TEST_SUITE_P(Table, QuitWithAnEditorOpen,
+	testing::Values(OpenEditorQuitCase{"CloseBox", OpenEditorQuitCase::kCloseBox},
+		OpenEditorQuitCase{"Quit", OpenEditorQuitCase::kQuitItem},
+		OpenEditorQuitCase{"CtrlQInTheMainWindow", OpenEditorQuitCase::kCtrlQInTheMainWindow},
+		OpenEditorQuitCase{"CtrlQInTheEditor", OpenEditorQuitCase::kCtrlQInTheEditor}),
 	[](const testing::TestParamInfo<OpenEditorQuitCase>& info) { return info.param.name; });
 
 }  // namespace

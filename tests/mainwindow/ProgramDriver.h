@@ -23,7 +23,8 @@
 namespace pelk::test {
 
 // The application's window shown under that title, or NULL after the wait.
-inline BWindow* windowTitled(const char* title, bigtime_t limit = kWait)
+inline BWindow*
+windowTitled(const char* title, bigtime_t limit = kWait)
 {
 	HeadlessWindow* layer = HeadlessBackend::Get()->WaitForWindow(title, limit);
 	if (layer == nullptr)
@@ -35,30 +36,35 @@ inline BWindow* windowTitled(const char* title, bigtime_t limit = kWait)
 	return nullptr;
 }
 
-inline HeadlessWindow* layerOf(BWindow* window)
+inline HeadlessWindow*
+layerOf(BWindow* window)
 {
 	return static_cast<HeadlessWindow*>(window->Layer());
 }
 
 // Waits until the window has handled everything posted to it before.
-inline void sync(BWindow* window)
+inline void
+sync(BWindow* window)
 {
 	ASSERT_TRUE(layerOf(window)->Sync());
 }
 
-inline void postAndSync(BWindow* window, BMessage* message)
+inline void
+postAndSync(BWindow* window, BMessage* message)
 {
 	window->PostMessage(message);
 	sync(window);
 }
 
-inline void postAndSync(BWindow* window, uint32 code)
+inline void
+postAndSync(BWindow* window, uint32 code)
 {
 	BMessage message(code);
 	postAndSync(window, &message);
 }
 
-inline BButton* buttonLabelled(BView* parent, const char* label)
+inline BButton*
+buttonLabelled(BView* parent, const char* label)
 {
 	for (int32 i = 0; BView* child = parent->ChildAt(i); i++) {
 		BButton* button = dynamic_cast<BButton*>(child);
@@ -72,7 +78,8 @@ inline BButton* buttonLabelled(BView* parent, const char* label)
 
 // A click in the middle of a view, as the user makes it: at the device
 // pixel under that point at the window's scale.
-inline void click(BView* view)
+inline void
+click(BView* view)
 {
 	BWindow* window = view->Window();
 	BPoint where;
@@ -85,7 +92,8 @@ inline void click(BView* view)
 	layerOf(window)->Click(BPoint(std::floor(where.x * scale), std::floor(where.y * scale)));
 }
 
-inline void clickButton(pelkServerWindow* editor, const char* label)
+inline void
+clickButton(pelkServerWindow* editor, const char* label)
 {
 	BButton* button = nullptr;
 	{
@@ -97,7 +105,8 @@ inline void clickButton(pelkServerWindow* editor, const char* label)
 }
 
 // Types at the end of one of the editor's fields.
-inline void typeInto(pelkServerWindow* editor, BTextControl* field, const char* text)
+inline void
+typeInto(pelkServerWindow* editor, BTextControl* field, const char* text)
 {
 	{
 		BAutolock lock(editor);
@@ -108,14 +117,16 @@ inline void typeInto(pelkServerWindow* editor, BTextControl* field, const char* 
 	ASSERT_TRUE(layerOf(editor)->Sync());
 }
 
-inline std::string textOf(pelkServerWindow* editor, BTextControl* field)
+inline std::string
+textOf(pelkServerWindow* editor, BTextControl* field)
 {
 	BAutolock lock(editor);
 	return field->Text();
 }
 
 // Sends the main window the code of a button and waits for the editor it opens.
-inline pelkServerWindow* openEditor(pelkWindow* window, uint32 code, const char* title)
+inline pelkServerWindow*
+openEditor(pelkWindow* window, uint32 code, const char* title)
 {
 	window->PostMessage(code);
 	return dynamic_cast<pelkServerWindow*>(windowTitled(title));
@@ -123,7 +134,8 @@ inline pelkServerWindow* openEditor(pelkWindow* window, uint32 code, const char*
 
 // Waits until the window that the messenger was made for (while it was
 // open) has closed.
-inline bool waitUntilClosed(const BMessenger& window)
+inline bool
+waitUntilClosed(const BMessenger& window)
 {
 	return waitFor([&] { return !window.IsValid(); });
 }

@@ -61,8 +61,8 @@ TEST(Sound, KeepsTheFilesFormatAndSamples)
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.name);
 		std::string path = (Sink().dir() / test.name).string();
-		pelk::test::runChecked({"sox", "-n", "-r", "8000", "-c", "2", "-b", std::to_string(test.bits), "-e",
-			test.encoding, path, "synth", "0.25", "sine", "440"});
+		pelk::test::runChecked({"sox", "-n", "-r", "8000", "-c", "2", "-b",
+			std::to_string(test.bits), "-e", test.encoding, path, "synth", "0.25", "sine", "440"});
 		BSound* sound = Load(path);
 		ASSERT_EQ(sound->InitCheck(), B_OK);
 		EXPECT_EQ(sound->Format().frame_rate, 8000);
@@ -80,7 +80,8 @@ TEST(Sound, WhatIsNoSoundFailsItsCheck)
 {
 	std::string text = (Sink().dir() / "text.wav").string();
 	pelk::test::runChecked({"sh", "-c", "echo hello > " + text});
-	for (const std::string& path : {text, Sink().dir().str(), (Sink().dir() / "missing.wav").string()}) {
+	for (const std::string& path :
+		{text, Sink().dir().str(), (Sink().dir() / "missing.wav").string()}) {
 		SCOPED_TRACE(path);
 		BSound* sound = Load(path);
 		EXPECT_NE(sound->InitCheck(), B_OK);

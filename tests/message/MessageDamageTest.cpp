@@ -91,14 +91,13 @@ TEST_P(MessageNotAMessage, IsBadValueAndLeavesTheMessageEmpty)
 	EXPECT_EQ(fromStream.what, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MessageNotAMessage, testing::Values(
-	NotMessageCase{"empty", ""},
-	NotMessageCase{"magic alone", "PlkM"},
-	NotMessageCase{"text", "hostname=pop.example.org\nusername=anna\n"},
-	NotMessageCase{"zeros", std::string(64, '\0')},
-	NotMessageCase{"wrong magic", "PlkN" + flatten(rich_message()).substr(4)},
-	NotMessageCase{"other version",
-		FlatBytes().Bytes("PlkM").UInt32(2).UInt32(20).UInt32(0).UInt32(0).Raw()}));
+INSTANTIATE_TEST_SUITE_P(Table, MessageNotAMessage,
+	testing::Values(NotMessageCase{"empty", ""}, NotMessageCase{"magic alone", "PlkM"},
+		NotMessageCase{"text", "hostname=pop.example.org\nusername=anna\n"},
+		NotMessageCase{"zeros", std::string(64, '\0')},
+		NotMessageCase{"wrong magic", "PlkN" + flatten(rich_message()).substr(4)},
+		NotMessageCase{"other version",
+			FlatBytes().Bytes("PlkM").UInt32(2).UInt32(20).UInt32(0).UInt32(0).Raw()}));
 
 TEST(MessageDamage, EveryCutKeepsTheLeadingFieldsAndReportsIt)
 {
@@ -182,17 +181,32 @@ TEST_P(MessageHugeClaim, FailsWithoutBelievingIt)
 
 const uint32 kHuge = 0xFFFFFFF0u;
 
-INSTANTIATE_TEST_SUITE_P(Table, MessageHugeClaim, testing::Values(
-	HugeCase{"field count", FlatBytes().Header(20, 1, kHuge).Raw(), B_BAD_DATA, 0},
-	HugeCase{"total size", FlatBytes().Header(kHuge, 1, 1).Field(B_INT32_TYPE, "n", 1)
-		.Item(int32_bytes(5)).Raw(), B_BAD_DATA, 1},
-	HugeCase{"item count", FlatBytes().Header(0, 1, 1).Field(B_INT32_TYPE, "n", kHuge)
-		.Item(int32_bytes(5)).Item(int32_bytes(6)).Finished(), B_BAD_DATA, 2},
-	HugeCase{"item size", FlatBytes().Header(0, 1, 2).Field(B_INT32_TYPE, "n", 1)
-		.Item(int32_bytes(5)).Field(B_STRING_TYPE, "s", 1).UInt32(kHuge).Bytes("abc")
-		.Finished(), B_BAD_DATA, 1},
-	HugeCase{"name length", FlatBytes().Header(0, 1, 1).UInt32(B_INT32_TYPE).UInt32(kHuge)
-		.Bytes("name").Finished(), B_BAD_DATA, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, MessageHugeClaim,
+	testing::Values(HugeCase{"field count", FlatBytes().Header(20, 1, kHuge).Raw(), B_BAD_DATA, 0},
+		HugeCase{"total size",
+			FlatBytes().Header(kHuge, 1, 1).Field(B_INT32_TYPE, "n", 1).Item(int32_bytes(5)).Raw(),
+			B_BAD_DATA, 1},
+		HugeCase{"item count",
+			FlatBytes()
+				.Header(0, 1, 1)
+				.Field(B_INT32_TYPE, "n", kHuge)
+				.Item(int32_bytes(5))
+				.Item(int32_bytes(6))
+				.Finished(),
+			B_BAD_DATA, 2},
+		HugeCase{"item size",
+			FlatBytes()
+				.Header(0, 1, 2)
+				.Field(B_INT32_TYPE, "n", 1)
+				.Item(int32_bytes(5))
+				.Field(B_STRING_TYPE, "s", 1)
+				.UInt32(kHuge)
+				.Bytes("abc")
+				.Finished(),
+			B_BAD_DATA, 1},
+		HugeCase{"name length",
+			FlatBytes().Header(0, 1, 1).UInt32(B_INT32_TYPE).UInt32(kHuge).Bytes("name").Finished(),
+			B_BAD_DATA, 0}));
 
 TEST(MessageDamage, AStreamIsReadInBoundedPieces)
 {
@@ -207,8 +221,11 @@ TEST(MessageDamage, AStreamIsReadInBoundedPieces)
 		}
 		size_t largest = 0;
 	};
-	std::string bytes = FlatBytes().Header(kHuge, 1, 1).Field(B_STRING_TYPE, "s", 1)
-		.Item(std::string(200000, 'x')).Raw();
+	std::string bytes = FlatBytes()
+							.Header(kHuge, 1, 1)
+							.Field(B_STRING_TYPE, "s", 1)
+							.Item(std::string(200000, 'x'))
+							.Raw();
 	RecordingStream stream(bytes);
 	BMessage message;
 	EXPECT_EQ(message.Unflatten(&stream), B_BAD_DATA);
@@ -236,7 +253,9 @@ TEST_P(MessageBadContent, IsBadDataWithTheItemsBeforeIt)
 FlatBytes
 with_first_field(uint32 fieldCount)
 {
-	return FlatBytes().Header(0, 'test', fieldCount).Field(B_INT32_TYPE, "first", 1)
+	return FlatBytes()
+		.Header(0, 'test', fieldCount)
+		.Field(B_INT32_TYPE, "first", 1)
 		.Item(int32_bytes(1));
 }
 
@@ -250,22 +269,28 @@ nested_bytes(int depth)
 	return inner;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MessageBadContent, testing::Values(
-	BadContentCase{"int32 of 3 bytes",
-		with_first_field(2).Field(B_INT32_TYPE, "second", 1).Item("abc").Finished(), 1},
-	BadContentCase{"same name, other type",
-		with_first_field(2).Field(B_STRING_TYPE, "first", 1).Item("x").Finished(), 1},
-	BadContentCase{"NUL in a name",
-		with_first_field(2).Field(B_INT32_TYPE, std::string("a\0b", 3), 1)
-			.Item(int32_bytes(2)).Finished(), 1},
-	BadContentCase{"nested garbage",
-		with_first_field(2).Field(B_MESSAGE_TYPE, "m", 1).Item("garbage garbage garbage")
-			.Finished(), 1},
-	BadContentCase{"nested too deep",
-		with_first_field(2).Field(B_MESSAGE_TYPE, "m", 1).Item(nested_bytes(40)).Finished(), 1},
-	BadContentCase{"bytes no field accounts for",
-		with_first_field(1).Bytes("left over").Finished(), 1},
-	BadContentCase{"total size below the header",
-		FlatBytes().Header(12, 'test', 0).Raw(), 0}));
+INSTANTIATE_TEST_SUITE_P(Table, MessageBadContent,
+	testing::Values(BadContentCase{"int32 of 3 bytes",
+						with_first_field(2).Field(B_INT32_TYPE, "second", 1).Item("abc").Finished(),
+						1},
+		BadContentCase{"same name, other type",
+			with_first_field(2).Field(B_STRING_TYPE, "first", 1).Item("x").Finished(), 1},
+		BadContentCase{"NUL in a name",
+			with_first_field(2)
+				.Field(B_INT32_TYPE, std::string("a\0b", 3), 1)
+				.Item(int32_bytes(2))
+				.Finished(),
+			1},
+		BadContentCase{"nested garbage",
+			with_first_field(2)
+				.Field(B_MESSAGE_TYPE, "m", 1)
+				.Item("garbage garbage garbage")
+				.Finished(),
+			1},
+		BadContentCase{"nested too deep",
+			with_first_field(2).Field(B_MESSAGE_TYPE, "m", 1).Item(nested_bytes(40)).Finished(), 1},
+		BadContentCase{"bytes no field accounts for",
+			with_first_field(1).Bytes("left over").Finished(), 1},
+		BadContentCase{"total size below the header", FlatBytes().Header(12, 'test', 0).Raw(), 0}));
 
 }  // namespace

@@ -26,7 +26,7 @@ struct TypeCase {
 	std::function<status_t(BMessage&, const char*, int32, int which)> replace;
 };
 
-template<typename T, typename Add, typename Find, typename Replace, typename Equal>
+template <typename T, typename Add, typename Find, typename Replace, typename Equal>
 TypeCase
 make_case(const char* label, type_code type, T value0, T value1, T empty, Add add, Find find,
 	Replace replace, Equal equal)
@@ -38,7 +38,8 @@ make_case(const char* label, type_code type, T value0, T value1, T empty, Add ad
 			T result = values[1];
 			status_t status = find(m, name, index, &result);
 			*seen = equal(result, values[0]) ? kValue0
-				: equal(result, values[1]) ? kValue1 : kOther;
+				: equal(result, values[1])   ? kValue1
+											 : kOther;
 			*isEmpty = equal(result, empty);
 			return status;
 		},
@@ -47,7 +48,7 @@ make_case(const char* label, type_code type, T value0, T value1, T empty, Add ad
 		}};
 }
 
-template<typename T, typename Add, typename Find, typename Replace>
+template <typename T, typename Add, typename Find, typename Replace>
 TypeCase
 make_case(const char* label, type_code type, T value0, T value1, T empty, Add add, Find find,
 	Replace replace)
@@ -74,37 +75,45 @@ small_message(uint32 what, const char* text)
 int gPointee[2];
 
 const TypeCase kTypeCases[] = {
-	make_case("bool", B_BOOL_TYPE, false, true, false,
+	make_case(
+		"bool", B_BOOL_TYPE, false, true, false,
 		[](BMessage& m, const char* n, bool v) { return m.AddBool(n, v); },
 		[](const BMessage& m, const char* n, int32 i, bool* v) { return m.FindBool(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, bool v) { return m.ReplaceBool(n, i, v); }),
-	make_case("int8", B_INT8_TYPE, (int8)-5, (int8)100, (int8)0,
+	make_case(
+		"int8", B_INT8_TYPE, (int8)-5, (int8)100, (int8)0,
 		[](BMessage& m, const char* n, int8 v) { return m.AddInt8(n, v); },
 		[](const BMessage& m, const char* n, int32 i, int8* v) { return m.FindInt8(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, int8 v) { return m.ReplaceInt8(n, i, v); }),
-	make_case("int16", B_INT16_TYPE, (int16)-300, (int16)30000, (int16)0,
+	make_case(
+		"int16", B_INT16_TYPE, (int16)-300, (int16)30000, (int16)0,
 		[](BMessage& m, const char* n, int16 v) { return m.AddInt16(n, v); },
 		[](const BMessage& m, const char* n, int32 i, int16* v) { return m.FindInt16(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, int16 v) {
 			return m.ReplaceData(n, B_INT16_TYPE, i, &v, sizeof(v));
 		}),
-	make_case("int32", B_INT32_TYPE, (int32)INT32_MIN, (int32)123456, (int32)0,
+	make_case(
+		"int32", B_INT32_TYPE, (int32)INT32_MIN, (int32)123456, (int32)0,
 		[](BMessage& m, const char* n, int32 v) { return m.AddInt32(n, v); },
 		[](const BMessage& m, const char* n, int32 i, int32* v) { return m.FindInt32(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, int32 v) { return m.ReplaceInt32(n, i, v); }),
-	make_case("int64", B_INT64_TYPE, (int64)INT64_MAX, (int64)-1, (int64)0,
+	make_case(
+		"int64", B_INT64_TYPE, (int64)INT64_MAX, (int64)-1, (int64)0,
 		[](BMessage& m, const char* n, int64 v) { return m.AddInt64(n, v); },
 		[](const BMessage& m, const char* n, int32 i, int64* v) { return m.FindInt64(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, int64 v) { return m.ReplaceInt64(n, i, v); }),
-	make_case("float", B_FLOAT_TYPE, 1.5f, -1e30f, 0.0f,
+	make_case(
+		"float", B_FLOAT_TYPE, 1.5f, -1e30f, 0.0f,
 		[](BMessage& m, const char* n, float v) { return m.AddFloat(n, v); },
 		[](const BMessage& m, const char* n, int32 i, float* v) { return m.FindFloat(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, float v) { return m.ReplaceFloat(n, i, v); }),
-	make_case("double", B_DOUBLE_TYPE, M_PI, -1e300, 0.0,
+	make_case(
+		"double", B_DOUBLE_TYPE, M_PI, -1e300, 0.0,
 		[](BMessage& m, const char* n, double v) { return m.AddDouble(n, v); },
 		[](const BMessage& m, const char* n, int32 i, double* v) { return m.FindDouble(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, double v) { return m.ReplaceDouble(n, i, v); }),
-	make_case("string", B_STRING_TYPE, std::string("pop.example.org"), std::string(""),
+	make_case(
+		"string", B_STRING_TYPE, std::string("pop.example.org"), std::string(""),
 		std::string("<null>"),
 		[](BMessage& m, const char* n, const std::string& v) { return m.AddString(n, v.c_str()); },
 		[](const BMessage& m, const char* n, int32 i, std::string* v) {
@@ -116,33 +125,38 @@ const TypeCase kTypeCases[] = {
 		[](BMessage& m, const char* n, int32 i, const std::string& v) {
 			return m.ReplaceString(n, i, v.c_str());
 		}),
-	make_case("BString", B_STRING_TYPE, BString("a b c"), BString("x"), BString(),
+	make_case(
+		"BString", B_STRING_TYPE, BString("a b c"), BString("x"), BString(),
 		[](BMessage& m, const char* n, const BString& v) { return m.AddString(n, v); },
 		[](const BMessage& m, const char* n, int32 i, BString* v) { return m.FindString(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, const BString& v) {
 			return m.ReplaceString(n, i, v.String());
 		}),
-	make_case("pointer", B_POINTER_TYPE, (void*)&gPointee[0], (void*)&gPointee[1], (void*)NULL,
+	make_case(
+		"pointer", B_POINTER_TYPE, (void*)&gPointee[0], (void*)&gPointee[1], (void*)NULL,
 		[](BMessage& m, const char* n, void* v) { return m.AddPointer(n, v); },
 		[](const BMessage& m, const char* n, int32 i, void** v) { return m.FindPointer(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, void* v) { return m.ReplacePointer(n, i, v); }),
-	make_case("point", B_POINT_TYPE, BPoint(1, -2), BPoint(1e6, 0.5), BPoint(),
+	make_case(
+		"point", B_POINT_TYPE, BPoint(1, -2), BPoint(1e6, 0.5), BPoint(),
 		[](BMessage& m, const char* n, BPoint v) { return m.AddPoint(n, v); },
 		[](const BMessage& m, const char* n, int32 i, BPoint* v) { return m.FindPoint(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, BPoint v) { return m.ReplacePoint(n, i, v); }),
-	make_case("rect", B_RECT_TYPE, BRect(100, 100, 300, 480), BRect(0, 0, 1, 1), BRect(),
+	make_case(
+		"rect", B_RECT_TYPE, BRect(100, 100, 300, 480), BRect(0, 0, 1, 1), BRect(),
 		[](BMessage& m, const char* n, BRect v) { return m.AddRect(n, v); },
 		[](const BMessage& m, const char* n, int32 i, BRect* v) { return m.FindRect(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, BRect v) { return m.ReplaceRect(n, i, v); }),
-	make_case("ref", B_REF_TYPE, entry_ref("/tmp/alert.wav"), entry_ref("/no/such/file"),
-		entry_ref(),
+	make_case(
+		"ref", B_REF_TYPE, entry_ref("/tmp/alert.wav"), entry_ref("/no/such/file"), entry_ref(),
 		[](BMessage& m, const char* n, const entry_ref& v) { return m.AddRef(n, &v); },
 		[](const BMessage& m, const char* n, int32 i, entry_ref* v) { return m.FindRef(n, i, v); },
 		[](BMessage& m, const char* n, int32 i, const entry_ref& v) {
 			return m.ReplaceRef(n, i, &v);
 		}),
-	make_case("message", B_MESSAGE_TYPE, small_message('abcd', "inner"),
-		small_message('wxyz', ""), BMessage(),
+	make_case(
+		"message", B_MESSAGE_TYPE, small_message('abcd', "inner"), small_message('wxyz', ""),
+		BMessage(),
 		[](BMessage& m, const char* n, const BMessage& v) { return m.AddMessage(n, &v); },
 		[](const BMessage& m, const char* n, int32 i, BMessage* v) {
 			return m.FindMessage(n, i, v);
@@ -392,8 +406,8 @@ TEST(Message, PrintToStreamShowsFieldsAndValues)
 	message_test::rich_message().PrintToStream();
 	std::string out = testing::internal::GetCapturedStdout();
 	for (const char* part : {"BMessage('SvSr')", "pelk:length (LONG, 1): 2",
-			"hostname (CSTR, 2): \"pop.example.org\" \"\"", "BMessage('nest')", "\"deep\"",
-			"rect (RECT, 1): (1, 2, 3, 4)", "flag (BOOL, 1): true"}) {
+			 "hostname (CSTR, 2): \"pop.example.org\" \"\"", "BMessage('nest')", "\"deep\"",
+			 "rect (RECT, 1): (1, 2, 3, 4)", "flag (BOOL, 1): true"}) {
 		EXPECT_NE(out.find(part), std::string::npos) << part << " not in:\n" << out;
 	}
 }

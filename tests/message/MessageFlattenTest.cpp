@@ -36,8 +36,11 @@ TEST(MessageFlatten, RoundTripsThroughAStream)
 // flattening what was read gives the same bytes again.
 TEST(MessageFlatten, StringsEndingInNulBytesRoundTripUnchanged)
 {
-	std::string flat = message_test::FlatBytes().Header(0, 1, 1).Field(B_STRING_TYPE, "s", 1)
-		.Item(std::string("ab\0\0", 4)).Finished();
+	std::string flat = message_test::FlatBytes()
+						   .Header(0, 1, 1)
+						   .Field(B_STRING_TYPE, "s", 1)
+						   .Item(std::string("ab\0\0", 4))
+						   .Finished();
 	BMessage read;
 	ASSERT_EQ(read.Unflatten(flat.data(), (ssize_t)flat.size()), B_OK);
 	EXPECT_EQ(flatten(read), flat);

@@ -31,10 +31,7 @@ public:
 	{
 		return UInt32(type).UInt32((uint32)name.size()).Bytes(name).UInt32(count);
 	}
-	FlatBytes& Item(const std::string& bytes)
-	{
-		return UInt32((uint32)bytes.size()).Bytes(bytes);
-	}
+	FlatBytes& Item(const std::string& bytes) { return UInt32((uint32)bytes.size()).Bytes(bytes); }
 	// Writes the real total size into the header.
 	std::string Finished() const
 	{

@@ -52,9 +52,7 @@ const bigtime_t kWait = 20000000;  // microseconds: generous, never a timing ass
 // Private settings, home and runtime folders, no display.
 class AppEnvironment {
 public:
-	AppEnvironment()
-		:
-		fDir("pelk-app")
+	AppEnvironment() : fDir("pelk-app")
 	{
 		std::filesystem::create_directories(fDir / "config");
 		std::filesystem::create_directories(fDir / "home");
@@ -79,9 +77,7 @@ private:
 // Standard output goes to a file while this lives: the program's trace.
 class StdoutCapture {
 public:
-	explicit StdoutCapture(const std::filesystem::path& file)
-		:
-		fFile(file)
+	explicit StdoutCapture(const std::filesystem::path& file) : fFile(file)
 	{
 		fflush(stdout);
 		fSaved = dup(1);
@@ -127,15 +123,16 @@ struct Mailbox {
 	bool operator==(const Mailbox&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const Mailbox& box)
+inline std::ostream&
+operator<<(std::ostream& out, const Mailbox& box)
 {
-	return out << "{" << box.host << "|" << box.user << "|" << box.password << "|"
-		<< box.interval << "|" << box.sound << "|" << box.command << "}";
+	return out << "{" << box.host << "|" << box.user << "|" << box.password << "|" << box.interval
+			   << "|" << box.sound << "|" << box.command << "}";
 }
 
 // A settings message as the program writes it.
-inline BMessage settingsMessage(const std::vector<Mailbox>& mailboxes, int32 length,
-	uint32 what = 'SvSr')
+inline BMessage
+settingsMessage(const std::vector<Mailbox>& mailboxes, int32 length, uint32 what = 'SvSr')
 {
 	BMessage settings(what);
 	settings.AddInt32("pelk:length", length);
@@ -150,13 +147,15 @@ inline BMessage settingsMessage(const std::vector<Mailbox>& mailboxes, int32 len
 	return settings;
 }
 
-inline void writeFile(const std::filesystem::path& path, const std::string& bytes)
+inline void
+writeFile(const std::filesystem::path& path, const std::string& bytes)
 {
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out << bytes;
 }
 
-inline std::string readFile(const std::filesystem::path& path)
+inline std::string
+readFile(const std::filesystem::path& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	std::stringstream all;
@@ -164,21 +163,24 @@ inline std::string readFile(const std::filesystem::path& path)
 	return all.str();
 }
 
-inline std::string flattened(const BMessage& message)
+inline std::string
+flattened(const BMessage& message)
 {
 	std::string bytes(message.FlattenedSize(), '\0');
 	message.Flatten(bytes.data(), (ssize_t)bytes.size());
 	return bytes;
 }
 
-inline void writeSettings(const std::filesystem::path& path, const std::vector<Mailbox>& boxes,
-	int32 length, uint32 what = 'SvSr')
+inline void
+writeSettings(const std::filesystem::path& path, const std::vector<Mailbox>& boxes, int32 length,
+	uint32 what = 'SvSr')
 {
 	writeFile(path, flattened(settingsMessage(boxes, length, what)));
 }
 
 // The settings file as a message; B_OK when it unflattens whole.
-inline status_t readSettings(const std::filesystem::path& path, BMessage* settings)
+inline status_t
+readSettings(const std::filesystem::path& path, BMessage* settings)
 {
 	BFile file(path.c_str(), B_READ_ONLY);
 	if (file.InitCheck() != B_OK)
@@ -186,7 +188,8 @@ inline status_t readSettings(const std::filesystem::path& path, BMessage* settin
 	return settings->Unflatten(&file);
 }
 
-inline std::vector<std::string> fieldNames(const BMessage& message)
+inline std::vector<std::string>
+fieldNames(const BMessage& message)
 {
 	std::vector<std::string> names;
 	char* name = nullptr;
@@ -198,7 +201,8 @@ inline std::vector<std::string> fieldNames(const BMessage& message)
 }
 
 // Waits (polling) until done() or the limit; true when done.
-inline bool waitFor(const std::function<bool()>& done, bigtime_t limit = kWait)
+inline bool
+waitFor(const std::function<bool()>& done, bigtime_t limit = kWait)
 {
 	auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(limit);
 	while (!done()) {
@@ -219,12 +223,11 @@ struct AlertContent {
 class AppRunner {
 public:
 	AppRunner()
-		:
-		fThread([this] {
-			pelkApp app;
-			app.Run();
-			fFinished = true;
-		})
+		: fThread([this] {
+			  pelkApp app;
+			  app.Run();
+			  fFinished = true;
+		  })
 	{
 	}
 	~AppRunner()
@@ -266,17 +269,19 @@ public:
 	static BAlert* waitForAlert(bigtime_t limit = kWait)
 	{
 		BAlert* found = nullptr;
-		waitFor([&] {
-			HeadlessWindow* layer = HeadlessBackend::Get()->WaitForWindow(
-				[](HeadlessWindow* w) { return !w->IsPopup() && w->Title().empty(); }, 0);
-			if (layer == nullptr || be_app == nullptr)
-				return false;
-			for (int32 i = 0; BWindow* window = be_app->WindowAt(i); i++) {
-				if (showsOn(window, layer))
-					found = dynamic_cast<BAlert*>(window);
-			}
-			return found != nullptr;
-		}, limit);
+		waitFor(
+			[&] {
+				HeadlessWindow* layer = HeadlessBackend::Get()->WaitForWindow(
+					[](HeadlessWindow* w) { return !w->IsPopup() && w->Title().empty(); }, 0);
+				if (layer == nullptr || be_app == nullptr)
+					return false;
+				for (int32 i = 0; BWindow* window = be_app->WindowAt(i); i++) {
+					if (showsOn(window, layer))
+						found = dynamic_cast<BAlert*>(window);
+				}
+				return found != nullptr;
+			},
+			limit);
 		return found;
 	}
 
@@ -303,7 +308,8 @@ public:
 		layer->Key("\n");
 		waitFor([layer] {
 			return HeadlessBackend::Get()->WaitForWindow(
-				[layer](HeadlessWindow* w) { return w == layer; }, 0) == nullptr;
+					   [layer](HeadlessWindow* w) { return w == layer; }, 0)
+				== nullptr;
 		});
 	}
 
@@ -319,8 +325,7 @@ public:
 	}
 
 	// The records of the list, in order, read with the main window locked.
-	template <class Visit>
-	void withList(Visit visit)
+	template <class Visit> void withList(Visit visit)
 	{
 		pelkWindow* window = mainWindow();
 		ASSERT_NE(window, nullptr);

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-int main()
+int
+main()
 {
 	BMessage quit(B_QUIT_REQUESTED);
 	quit.AddInt32("pelk:length", 3);

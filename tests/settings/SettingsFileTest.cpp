@@ -18,13 +18,15 @@ namespace {
 
 const Mailbox kStored{"pop.example.com", "alice", "", 5, "/tmp/ding.wav", "echo hi"};
 
-std::filesystem::perms permissionsOf(const std::filesystem::path& path)
+std::filesystem::perms
+permissionsOf(const std::filesystem::path& path)
 {
 	return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
 }
 
 // The folder holds only these names.
-void expectFolderHolds(const std::filesystem::path& folder, std::vector<std::string> names)
+void
+expectFolderHolds(const std::filesystem::path& folder, std::vector<std::string> names)
 {
 	std::vector<std::string> found;
 	for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -35,7 +37,8 @@ void expectFolderHolds(const std::filesystem::path& folder, std::vector<std::str
 }
 
 // No alert came before the main window: the load alert blocks the start.
-void expectOnlyTheMainWindow()
+void
+expectOnlyTheMainWindow()
 {
 	EXPECT_EQ(be_app->CountWindows(), 1);
 	EXPECT_NE(dynamic_cast<pelkWindow*>(be_app->WindowAt(0)), nullptr);

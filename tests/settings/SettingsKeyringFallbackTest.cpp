@@ -17,7 +17,8 @@ const char* kSecret = "From-The-File-7";
 const char* kTyped = "Kept-Only-In-Memory-8";
 
 // Every file under the folder that holds the text.
-std::vector<std::string> filesHolding(const std::filesystem::path& folder, const std::string& text)
+std::vector<std::string>
+filesHolding(const std::filesystem::path& folder, const std::string& text)
 {
 	std::vector<std::string> found;
 	for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -60,9 +61,7 @@ TEST(SettingsKeyringFallback, UserIsToldOnceAndNoPasswordIsWrittenInTheClear)
 			return done();
 		}));
 	};
-	answerAlertsUntil([&] {
-		return HeadlessBackend::Get()->WaitForWindow("Pelk", 0) != nullptr;
-	});
+	answerAlertsUntil([&] { return HeadlessBackend::Get()->WaitForWindow("Pelk", 0) != nullptr; });
 	pelkWindow* window = app.mainWindow();
 	ASSERT_NE(window, nullptr);
 

@@ -43,7 +43,8 @@ pressAlertsUntil(const std::atomic<bool>& done)
 // The rows a main view builds from the file, as mailboxes. A damaged file
 // is set aside with an alert: it must hold the bytes, and it is removed
 // again here.
-std::vector<Mailbox> loadRows(const std::filesystem::path& file, const std::string& bytes)
+std::vector<Mailbox>
+loadRows(const std::filesystem::path& file, const std::string& bytes)
 {
 	writeFile(file, bytes);
 	std::atomic<bool> built{false};
@@ -65,9 +66,9 @@ std::vector<Mailbox> loadRows(const std::filesystem::path& file, const std::stri
 	std::vector<Mailbox> rows;
 	for (int32 i = 0; i < view->serverList->CountItems(); i++) {
 		pelkMailServer* server = static_cast<pelkMailServer*>(view->serverList->ItemAt(i));
-		rows.push_back({server->hostName.String(), server->userName.String(),
-			server->password.String(), server->interval, server->soundPath.String(),
-			server->commandLine.String()});
+		rows.push_back(
+			{server->hostName.String(), server->userName.String(), server->password.String(),
+				server->interval, server->soundPath.String(), server->commandLine.String()});
 	}
 	while (view->serverList->CountItems() > 0)
 		static_cast<pelkMailServer*>(view->serverList->RemoveItem((int32)0))->Release();
@@ -78,13 +79,15 @@ std::vector<Mailbox> loadRows(const std::filesystem::path& file, const std::stri
 using Security = std::pair<std::string, std::string>;  // security, certificate
 
 // Each row's security and pinned certificate, as the main view reads them.
-std::vector<Security> loadSecurity(const std::filesystem::path& file, const BMessage& settings)
+std::vector<Security>
+loadSecurity(const std::filesystem::path& file, const BMessage& settings)
 {
 	writeFile(file, flattened(settings));
 	pelkTopView* view = new pelkTopView(BRect(0, 0, 200, 380), "mainView");
 	std::vector<Security> rows;
 	while (view->serverList->CountItems() > 0) {
-		pelkMailServer* server = static_cast<pelkMailServer*>(view->serverList->RemoveItem((int32)0));
+		pelkMailServer* server =
+			static_cast<pelkMailServer*>(view->serverList->RemoveItem((int32)0));
 		rows.emplace_back(server->security.String(), server->certificate.String());
 		server->Release();
 	}
@@ -96,19 +99,17 @@ const std::string kPin = "00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00
 
 struct SecurityCase {
 	const char* name;
-	std::vector<std::string> security;  // the "security" items; none: no array
+	std::vector<std::string> security;     // the "security" items; none: no array
 	std::vector<std::string> certificate;  // the "certificate" items; none: no array
-	std::vector<Security> expected;  // the three rows
+	std::vector<Security> expected;        // the three rows
 };
 
 const SecurityCase kSecurityCases[] = {
 	{"file from before: in the clear", {}, {}, {{"none", ""}, {"none", ""}, {"none", ""}}},
 	{"each mode as stored", {"starttls", "none", "tls"}, {kPin, "", kPin},
 		{{"starttls", kPin}, {"none", ""}, {"tls", kPin}}},
-	{"missing items are TLS", {"none"}, {kPin},
-		{{"none", kPin}, {"tls", ""}, {"tls", ""}}},
-	{"unknown items are TLS", {"TLS", "ssl", ""}, {},
-		{{"tls", ""}, {"tls", ""}, {"tls", ""}}},
+	{"missing items are TLS", {"none"}, {kPin}, {{"none", kPin}, {"tls", ""}, {"tls", ""}}},
+	{"unknown items are TLS", {"TLS", "ssl", ""}, {}, {{"tls", ""}, {"tls", ""}, {"tls", ""}}},
 	{"malformed pins are empty", {"tls", "tls", "tls"},
 		{"00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF0123ABCD", kPin.substr(1),
 			kPin + "0"},
@@ -156,7 +157,8 @@ TEST(SettingsReader, TruncatedFilesKeepWhatWasReadWhole)
 		for (size_t i = 0; i < rows.size(); i++) {
 			const Mailbox& got = rows[i];
 			const Mailbox& stored = kStored[i];
-			for (auto [value, expected] : {std::pair{got.host, stored.host}, {got.user, stored.user},
+			for (auto [value, expected] :
+				{std::pair{got.host, stored.host}, {got.user, stored.user},
 					{got.sound, stored.sound}, {got.command, stored.command}}) {
 				EXPECT_TRUE(value == expected || value.empty()) << value;
 				items += !value.empty();

@@ -15,16 +15,19 @@ namespace {
 const char* kSchema = "application.x-vnd.QRV-Pelk";
 
 // The keyring's password for the login, or "<none>".
-std::string keyringPassword(const std::string& host, const std::string& user)
+std::string
+keyringPassword(const std::string& host, const std::string& user)
 {
-	CommandResult found = runCommand({"secret-tool", "lookup", "xdg:schema", kSchema, "host",
-		host, "user", user});
+	CommandResult found =
+		runCommand({"secret-tool", "lookup", "xdg:schema", kSchema, "host", host, "user", user});
 	return found.status == 0 ? found.output : "<none>";
 }
 
-size_t keyringItems()
+size_t
+keyringItems()
 {
-	std::string items = runCommand({"secret-tool", "search", "--all", "xdg:schema", kSchema}).output;
+	std::string items =
+		runCommand({"secret-tool", "search", "--all", "xdg:schema", kSchema}).output;
 	size_t count = 0;
 	for (size_t at = items.find("\n["); at != std::string::npos; at = items.find("\n[", at + 1))
 		count++;
@@ -34,7 +37,8 @@ size_t keyringItems()
 // Every row's "security" is the one given (not checked when NULL) and its
 // "certificate" empty: no pin comes from nowhere. "protocol" holds each
 // row's code, 'POP3' where protocols does not say otherwise.
-void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
+void
+expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 	const char* security = "none", std::vector<int32> protocols = {})
 {
 	protocols.resize(rows.size(), 'POP3');
@@ -46,10 +50,11 @@ void expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& 
 		EXPECT_EQ(fieldNames(saved), std::vector<std::string>{"pelk:length"});
 		return;
 	}
-	EXPECT_EQ(fieldNames(saved), (std::vector<std::string>{"pelk:length", "hostname", "username",
-		"password", "frequency", "audio_file", "command", "security", "certificate", "protocol"}));
+	EXPECT_EQ(fieldNames(saved),
+		(std::vector<std::string>{"pelk:length", "hostname", "username", "password", "frequency",
+			"audio_file", "command", "security", "certificate", "protocol"}));
 	for (const char* field : {"hostname", "username", "password", "frequency", "audio_file",
-			"command", "security", "certificate", "protocol"}) {
+			 "command", "security", "certificate", "protocol"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
@@ -88,7 +93,8 @@ const Mailbox kShell{"  spaced host  ", "user name", "", 61, "/path with spaces/
 const Mailbox kUtf8{"пошта.example.рф", "Jürgen", "", 1, "/home/jürgen/♪.ogg",
 	"notify-send \"Neue Post ✉\""};
 
-std::vector<Mailbox> withEmptyRows(std::vector<Mailbox> rows, int count)
+std::vector<Mailbox>
+withEmptyRows(std::vector<Mailbox> rows, int count)
 {
 	rows.insert(rows.end(), count, kEmpty);
 	return rows;
@@ -223,9 +229,11 @@ TEST(SettingsPasswords, SameHostAndUserShareOneEntry)
 	AppRunner app;
 	ASSERT_NE(app.mainWindow(), nullptr);
 	app.quit();
-	expectSaved(env.settingsFile(), {{"pop.example.com", "dave", "", 1, "", "first"},
-		{"pop.example.com", "dave", "", 9, "", "second"}, {"pop.example.com", "erin", "", 1, "", ""},
-		{"pop.example.com", "dave", "", 3, "", "third"}});
+	expectSaved(env.settingsFile(),
+		{{"pop.example.com", "dave", "", 1, "", "first"},
+			{"pop.example.com", "dave", "", 9, "", "second"},
+			{"pop.example.com", "erin", "", 1, "", ""},
+			{"pop.example.com", "dave", "", 3, "", "third"}});
 	EXPECT_EQ(keyringItems(), 2u);
 	EXPECT_EQ(keyringPassword("pop.example.com", "dave"), "same");
 	EXPECT_EQ(keyringPassword("pop.example.com", "erin"), "other");
@@ -299,8 +307,8 @@ TEST(SettingsSecurity, ComeBackAndAreSavedForEveryRow)
 	for (const std::string& certificate : {std::string(), pin, std::string(), otherPin})
 		stored.AddString("certificate", certificate.c_str());
 	writeFile(env.settingsFile(), flattened(stored));
-	const std::vector<std::pair<std::string, std::string>> expected = {
-		{"starttls", ""}, {"none", pin}, {"tls", ""}, {"tls", otherPin}};
+	const std::vector<std::pair<std::string, std::string>> expected = {{"starttls", ""},
+		{"none", pin}, {"tls", ""}, {"tls", otherPin}};
 
 	AppRunner app;
 	ASSERT_NE(app.mainWindow(), nullptr);

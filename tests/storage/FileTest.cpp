@@ -36,12 +36,23 @@ TEST(StatusForErrno, MapsEachCauseToItsCode)
 		int error;
 		status_t status;
 	} cases[] = {
-		{0, B_OK}, {ENOENT, B_ENTRY_NOT_FOUND}, {EACCES, B_PERMISSION_DENIED},
-		{EPERM, B_PERMISSION_DENIED}, {EISDIR, B_IS_A_DIRECTORY}, {ENOTDIR, B_NOT_A_DIRECTORY},
-		{EEXIST, B_FILE_EXISTS}, {ENOSPC, B_DEVICE_FULL}, {EROFS, B_READ_ONLY_DEVICE},
-		{ENAMETOOLONG, B_NAME_TOO_LONG}, {ELOOP, B_LINK_LIMIT}, {EMFILE, B_NO_MORE_FDS},
-		{ENFILE, B_NO_MORE_FDS}, {ENOMEM, B_NO_MEMORY}, {EIO, B_IO_ERROR},
-		{EINVAL, B_ERROR}, {EXDEV, B_ERROR},
+		{0, B_OK},
+		{ENOENT, B_ENTRY_NOT_FOUND},
+		{EACCES, B_PERMISSION_DENIED},
+		{EPERM, B_PERMISSION_DENIED},
+		{EISDIR, B_IS_A_DIRECTORY},
+		{ENOTDIR, B_NOT_A_DIRECTORY},
+		{EEXIST, B_FILE_EXISTS},
+		{ENOSPC, B_DEVICE_FULL},
+		{EROFS, B_READ_ONLY_DEVICE},
+		{ENAMETOOLONG, B_NAME_TOO_LONG},
+		{ELOOP, B_LINK_LIMIT},
+		{EMFILE, B_NO_MORE_FDS},
+		{ENFILE, B_NO_MORE_FDS},
+		{ENOMEM, B_NO_MEMORY},
+		{EIO, B_IO_ERROR},
+		{EINVAL, B_ERROR},
+		{EXDEV, B_ERROR},
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(status_for_errno(c.error), c.status) << strerrorname_np(c.error);
@@ -77,20 +88,20 @@ TEST_P(FileOpenFailure, ReportsTheCause)
 	EXPECT_EQ(file.Read(&byte, 1), B_FILE_ERROR);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileOpenFailure, testing::Values(
-	OpenCase{"missing file", "missing", B_READ_ONLY, B_ENTRY_NOT_FOUND},
-	OpenCase{"missing parent folder", "no-folder/file", B_READ_WRITE | B_CREATE_FILE,
-		B_ENTRY_NOT_FOUND},
-	OpenCase{"a folder, read-only", "folder", B_READ_ONLY, B_IS_A_DIRECTORY},
-	OpenCase{"a folder, read-write", "folder", B_READ_WRITE, B_IS_A_DIRECTORY},
-	OpenCase{"a folder, to create", "folder", B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE,
-		B_IS_A_DIRECTORY},
-	OpenCase{"through a file", "file/inner", B_READ_ONLY, B_NOT_A_DIRECTORY},
-	OpenCase{"name too long", std::string(300, 'n'), B_READ_WRITE | B_CREATE_FILE,
-		B_NAME_TOO_LONG},
-	OpenCase{"exclusive on an existing file", "file",
-		B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_FILE_EXISTS},
-	OpenCase{"a link loop", "loop-a", B_READ_ONLY, B_LINK_LIMIT}));
+INSTANTIATE_TEST_SUITE_P(Table, FileOpenFailure,
+	testing::Values(OpenCase{"missing file", "missing", B_READ_ONLY, B_ENTRY_NOT_FOUND},
+		OpenCase{"missing parent folder", "no-folder/file", B_READ_WRITE | B_CREATE_FILE,
+			B_ENTRY_NOT_FOUND},
+		OpenCase{"a folder, read-only", "folder", B_READ_ONLY, B_IS_A_DIRECTORY},
+		OpenCase{"a folder, read-write", "folder", B_READ_WRITE, B_IS_A_DIRECTORY},
+		OpenCase{"a folder, to create", "folder", B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE,
+			B_IS_A_DIRECTORY},
+		OpenCase{"through a file", "file/inner", B_READ_ONLY, B_NOT_A_DIRECTORY},
+		OpenCase{"name too long", std::string(300, 'n'), B_READ_WRITE | B_CREATE_FILE,
+			B_NAME_TOO_LONG},
+		OpenCase{"exclusive on an existing file", "file",
+			B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_FILE_EXISTS},
+		OpenCase{"a link loop", "loop-a", B_READ_ONLY, B_LINK_LIMIT}));
 
 // Runs check as the unprivileged user "nobody" in a child process (the tests
 // may run as root, whom no permission stops); true when it returned true.
@@ -117,10 +128,12 @@ TEST(File, NoPermissionIsPermissionDenied)
 	chmod(path.c_str(), 0600);
 	if (getuid() != 0)
 		chmod(path.c_str(), 0);
-	EXPECT_TRUE(as_nobody([](const char* p) {
-		return BFile(p, B_READ_ONLY).InitCheck() == B_PERMISSION_DENIED
-			&& BFile(p, B_READ_WRITE | B_ERASE_FILE).InitCheck() == B_PERMISSION_DENIED;
-	}, path.c_str()));
+	EXPECT_TRUE(as_nobody(
+		[](const char* p) {
+			return BFile(p, B_READ_ONLY).InitCheck() == B_PERMISSION_DENIED
+				&& BFile(p, B_READ_WRITE | B_ERASE_FILE).InitCheck() == B_PERMISSION_DENIED;
+		},
+		path.c_str()));
 	EXPECT_EQ(read_file(path), "secret");
 }
 

@@ -56,7 +56,7 @@ struct SettingsCase {
 };
 
 class SettingsFolder : public FindDirectoryTest,
-	public testing::WithParamInterface<SettingsCase> {};
+					   public testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(SettingsFolder, FollowsXdgConfigHomeWhenAbsolute)
 {
@@ -72,11 +72,10 @@ TEST_P(SettingsFolder, FollowsXdgConfigHomeWhenAbsolute)
 	EXPECT_EQ(std::string(path.Path()), fHome.str() + c.expectedUnderHome) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsFolder, testing::Values(
-	SettingsCase{"unset", NULL, "/.config"},
-	SettingsCase{"empty", "", "/.config"},
-	SettingsCase{"relative", "relative/config", "/.config"},
-	SettingsCase{"absolute", "@/elsewhere/conf", "/elsewhere/conf"}));
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFolder,
+	testing::Values(SettingsCase{"unset", NULL, "/.config"}, SettingsCase{"empty", "", "/.config"},
+		SettingsCase{"relative", "relative/config", "/.config"},
+		SettingsCase{"absolute", "@/elsewhere/conf", "/elsewhere/conf"}));
 
 TEST_F(FindDirectoryTest, CreateMakesOwnerOnlyFolders)
 {

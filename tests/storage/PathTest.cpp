@@ -32,15 +32,13 @@ TEST_P(PathNormalise, GivesAnAbsoluteCleanPath)
 	EXPECT_STREQ(path.Leaf(), c.expectedLeaf);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PathNormalise, testing::Values(
-	PathCase{"/a/b/c", NULL, "/a/b/c", "c"},
-	PathCase{"/a/./b//c/", NULL, "/a/b/c", "c"},
-	PathCase{"/a/b/../c", NULL, "/a/c", "c"},
-	PathCase{"/../..", NULL, "/", ""},
-	PathCase{"/", NULL, "/", ""},
-	PathCase{"/home/user", "Pelk.conf", "/home/user/Pelk.conf", "Pelk.conf"},
-	PathCase{"/home/user/", "sub/../x", "/home/user/x", "x"},
-	PathCase{"relative/name", NULL, "relative/name", "name"}));
+INSTANTIATE_TEST_SUITE_P(Table, PathNormalise,
+	testing::Values(PathCase{"/a/b/c", NULL, "/a/b/c", "c"},
+		PathCase{"/a/./b//c/", NULL, "/a/b/c", "c"}, PathCase{"/a/b/../c", NULL, "/a/c", "c"},
+		PathCase{"/../..", NULL, "/", ""}, PathCase{"/", NULL, "/", ""},
+		PathCase{"/home/user", "Pelk.conf", "/home/user/Pelk.conf", "Pelk.conf"},
+		PathCase{"/home/user/", "sub/../x", "/home/user/x", "x"},
+		PathCase{"relative/name", NULL, "relative/name", "name"}));
 
 TEST(Path, RefusesBadArguments)
 {

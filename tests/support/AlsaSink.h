@@ -49,8 +49,8 @@ public:
 		std::ofstream file(config);
 		if (mode == Mode::Files)
 			file << "pcm.!default {\n  type file\n  slave { pcm { type null } }\n"
-				<< "  file \"" << Captured().string() << "/out-%r-%c-%b.raw\"\n"
-				<< "  format \"raw\"\n  truncate false\n}\n";
+				 << "  file \"" << Captured().string() << "/out-%r-%c-%b.raw\"\n"
+				 << "  format \"raw\"\n  truncate false\n}\n";
 		std::filesystem::create_directory(Captured());
 		if (const char* old = std::getenv("ALSA_CONFIG_PATH"))
 			fOldConfig = old;
@@ -78,13 +78,13 @@ public:
 		for (const auto& entry : std::filesystem::directory_iterator(Captured())) {
 			Capture capture{entry.path(), 0, 0, 0};
 			if (std::sscanf(entry.path().filename().c_str(), "out-%d-%d-%d.raw", &capture.rate,
-					&capture.channels, &capture.bits) == 3)
+					&capture.channels, &capture.bits)
+				== 3)
 				found.push_back(capture);
 		}
 		// "x.raw" sorts before "x.raw.0001"; group files by format first.
-		std::sort(found.begin(), found.end(), [](const Capture& a, const Capture& b) {
-			return a.path.string() < b.path.string();
-		});
+		std::sort(found.begin(), found.end(),
+			[](const Capture& a, const Capture& b) { return a.path.string() < b.path.string(); });
 		return found;
 	}
 
@@ -101,8 +101,9 @@ public:
 		int frequency = 880) const
 	{
 		std::string path = (fDir / name).string();
-		runChecked({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16",
-			path, "synth", std::to_string(seconds), "sine", std::to_string(frequency), "vol", "0.5"});
+		runChecked({"sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b",
+			"16", path, "synth", std::to_string(seconds), "sine", std::to_string(frequency), "vol",
+			"0.5"});
 		return path;
 	}
 

@@ -27,7 +27,8 @@ struct CommandResult {
 
 // tests/fixtures/NAME in the source tree (PELK_SOURCE_DIR, set by pelk_test,
 // or the folder beside this header).
-inline std::string fixturePath(const std::string& name)
+inline std::string
+fixturePath(const std::string& name)
 {
 	const char* source = std::getenv("PELK_SOURCE_DIR");
 	std::filesystem::path root = source && *source
@@ -36,7 +37,8 @@ inline std::string fixturePath(const std::string& name)
 	return (root / "fixtures" / name).string();
 }
 
-inline int exitStatus(int waitStatus)
+inline int
+exitStatus(int waitStatus)
 {
 	if (WIFEXITED(waitStatus))
 		return WEXITSTATUS(waitStatus);
@@ -45,7 +47,8 @@ inline int exitStatus(int waitStatus)
 
 namespace detail {
 
-inline std::vector<char*> argvOf(const std::vector<std::string>& args)
+inline std::vector<char*>
+argvOf(const std::vector<std::string>& args)
 {
 	std::vector<char*> argv;
 	for (const std::string& arg : args)
@@ -54,7 +57,8 @@ inline std::vector<char*> argvOf(const std::vector<std::string>& args)
 	return argv;
 }
 
-inline void check(int error, const char* what)
+inline void
+check(int error, const char* what)
 {
 	if (error != 0)
 		throw std::runtime_error(std::string(what) + ": " + std::strerror(error));
@@ -64,7 +68,8 @@ inline void check(int error, const char* what)
 
 // Starts ARGS (searched on PATH) with standard input from /dev/null and the
 // test's own environment. The caller reaps it with waitCommand().
-inline pid_t spawnCommand(const std::vector<std::string>& args)
+inline pid_t
+spawnCommand(const std::vector<std::string>& args)
 {
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
@@ -77,7 +82,8 @@ inline pid_t spawnCommand(const std::vector<std::string>& args)
 	return pid;
 }
 
-inline int waitCommand(pid_t pid)
+inline int
+waitCommand(pid_t pid)
 {
 	int status = 0;
 	while (waitpid(pid, &status, 0) < 0)
@@ -88,7 +94,8 @@ inline int waitCommand(pid_t pid)
 
 // Runs ARGS to the end, feeding INPUT (small: one pipe's worth) on standard
 // input; standard error passes through to the test's output.
-inline CommandResult runCommand(const std::vector<std::string>& args, const std::string& input = {})
+inline CommandResult
+runCommand(const std::vector<std::string>& args, const std::string& input = {})
 {
 	int in[2], out[2];
 	if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
@@ -105,7 +112,8 @@ inline CommandResult runCommand(const std::vector<std::string>& args, const std:
 	close(out[1]);
 	if (error == 0 && !input.empty()) {
 		// The child may exit without reading; that is its answer, not ours.
-		struct sigaction ignore {}, old {};
+		struct sigaction ignore {
+		}, old{};
 		ignore.sa_handler = SIG_IGN;
 		sigaction(SIGPIPE, &ignore, &old);
 		[[maybe_unused]] ssize_t written = write(in[1], input.data(), input.size());
@@ -127,14 +135,16 @@ inline CommandResult runCommand(const std::vector<std::string>& args, const std:
 }
 
 // Runs ARGS and throws, with the command line, unless it exits with 0.
-inline std::string runChecked(const std::vector<std::string>& args, const std::string& input = {})
+inline std::string
+runChecked(const std::vector<std::string>& args, const std::string& input = {})
 {
 	CommandResult result = runCommand(args, input);
 	if (result.status != 0) {
 		std::string line;
 		for (const std::string& arg : args)
 			line += (line.empty() ? "" : " ") + arg;
-		throw std::runtime_error("'" + line + "' failed with status " + std::to_string(result.status));
+		throw std::runtime_error(
+			"'" + line + "' failed with status " + std::to_string(result.status));
 	}
 	return result.output;
 }

@@ -57,7 +57,10 @@ public:
 	}
 
 	// Gives WINDOW the input focus (no window manager runs to do it).
-	static void focus(const std::string& window) { runChecked({"xdotool", "windowfocus", "--sync", window}); }
+	static void focus(const std::string& window)
+	{
+		runChecked({"xdotool", "windowfocus", "--sync", window});
+	}
 
 	static void click(int x, int y, int button = 1)
 	{
@@ -66,14 +69,21 @@ public:
 	}
 
 	// Presses a key combination in xdotool's words: "Return", "Tab", "ctrl+c".
-	static void key(const std::string& keys) { runChecked({"xdotool", "key", "--clearmodifiers", keys}); }
+	static void key(const std::string& keys)
+	{
+		runChecked({"xdotool", "key", "--clearmodifiers", keys});
+	}
 
-	static void type(const std::string& text) { runChecked({"xdotool", "type", "--delay", "1", text}); }
+	static void type(const std::string& text)
+	{
+		runChecked({"xdotool", "type", "--delay", "1", text});
+	}
 
 	static Geometry geometry(const std::string& window)
 	{
 		std::string shell = runChecked({"xdotool", "getwindowgeometry", "--shell", window});
-		Geometry geometry{Field(shell, "X"), Field(shell, "Y"), Field(shell, "WIDTH"), Field(shell, "HEIGHT")};
+		Geometry geometry{Field(shell, "X"), Field(shell, "Y"), Field(shell, "WIDTH"),
+			Field(shell, "HEIGHT")};
 		return geometry;
 	}
 
@@ -86,9 +96,9 @@ public:
 	// The colour of pixel (X, Y) of an image file.
 	static Color pixel(const std::string& path, int x, int y)
 	{
-		std::string text = runChecked({"/usr/bin/convert", path + "[1x1+" + std::to_string(x) + "+"
-			+ std::to_string(y) + "]", "-depth", "8", "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]",
-			"info:"});
+		std::string text = runChecked({"/usr/bin/convert",
+			path + "[1x1+" + std::to_string(x) + "+" + std::to_string(y) + "]", "-depth", "8",
+			"-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"});
 		Color color{};
 		if (std::sscanf(text.c_str(), "%d,%d,%d", &color.red, &color.green, &color.blue) != 3)
 			throw std::runtime_error("cannot read pixel of " + path + ": " + text);
@@ -107,8 +117,9 @@ public:
 	static long differingPixels(const std::string& a, const std::string& b, int fuzz = 10)
 	{
 		// compare prints the count on standard error and exits 1 when they differ.
-		CommandResult result = runCommand({"sh", "-c", "compare -metric AE -fuzz \"$3%\" \"$1\" \"$2\" null: 2>&1", "sh",
-			a, b, std::to_string(fuzz)});
+		CommandResult result =
+			runCommand({"sh", "-c", "compare -metric AE -fuzz \"$3%\" \"$1\" \"$2\" null: 2>&1",
+				"sh", a, b, std::to_string(fuzz)});
 		if (result.status > 1)
 			throw std::runtime_error("cannot compare " + a + " and " + b + ": " + result.output);
 		return std::atol(result.output.c_str());

@@ -40,17 +40,20 @@
 #include <vector>
 
 // Skips the test when Dovecot is not installed (./test installs it).
-#define PELK_REQUIRE_DOVECOT() \
-	do { \
-		if (!pelk::test::DovecotServer::installed()) \
-			GTEST_SKIP() << "Dovecot is not installed (apt-get install dovecot-core dovecot-pop3d)"; \
+#define PELK_REQUIRE_DOVECOT()                                                                     \
+	do {                                                                                           \
+		if (!pelk::test::DovecotServer::installed())                                               \
+			GTEST_SKIP()                                                                           \
+				<< "Dovecot is not installed (apt-get install dovecot-core dovecot-pop3d)";        \
 	} while (false)
 
 // Skips the test when Dovecot's IMAP server is not installed.
-#define PELK_REQUIRE_DOVECOT_IMAP() \
-	do { \
-		if (!pelk::test::DovecotServer::installed() || !pelk::test::DovecotServer::imapInstalled()) \
-			GTEST_SKIP() << "Dovecot's IMAP server is not installed (apt-get install dovecot-imapd)"; \
+#define PELK_REQUIRE_DOVECOT_IMAP()                                                                \
+	do {                                                                                           \
+		if (!pelk::test::DovecotServer::installed()                                                \
+			|| !pelk::test::DovecotServer::imapInstalled())                                        \
+			GTEST_SKIP()                                                                           \
+				<< "Dovecot's IMAP server is not installed (apt-get install dovecot-imapd)";       \
 	} while (false)
 
 namespace pelk::test {
@@ -108,8 +111,10 @@ public:
 		fPid = -1;
 		// Its login processes hold the listening sockets a moment longer; a
 		// start before they let go would hand connections to the old ones.
-		for (int tries = 0; tries < 500 && (Listening(fPort) || Listening(kImapPort)
-			|| Listening(kPop3sPort) || Listening(kImapsPort)); tries++)
+		for (int tries = 0; tries < 500
+			 && (Listening(fPort) || Listening(kImapPort) || Listening(kPop3sPort)
+				 || Listening(kImapsPort));
+			 tries++)
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 
@@ -144,7 +149,8 @@ public:
 	}
 
 	// The unique ids the server gives USER's messages, in numbering order.
-	std::vector<std::string> uidl(const std::string& user = "test", const std::string& password = "secret") const
+	std::vector<std::string> uidl(const std::string& user = "test",
+		const std::string& password = "secret") const
 	{
 		LineClient client(address(), fPort);
 		Expect(client.readLine(), "greeting");
@@ -159,7 +165,8 @@ public:
 	}
 
 	// What an IMAP check of USER should find: "UIDVALIDITY.UID" per message.
-	std::vector<std::string> imapIds(const std::string& user = "test", const std::string& password = "secret") const
+	std::vector<std::string> imapIds(const std::string& user = "test",
+		const std::string& password = "secret") const
 	{
 		LineClient client(address(), kImapPort);
 		client.readLine();
@@ -186,7 +193,8 @@ public:
 	{
 		std::vector<std::string> names;
 		for (const char* folder : {"new", "cur"})
-			for (const auto& entry : std::filesystem::directory_iterator(fDir / "mail" / user / folder))
+			for (const auto& entry :
+				std::filesystem::directory_iterator(fDir / "mail" / user / folder))
 				names.push_back(std::string(folder) + "/" + entry.path().filename().string());
 		std::sort(names.begin(), names.end());
 		return names;
@@ -213,16 +221,18 @@ private:
 		if (fPid > 0)
 			return;
 		if (geteuid() != 0)
-			throw std::runtime_error("DovecotServer needs root: Dovecot serves the test mailboxes as nobody");
+			throw std::runtime_error(
+				"DovecotServer needs root: Dovecot serves the test mailboxes as nobody");
 		// The server dies with this thread even when the test crashes.
-		fPid = spawnCommand({"setpriv", "--pdeathsig", "KILL", "--", fixturePath("dovecot.sh"), "serve", dir(),
-			fIPv6 ? address() + ", ::1" : address(), std::to_string(fPort)});
-		for (int tries = 0; !Listening(fPort) || (imapInstalled() && !Listening(kImapPort)); tries++) {
+		fPid = spawnCommand({"setpriv", "--pdeathsig", "KILL", "--", fixturePath("dovecot.sh"),
+			"serve", dir(), fIPv6 ? address() + ", ::1" : address(), std::to_string(fPort)});
+		for (int tries = 0; !Listening(fPort) || (imapInstalled() && !Listening(kImapPort));
+			 tries++) {
 			int status = 0;
 			if (waitpid(fPid, &status, WNOHANG) == fPid) {
 				fPid = -1;
-				throw std::runtime_error("Dovecot ended at start (status " + std::to_string(exitStatus(status))
-					+ "); its log:\n" + log());
+				throw std::runtime_error("Dovecot ended at start (status "
+					+ std::to_string(exitStatus(status)) + "); its log:\n" + log());
 			}
 			if (tries == 1000) {
 				stop();

@@ -1,8 +1,8 @@
 // TLS for a test's Dovecot, set up as servers are today: ssl = required,
 // plaintext login refused, POP3 on the server's port (STARTTLS) and POP3S
-// on 995; IMAP on 143 (STARTTLS) and IMAPS on 993 where IMAP is installed. The certificates are made per run by tests/fixtures/tls-certs.sh
-// from one test CA per process, which this trusts through SSL_CERT_FILE
-// (a process keeps the CA it first trusted).
+// on 995; IMAP on 143 (STARTTLS) and IMAPS on 993 where IMAP is installed. The certificates are
+// made per run by tests/fixtures/tls-certs.sh from one test CA per process, which this trusts
+// through SSL_CERT_FILE (a process keeps the CA it first trusted).
 //
 //   pelk::test::DovecotServer dovecot;
 //   dovecot.start();
@@ -103,7 +103,8 @@ private:
 				return;
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		}
-		throw std::runtime_error("Dovecot does not listen on " + fDovecot.address() + ":" + std::to_string(port));
+		throw std::runtime_error(
+			"Dovecot does not listen on " + fDovecot.address() + ":" + std::to_string(port));
 	}
 
 	DovecotServer& fDovecot;

@@ -62,9 +62,8 @@ private:
 class RecordingWindow : public BWindow {
 public:
 	RecordingWindow(BRect frame, const char* title, uint32 kept = 0)
-		:
-		BWindow(frame, title, B_TITLED_WINDOW, B_NOT_ZOOMABLE),
-		fKept(kept)
+		: BWindow(frame, title, B_TITLED_WINDOW, B_NOT_ZOOMABLE),
+		  fKept(kept)
 	{
 	}
 
@@ -95,7 +94,8 @@ private:
 
 // Pixels darker than a grey level (mid grey by default) in a rectangle of
 // the window.
-inline int darkPixels(HeadlessWindow* layer, BRect area, int below = 128)
+inline int
+darkPixels(HeadlessWindow* layer, BRect area, int below = 128)
 {
 	int count = 0;
 	for (int y = (int)area.top; y <= (int)area.bottom; y++) {
@@ -108,7 +108,8 @@ inline int darkPixels(HeadlessWindow* layer, BRect area, int below = 128)
 	return count;
 }
 
-inline void expectColor(rgb_color got, rgb_color want, int tolerance = 8)
+inline void
+expectColor(rgb_color got, rgb_color want, int tolerance = 8)
 {
 	EXPECT_NEAR(got.red, want.red, tolerance);
 	EXPECT_NEAR(got.green, want.green, tolerance);

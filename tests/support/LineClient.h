@@ -20,8 +20,7 @@ class LineClient {
 public:
 	LineClient(const std::string& address, int port,
 		std::chrono::milliseconds timeout = std::chrono::seconds(10))
-		:
-		fTimeout(timeout)
+		: fTimeout(timeout)
 	{
 		sockaddr_in peer{};
 		peer.sin_family = AF_INET;

@@ -66,7 +66,11 @@ public:
 	public:
 		virtual ~Transport() = default;
 		// A new connection on CLIENT; false when it cannot be used.
-		virtual bool begin(int client) { fClient = client; return true; }
+		virtual bool begin(int client)
+		{
+			fClient = client;
+			return true;
+		}
 		virtual ssize_t read(char* buffer, size_t size) { return recv(fClient, buffer, size, 0); }
 		virtual ssize_t write(const char* bytes, size_t size)
 		{
@@ -80,16 +84,16 @@ public:
 		int fClient = -1;
 	};
 
-	explicit ScriptedServer(std::vector<Step> script, int port = 110) :
-		ScriptedServer(std::move(script), std::make_unique<Transport>(), port)
+	explicit ScriptedServer(std::vector<Step> script, int port = 110)
+		: ScriptedServer(std::move(script), std::make_unique<Transport>(), port)
 	{
 	}
 
-	ScriptedServer(std::vector<Step> script, std::unique_ptr<Transport> transport, int port = 110) :
-		fScript(std::make_shared<const std::vector<Step>>(std::move(script))),
-		fTransport(std::move(transport)),
-		fAddress(port),
-		fPort(port)
+	ScriptedServer(std::vector<Step> script, std::unique_ptr<Transport> transport, int port = 110)
+		: fScript(std::make_shared<const std::vector<Step>>(std::move(script))),
+		  fTransport(std::move(transport)),
+		  fAddress(port),
+		  fPort(port)
 	{
 		Listen();
 		if (pipe2(fWake, O_CLOEXEC) != 0)
@@ -221,11 +225,9 @@ private:
 						return;
 					break;
 				case Step::Stall:
-					while (WaitFor(client) && Drain()) {
-					}
+					while (WaitFor(client) && Drain()) {}
 					return;
-				case Step::Close:
-					return;
+				case Step::Close: return;
 			}
 		}
 	}

@@ -12,7 +12,8 @@ class TempDir {
 public:
 	explicit TempDir(const std::string& prefix = "pelk-test")
 	{
-		std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+		std::string pattern =
+			(std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
 		if (!mkdtemp(pattern.data()))
 			throw std::runtime_error("cannot make a temporary folder from " + pattern);
 		fPath = pattern;

@@ -22,9 +22,8 @@ namespace pelk::test {
 class Watchdog {
 public:
 	explicit Watchdog(std::chrono::milliseconds limit, std::string what = currentTestName())
-		:
-		fWhat(std::move(what)),
-		fThread([this, limit] { Guard(limit); })
+		: fWhat(std::move(what)),
+		  fThread([this, limit] { Guard(limit); })
 	{
 	}
 

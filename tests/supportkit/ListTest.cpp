@@ -62,12 +62,11 @@ TEST_P(ListRemoveByIndex, RemovesOnlyItemsInRange)
 	EXPECT_EQ(contents(list), c.expectedRest) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ListRemoveByIndex, testing::Values(
-	RemoveCase{"first", 0, item(0), {1, 2}},
-	RemoveCase{"middle", 1, item(1), {0, 2}},
-	RemoveCase{"last", 2, item(2), {0, 1}},
-	RemoveCase{"past the end", 3, NULL, {0, 1, 2}},
-	RemoveCase{"negative", -1, NULL, {0, 1, 2}}));
+INSTANTIATE_TEST_SUITE_P(Table, ListRemoveByIndex,
+	testing::Values(RemoveCase{"first", 0, item(0), {1, 2}},
+		RemoveCase{"middle", 1, item(1), {0, 2}}, RemoveCase{"last", 2, item(2), {0, 1}},
+		RemoveCase{"past the end", 3, NULL, {0, 1, 2}},
+		RemoveCase{"negative", -1, NULL, {0, 1, 2}}));
 
 TEST(List, RemovesByPointerTheFirstOccurrenceOnly)
 {
@@ -123,16 +122,17 @@ TEST(List, CopiesAreIndependent)
 TEST(List, SortsAndVisits)
 {
 	BList list = list_of({4, 0, 3, 1});
-	list.SortItems([](const void* a, const void* b) {
-		return **(int* const*)a - **(int* const*)b;
-	});
+	list.SortItems(
+		[](const void* a, const void* b) { return **(int* const*)a - **(int* const*)b; });
 	EXPECT_EQ(contents(list), (std::vector<int>{0, 1, 3, 4}));
 
 	int visited = 0;
-	list.DoForEach([](void* entry, void* count) {
-		(*(int*)count)++;
-		return *(int*)entry == 3;  // stop at 3
-	}, &visited);
+	list.DoForEach(
+		[](void* entry, void* count) {
+			(*(int*)count)++;
+			return *(int*)entry == 3;  // stop at 3
+		},
+		&visited);
 	EXPECT_EQ(visited, 3);
 }
 

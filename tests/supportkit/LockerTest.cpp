@@ -78,17 +78,19 @@ TEST(Locker, KeepsCountersConsistentUnderContention)
 		int* counter;
 	} work{&locker, &counter};
 	for (int i = 0; i < kThreads; i++) {
-		thread_id id = spawn_thread([](void* data) -> int32 {
-			Work* w = (Work*)data;
-			for (int r = 0; r < kRounds; r++) {
-				w->locker->Lock();
-				w->locker->Lock();  // nested, as a looper's handlers do
-				(*w->counter)++;
-				w->locker->Unlock();
-				w->locker->Unlock();
-			}
-			return 0;
-		}, "locker worker", B_NORMAL_PRIORITY, &work);
+		thread_id id = spawn_thread(
+			[](void* data) -> int32 {
+				Work* w = (Work*)data;
+				for (int r = 0; r < kRounds; r++) {
+					w->locker->Lock();
+					w->locker->Lock();  // nested, as a looper's handlers do
+					(*w->counter)++;
+					w->locker->Unlock();
+					w->locker->Unlock();
+				}
+				return 0;
+			},
+			"locker worker", B_NORMAL_PRIORITY, &work);
 		ASSERT_GT(id, 0);
 		threads.push_back(id);
 		resume_thread(id);

@@ -23,7 +23,8 @@ protected:
 
 	// Runs NetPositive with PATH set to the given folder; standard error is
 	// part of the output.
-	pelk::test::CommandResult Run(const std::vector<std::string>& arguments, const std::string& path)
+	pelk::test::CommandResult Run(const std::vector<std::string>& arguments,
+		const std::string& path)
 	{
 		std::vector<std::string> command = {"env", "PATH=" + path, "/bin/sh", "-c",
 			"exec \"$0\" \"$@\" 2>&1", NETPOSITIVE_PATH};
@@ -43,9 +44,9 @@ protected:
 
 TEST_F(NetPositive, OpensWebAddressesWithXdgOpen)
 {
-	for (const char* url : {"http://www.example.org/a?b=c&d=e", "https://example.org/",
-			"HTTPS://EXAMPLE.ORG", "ftp://ftp.example.org/pub", "file:///tmp/x.html",
-			"mailto:someone@example.org"}) {
+	for (const char* url :
+		{"http://www.example.org/a?b=c&d=e", "https://example.org/", "HTTPS://EXAMPLE.ORG",
+			"ftp://ftp.example.org/pub", "file:///tmp/x.html", "mailto:someone@example.org"}) {
 		SCOPED_TRACE(url);
 		std::filesystem::remove(fBin / "xdg-open.args");
 		pelk::test::CommandResult result = Run({url}, fBin.str());
@@ -81,7 +82,8 @@ TEST_F(NetPositive, SaysWhenXdgOpenIsMissing)
 	pelk::test::CommandResult result = Run({"http://example.org"}, fEmpty.str());
 	EXPECT_EQ(result.status, 1);
 	EXPECT_NE(result.output.find("cannot open http://example.org: xdg-open is not installed"),
-		std::string::npos) << result.output;
+		std::string::npos)
+		<< result.output;
 }
 
 }  // namespace

@@ -7,18 +7,19 @@
 #include <cmath>
 
 HeadlessBackend::HeadlessBackend(bool attended)
-	:
-	fAttended(attended),
-	fScale(EnvironmentDisplayScale(nullptr))
+	: fAttended(attended),
+	  fScale(EnvironmentDisplayScale(nullptr))
 {
 }
 
-HeadlessBackend* HeadlessBackend::Get()
+HeadlessBackend*
+HeadlessBackend::Get()
 {
 	return dynamic_cast<HeadlessBackend*>(DisplayBackend::Default());
 }
 
-DisplayWindow* HeadlessBackend::CreateWindow(const DisplayWindowOptions& options)
+DisplayWindow*
+HeadlessBackend::CreateWindow(const DisplayWindowOptions& options)
 {
 	return new HeadlessWindow(options, Scale().scale, this);
 }
@@ -44,8 +45,8 @@ HeadlessBackend::SetScale(const DisplayScale& scale)
 	fScale = scale;
 }
 
-HeadlessWindow* HeadlessBackend::WaitForWindow(
-	const std::function<bool(HeadlessWindow*)>& match, bigtime_t timeout)
+HeadlessWindow*
+HeadlessBackend::WaitForWindow(const std::function<bool(HeadlessWindow*)>& match, bigtime_t timeout)
 {
 	std::unique_lock<std::mutex> lock(fLock);
 	HeadlessWindow* found = nullptr;
@@ -61,30 +62,35 @@ HeadlessWindow* HeadlessBackend::WaitForWindow(
 	return found;
 }
 
-HeadlessWindow* HeadlessBackend::WaitForWindow(const char* title, bigtime_t timeout)
+HeadlessWindow*
+HeadlessBackend::WaitForWindow(const char* title, bigtime_t timeout)
 {
 	std::string wanted(title);
 	return WaitForWindow([&](HeadlessWindow* w) { return w->Title() == wanted; }, timeout);
 }
 
-HeadlessWindow* HeadlessBackend::WaitForPopup(bigtime_t timeout)
+HeadlessWindow*
+HeadlessBackend::WaitForPopup(bigtime_t timeout)
 {
 	return WaitForWindow([](HeadlessWindow* w) { return w->IsPopup(); }, timeout);
 }
 
-void HeadlessBackend::Add(HeadlessWindow* window)
+void
+HeadlessBackend::Add(HeadlessWindow* window)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fWindows.push_back(window);
 }
 
-void HeadlessBackend::Remove(HeadlessWindow* window)
+void
+HeadlessBackend::Remove(HeadlessWindow* window)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fWindows.erase(std::remove(fWindows.begin(), fWindows.end(), window), fWindows.end());
 }
 
-void HeadlessBackend::Changed()
+void
+HeadlessBackend::Changed()
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
@@ -92,13 +98,15 @@ void HeadlessBackend::Changed()
 	fChanged.notify_all();
 }
 
-void HeadlessBackend::SetClipboard(const std::string& text)
+void
+HeadlessBackend::SetClipboard(const std::string& text)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fClipboard = text;
 }
 
-std::string HeadlessBackend::Clipboard()
+std::string
+HeadlessBackend::Clipboard()
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	return fClipboard;

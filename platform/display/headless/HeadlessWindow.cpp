@@ -11,13 +11,12 @@
 
 HeadlessWindow::HeadlessWindow(const DisplayWindowOptions& options, double scale,
 	HeadlessBackend* backend)
-	:
-	DisplayWindow(options.frame.IntegerWidth() + 1, options.frame.IntegerHeight() + 1, scale),
-	fBackend(backend),
-	fPopup(options.popup),
-	fWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-	fTitle(options.title),
-	fOrigin(options.frame.LeftTop())
+	: DisplayWindow(options.frame.IntegerWidth() + 1, options.frame.IntegerHeight() + 1, scale),
+	  fBackend(backend),
+	  fPopup(options.popup),
+	  fWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+	  fTitle(options.title),
+	  fOrigin(options.frame.LeftTop())
 {
 	fBackend->Add(this);
 }
@@ -29,48 +28,56 @@ HeadlessWindow::~HeadlessWindow()
 }
 
 // A shown window has the focus, as on a desktop that focuses new windows.
-void HeadlessWindow::Show()
+void
+HeadlessWindow::Show()
 {
 	fShown = true;
 	fBackend->Changed();
 	Activate();
 }
 
-void HeadlessWindow::Hide()
+void
+HeadlessWindow::Hide()
 {
 	fShown = false;
 }
 
-void HeadlessWindow::SetTitle(const char* title)
+void
+HeadlessWindow::SetTitle(const char* title)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fTitle = title;
 }
 
-std::string HeadlessWindow::Title() const
+std::string
+HeadlessWindow::Title() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	return fTitle;
 }
 
-void HeadlessWindow::MoveTo(BPoint screenWhere)
+void
+HeadlessWindow::MoveTo(BPoint screenWhere)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fOrigin = screenWhere;
 }
 
-BPoint HeadlessWindow::ScreenOrigin() const
+BPoint
+HeadlessWindow::ScreenOrigin() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	return fOrigin;
 }
 
-void HeadlessWindow::ResizeTo(int width, int height)
+void
+HeadlessWindow::ResizeTo(int width, int height)
 {
 	ReplaceSurface(width, height);
 }
 
-void HeadlessWindow::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight)
+void
+HeadlessWindow::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fMinWidth = minWidth;
@@ -79,21 +86,24 @@ void HeadlessWindow::SetSizeLimits(int minWidth, int maxWidth, int minHeight, in
 	fMaxHeight = maxHeight;
 }
 
-void HeadlessWindow::Activate()
+void
+HeadlessWindow::Activate()
 {
 	DisplayEvent event;
 	event.type = DisplayEvent::kActivated;
 	Inject(event);
 }
 
-void HeadlessWindow::Present(BRect area)
+void
+HeadlessWindow::Present(BRect area)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fPresented = fPresented | area;
 	fPresents++;
 }
 
-BRect HeadlessWindow::PresentedArea() const
+BRect
+HeadlessWindow::PresentedArea() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	return fPresented;
@@ -101,7 +111,8 @@ BRect HeadlessWindow::PresentedArea() const
 
 // The eventfd is cleared only when the queue is found empty, under the same
 // lock as Inject's write, so no event is left behind unannounced.
-bool HeadlessWindow::NextEvent(DisplayEvent* event)
+bool
+HeadlessWindow::NextEvent(DisplayEvent* event)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (fQueue.empty()) {
@@ -118,25 +129,29 @@ bool HeadlessWindow::NextEvent(DisplayEvent* event)
 	return true;
 }
 
-void HeadlessWindow::SetClipboardText(const std::string& text)
+void
+HeadlessWindow::SetClipboardText(const std::string& text)
 {
 	fBackend->SetClipboard(text);
 }
 
-bool HeadlessWindow::GetClipboardText(std::string* text, bigtime_t)
+bool
+HeadlessWindow::GetClipboardText(std::string* text, bigtime_t)
 {
 	*text = fBackend->Clipboard();
 	return true;
 }
 
-void HeadlessWindow::Inject(const DisplayEvent& event)
+void
+HeadlessWindow::Inject(const DisplayEvent& event)
 {
 	Inject(std::vector<DisplayEvent>{event});
 }
 
 // All at once: the last event may end the window (a menu choice), so the
 // window must not be touched after it.
-void HeadlessWindow::Inject(const std::vector<DisplayEvent>& events)
+void
+HeadlessWindow::Inject(const std::vector<DisplayEvent>& events)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	for (const DisplayEvent& event : events) {
@@ -160,31 +175,36 @@ HeadlessWindow::PointerEvent(DisplayEvent::Type type, BPoint device, uint32 butt
 	return event;
 }
 
-void HeadlessWindow::MouseDown(BPoint where, uint32 buttons, int32 clicks)
+void
+HeadlessWindow::MouseDown(BPoint where, uint32 buttons, int32 clicks)
 {
 	DisplayEvent event = PointerEvent(DisplayEvent::kMouseDown, where, buttons);
 	event.clicks = clicks;
 	Inject(event);
 }
 
-void HeadlessWindow::MouseUp(BPoint where)
+void
+HeadlessWindow::MouseUp(BPoint where)
 {
 	Inject(PointerEvent(DisplayEvent::kMouseUp, where, 0));
 }
 
-void HeadlessWindow::MouseMove(BPoint where, uint32 buttons)
+void
+HeadlessWindow::MouseMove(BPoint where, uint32 buttons)
 {
 	Inject(PointerEvent(DisplayEvent::kMouseMoved, where, buttons));
 }
 
-void HeadlessWindow::Click(BPoint where, uint32 buttons)
+void
+HeadlessWindow::Click(BPoint where, uint32 buttons)
 {
 	DisplayEvent down = PointerEvent(DisplayEvent::kMouseDown, where, buttons);
 	Inject({PointerEvent(DisplayEvent::kMouseMoved, where, 0), down,
 		PointerEvent(DisplayEvent::kMouseUp, where, 0)});
 }
 
-void HeadlessWindow::Key(const char* bytes, uint32 modifiers, int32 key)
+void
+HeadlessWindow::Key(const char* bytes, uint32 modifiers, int32 key)
 {
 	DisplayEvent event;
 	event.type = DisplayEvent::kKeyDown;
@@ -196,7 +216,8 @@ void HeadlessWindow::Key(const char* bytes, uint32 modifiers, int32 key)
 	Inject({event, up});
 }
 
-void HeadlessWindow::Type(const char* text)
+void
+HeadlessWindow::Type(const char* text)
 {
 	std::string all(text);
 	std::vector<DisplayEvent> events;
@@ -215,7 +236,8 @@ void HeadlessWindow::Type(const char* text)
 	Inject(events);
 }
 
-void HeadlessWindow::Resize(int deviceWidth, int deviceHeight)
+void
+HeadlessWindow::Resize(int deviceWidth, int deviceHeight)
 {
 	DisplayEvent event;
 	event.type = DisplayEvent::kResized;
@@ -234,14 +256,16 @@ void HeadlessWindow::Resize(int deviceWidth, int deviceHeight)
 	Inject(event);
 }
 
-void HeadlessWindow::CloseBox()
+void
+HeadlessWindow::CloseBox()
 {
 	DisplayEvent event;
 	event.type = DisplayEvent::kCloseRequested;
 	Inject(event);
 }
 
-bool HeadlessWindow::Sync(bigtime_t timeout)
+bool
+HeadlessWindow::Sync(bigtime_t timeout)
 {
 	DisplayEvent event;
 	event.type = DisplayEvent::kSync;

@@ -15,17 +15,19 @@
 
 // A failed request (a window that went away, a bad atom) is logged; Xlib's
 // default handler would end the process.
-static int LogXError(Display* display, XErrorEvent* error)
+static int
+LogXError(Display* display, XErrorEvent* error)
 {
 	char text[128];
 	XGetErrorText(display, error->error_code, text, sizeof(text));
-	fprintf(stderr, "Pelk display: X error: %s (request %d.%d)\n", text,
-		error->request_code, error->minor_code);
+	fprintf(stderr, "Pelk display: X error: %s (request %d.%d)\n", text, error->request_code,
+		error->minor_code);
 	return 0;
 }
 
 // Said once, however many connections (one per window) meet the loss.
-static int LostConnection(Display*)
+static int
+LostConnection(Display*)
 {
 	static std::atomic<bool> said{false};
 	if (!said.exchange(true))
@@ -40,7 +42,8 @@ IgnoreLostConnection(Display*, void*)
 {
 }
 
-X11Backend* X11Backend::Open()
+X11Backend*
+X11Backend::Open()
 {
 	const char* name = getenv("DISPLAY");
 	if (name == nullptr || name[0] == '\0')
@@ -79,10 +82,7 @@ XftDpi(Display* display)
 	return dpi;
 }
 
-X11Backend::X11Backend(Display* display)
-	:
-	fDisplay(display),
-	fName(DisplayString(display))
+X11Backend::X11Backend(Display* display) : fDisplay(display), fName(DisplayString(display))
 {
 	std::string dpi = XftDpi(display);
 	fScale = EnvironmentDisplayScale(dpi.empty() ? nullptr : dpi.c_str());
@@ -90,34 +90,40 @@ X11Backend::X11Backend(Display* display)
 		fprintf(stderr, "Pelk display: scale %g, text %g\n", fScale.scale, fScale.text);
 }
 
-DisplayWindow* X11Backend::CreateWindow(const DisplayWindowOptions& options)
+DisplayWindow*
+X11Backend::CreateWindow(const DisplayWindowOptions& options)
 {
 	Display* display = XOpenDisplay(fName.c_str());
 	if (display == nullptr) {
 		// The window still works, off screen, so nothing the user typed is lost.
-		fprintf(stderr, "Pelk display: cannot open another connection to %s; "
-			"the window \"%s\" stays off screen\n", fName.c_str(), options.title.c_str());
+		fprintf(stderr,
+			"Pelk display: cannot open another connection to %s; "
+			"the window \"%s\" stays off screen\n",
+			fName.c_str(), options.title.c_str());
 		static HeadlessBackend offScreen(false);
 		return offScreen.CreateWindow(options);
 	}
 	return new X11Window(options, display, this);
 }
 
-BRect X11Backend::ScreenFrame() const
+BRect
+X11Backend::ScreenFrame() const
 {
 	Screen* screen = DefaultScreenOfDisplay(fDisplay);
 	return BRect(0, 0, std::floor(WidthOfScreen(screen) / fScale.scale) - 1,
 		std::floor(HeightOfScreen(screen) / fScale.scale) - 1);
 }
 
-void X11Backend::SetClipboard(unsigned long owner, const std::string& text)
+void
+X11Backend::SetClipboard(unsigned long owner, const std::string& text)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fClipboardOwner = owner;
 	fClipboard = text;
 }
 
-bool X11Backend::OwnedClipboard(unsigned long owner, std::string* text)
+bool
+X11Backend::OwnedClipboard(unsigned long owner, std::string* text)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (owner == 0 || owner != fClipboardOwner)
@@ -126,7 +132,8 @@ bool X11Backend::OwnedClipboard(unsigned long owner, std::string* text)
 	return true;
 }
 
-void X11Backend::DropClipboard(unsigned long owner)
+void
+X11Backend::DropClipboard(unsigned long owner)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (owner == fClipboardOwner)

@@ -23,12 +23,11 @@
 #include <vector>
 
 X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11Backend* backend)
-	:
-	DisplayWindow(options.frame.IntegerWidth() + 1, options.frame.IntegerHeight() + 1,
+	: DisplayWindow(options.frame.IntegerWidth() + 1, options.frame.IntegerHeight() + 1,
 		backend->Scale().scale),
-	fDisplay(display),
-	fBackend(backend),
-	fPopup(options.popup)
+	  fDisplay(display),
+	  fBackend(backend),
+	  fPopup(options.popup)
 {
 	XSetWindowAttributes attributes = {};
 	attributes.override_redirect = options.popup;
@@ -40,8 +39,7 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 	BRect device = DeviceRect(options.frame);
 	fWindow = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), (int)device.left,
 		(int)device.top, DeviceWidth(), DeviceHeight(), 0, CopyFromParent, InputOutput,
-		CopyFromParent,
-		CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attributes);
+		CopyFromParent, CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attributes);
 	fGC = XCreateGC(fDisplay, fWindow, 0, nullptr);
 	XSetIOErrorExitHandler(fDisplay, ConnectionLost, this);
 
@@ -130,7 +128,8 @@ X11Window::~X11Window()
 	XCloseDisplay(fDisplay);
 }
 
-void X11Window::MakeImage()
+void
+X11Window::MakeImage()
 {
 	if (fImage != nullptr) {
 		fImage->data = nullptr;
@@ -143,7 +142,8 @@ void X11Window::MakeImage()
 		DeviceHeight(), 32, cairo_image_surface_get_stride(surface));
 }
 
-void X11Window::Show()
+void
+X11Window::Show()
 {
 	if (fLost)
 		return;
@@ -151,7 +151,8 @@ void X11Window::Show()
 	XFlush(fDisplay);
 }
 
-void X11Window::Hide()
+void
+X11Window::Hide()
 {
 	fMapped = false;
 	if (fLost)
@@ -164,7 +165,8 @@ void X11Window::Hide()
 	XFlush(fDisplay);
 }
 
-void X11Window::SetTitle(const char* title)
+void
+X11Window::SetTitle(const char* title)
 {
 	if (fLost)
 		return;
@@ -174,7 +176,8 @@ void X11Window::SetTitle(const char* title)
 	XFlush(fDisplay);
 }
 
-void X11Window::MoveTo(BPoint screenWhere)
+void
+X11Window::MoveTo(BPoint screenWhere)
 {
 	if (fLost)
 		return;
@@ -183,7 +186,8 @@ void X11Window::MoveTo(BPoint screenWhere)
 	XFlush(fDisplay);
 }
 
-void X11Window::ResizeTo(int width, int height)
+void
+X11Window::ResizeTo(int width, int height)
 {
 	ReplaceSurface(width, height);
 	if (fLost)
@@ -193,7 +197,8 @@ void X11Window::ResizeTo(int width, int height)
 	XFlush(fDisplay);
 }
 
-void X11Window::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight)
+void
+X11Window::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight)
 {
 	if (fLost)
 		return;
@@ -215,7 +220,8 @@ void X11Window::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int max
 	XFlush(fDisplay);
 }
 
-BPoint X11Window::ScreenOrigin() const
+BPoint
+X11Window::ScreenOrigin() const
 {
 	int x = 0, y = 0;
 	Window child;
@@ -225,7 +231,8 @@ BPoint X11Window::ScreenOrigin() const
 	return UnitPoint(x, y);
 }
 
-void X11Window::Activate()
+void
+X11Window::Activate()
 {
 	if (fLost)
 		return;
@@ -239,7 +246,8 @@ void X11Window::Activate()
 // activation through _NET_ACTIVE_WINDOW: it weighs the launch's time
 // against the user's last action before it hands over the focus. Without
 // one, the window raises and focuses itself.
-void X11Window::ActivateForStartup(const char* startupId)
+void
+X11Window::ActivateForStartup(const char* startupId)
 {
 	unsigned long time = 0;
 	if (startupId == nullptr || !x11_startup_time(startupId, &time))
@@ -264,7 +272,8 @@ void X11Window::ActivateForStartup(const char* startupId)
 }
 
 // The window manager's check window names itself, and the root names it.
-bool X11Window::WindowManagerRuns() const
+bool
+X11Window::WindowManagerRuns() const
 {
 	Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
 	auto checkWindow = [&](Window on) {
@@ -273,8 +282,10 @@ bool X11Window::WindowManagerRuns() const
 		unsigned long count, after;
 		unsigned char* data = nullptr;
 		Window found = None;
-		if (XGetWindowProperty(fDisplay, on, check, 0, 1, False, XA_WINDOW, &type, &format,
-				&count, &after, &data) == Success && data != nullptr) {
+		if (XGetWindowProperty(fDisplay, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+				&after, &data)
+				== Success
+			&& data != nullptr) {
 			if (type == XA_WINDOW && format == 32 && count == 1)
 				found = *reinterpret_cast<Window*>(data);
 			XFree(data);
@@ -287,7 +298,8 @@ bool X11Window::WindowManagerRuns() const
 
 // The X server's time now: the time of a property change on a window of
 // our own (CurrentTime if the answer does not come within a second).
-unsigned long X11Window::ServerTime()
+unsigned long
+X11Window::ServerTime()
 {
 	XSetWindowAttributes attributes = {};
 	attributes.event_mask = PropertyChangeMask;
@@ -313,7 +325,8 @@ unsigned long X11Window::ServerTime()
 	return time;
 }
 
-void X11Window::Present(BRect area)
+void
+X11Window::Present(BRect area)
 {
 	area = DeviceRect(area) & BRect(0, 0, DeviceWidth() - 1, DeviceHeight() - 1);
 	if (!area.IsValid() || fImage == nullptr || fLost)
@@ -325,7 +338,8 @@ void X11Window::Present(BRect area)
 	XFlush(fDisplay);
 }
 
-int X11Window::EventDescriptor() const
+int
+X11Window::EventDescriptor() const
 {
 	return fLost ? -1 : ConnectionNumber(fDisplay);
 }
@@ -338,7 +352,8 @@ X11Window::ConnectionLost(Display*, void* window)
 	static_cast<X11Window*>(window)->fLost = true;
 }
 
-bool X11Window::NextEvent(DisplayEvent* event)
+bool
+X11Window::NextEvent(DisplayEvent* event)
 {
 	if (fLost) {
 		*event = DisplayEvent();
@@ -358,7 +373,8 @@ bool X11Window::NextEvent(DisplayEvent* event)
 	return false;
 }
 
-static uint32 Modifiers(unsigned int state)
+static uint32
+Modifiers(unsigned int state)
 {
 	uint32 modifiers = 0;
 	if (state & ShiftMask)
@@ -372,7 +388,8 @@ static uint32 Modifiers(unsigned int state)
 	return modifiers;
 }
 
-static uint32 Buttons(unsigned int state)
+static uint32
+Buttons(unsigned int state)
 {
 	uint32 buttons = 0;
 	if (state & Button1Mask)
@@ -384,7 +401,8 @@ static uint32 Buttons(unsigned int state)
 	return buttons;
 }
 
-static uint32 ButtonBit(unsigned int button)
+static uint32
+ButtonBit(unsigned int button)
 {
 	switch (button) {
 		case Button1: return kDisplayPrimaryButton;
@@ -394,12 +412,12 @@ static uint32 ButtonBit(unsigned int button)
 	}
 }
 
-bool X11Window::Translate(XEvent& xevent, DisplayEvent* event)
+bool
+X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 {
 	switch (xevent.type) {
 		case KeyPress:
-		case KeyRelease:
-			return TranslateKey(xevent.xkey, event);
+		case KeyRelease: return TranslateKey(xevent.xkey, event);
 		case ButtonPress:
 		case ButtonRelease: {
 			uint32 bit = ButtonBit(xevent.xbutton.button);
@@ -428,9 +446,7 @@ bool X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 				xevent.xexpose.x + xevent.xexpose.width - 1,
 				xevent.xexpose.y + xevent.xexpose.height - 1));
 			return true;
-		case ConfigureNotify:
-			TranslateConfigure(xevent.xconfigure, event);
-			return true;
+		case ConfigureNotify: TranslateConfigure(xevent.xconfigure, event); return true;
 		case MapNotify:
 			fMapped = true;
 			if (fPopup)
@@ -438,33 +454,27 @@ bool X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 			else
 				XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
 			return false;
-		case UnmapNotify:
-			fMapped = false;
-			return false;
+		case UnmapNotify: fMapped = false; return false;
 		case FocusIn:
 		case FocusOut:
 			if (xevent.xfocus.mode == NotifyGrab || xevent.xfocus.mode == NotifyUngrab)
 				return false;
-			event->type = xevent.type == FocusIn ? DisplayEvent::kActivated
-				: DisplayEvent::kDeactivated;
+			event->type =
+				xevent.type == FocusIn ? DisplayEvent::kActivated : DisplayEvent::kDeactivated;
 			return true;
 		case ClientMessage:
 			if ((Atom)xevent.xclient.data.l[0] != fDeleteWindow)
 				return false;
 			event->type = DisplayEvent::kCloseRequested;
 			return true;
-		case SelectionRequest:
-			AnswerSelectionRequest(xevent.xselectionrequest);
-			return false;
-		case SelectionClear:
-			fBackend->DropClipboard(fWindow);
-			return false;
-		default:
-			return false;
+		case SelectionRequest: AnswerSelectionRequest(xevent.xselectionrequest); return false;
+		case SelectionClear: fBackend->DropClipboard(fWindow); return false;
+		default: return false;
 	}
 }
 
-void X11Window::TranslateConfigure(const XConfigureEvent& configure, DisplayEvent* event)
+void
+X11Window::TranslateConfigure(const XConfigureEvent& configure, DisplayEvent* event)
 {
 	BPoint origin = ScreenOrigin();
 	int width = (int)std::lround(configure.width / Scale());
@@ -480,7 +490,8 @@ void X11Window::TranslateConfigure(const XConfigureEvent& configure, DisplayEven
 }
 
 // The special keys give the control character that stands for them.
-static const char* SpecialKey(KeySym sym)
+static const char*
+SpecialKey(KeySym sym)
 {
 	switch (sym) {
 		case XK_BackSpace: return "\x08";
@@ -509,12 +520,12 @@ static const char* SpecialKey(KeySym sym)
 		case XK_KP_Next: return "\x0c";
 		case XK_Insert:
 		case XK_KP_Insert: return "\x05";
-		default:
-			return sym >= XK_F1 && sym <= XK_F12 ? "\x10" : nullptr;
+		default: return sym >= XK_F1 && sym <= XK_F12 ? "\x10" : nullptr;
 	}
 }
 
-static void AppendUtf8(std::string* out, uint32 code)
+static void
+AppendUtf8(std::string* out, uint32 code)
 {
 	if (code < 0x80) {
 		*out += char(code);
@@ -535,7 +546,8 @@ static void AppendUtf8(std::string* out, uint32 code)
 
 // Latin-1 key symbols are their own code points; the others carry theirs
 // above 0x01000000.
-static bool KeySymText(KeySym sym, std::string* out)
+static bool
+KeySymText(KeySym sym, std::string* out)
 {
 	if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff))
 		AppendUtf8(out, (uint32)sym);
@@ -544,7 +556,8 @@ static bool KeySymText(KeySym sym, std::string* out)
 	return !out->empty();
 }
 
-bool X11Window::TranslateKey(XKeyEvent& key, DisplayEvent* event)
+bool
+X11Window::TranslateKey(XKeyEvent& key, DisplayEvent* event)
 {
 	event->type = key.type == KeyPress ? DisplayEvent::kKeyDown : DisplayEvent::kKeyUp;
 	event->key = (int32)key.keycode;
@@ -576,17 +589,20 @@ bool X11Window::TranslateKey(XKeyEvent& key, DisplayEvent* event)
 	return KeySymText(sym, &event->bytes);
 }
 
-void X11Window::Grab()
+void
+X11Window::Grab()
 {
 	unsigned int mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 	if (XGrabPointer(fDisplay, fWindow, False, mask, GrabModeAsync, GrabModeAsync, None, None,
-			CurrentTime) != GrabSuccess)
+			CurrentTime)
+		!= GrabSuccess)
 		fprintf(stderr, "Pelk display: a pop-up could not take the pointer\n");
 	XGrabKeyboard(fDisplay, fWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
 	XFlush(fDisplay);
 }
 
-void X11Window::SetClipboardText(const std::string& text)
+void
+X11Window::SetClipboardText(const std::string& text)
 {
 	fBackend->SetClipboard(fWindow, text);
 	if (fLost)
@@ -595,7 +611,8 @@ void X11Window::SetClipboardText(const std::string& text)
 	XFlush(fDisplay);
 }
 
-void X11Window::AnswerSelectionRequest(const XSelectionRequestEvent& request)
+void
+X11Window::AnswerSelectionRequest(const XSelectionRequestEvent& request)
 {
 	XSelectionEvent reply = {};
 	reply.type = SelectionNotify;
@@ -613,16 +630,16 @@ void X11Window::AnswerSelectionRequest(const XSelectionRequestEvent& request)
 		reply.property = property;
 	} else if ((request.target == fUtf8 || request.target == XA_STRING)
 		&& fBackend->OwnedClipboard(fWindow, &text)) {
-		XChangeProperty(fDisplay, request.requestor, property, request.target, 8,
-			PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
-			(int)text.size());
+		XChangeProperty(fDisplay, request.requestor, property, request.target, 8, PropModeReplace,
+			reinterpret_cast<const unsigned char*>(text.data()), (int)text.size());
 		reply.property = property;
 	}
 	XSendEvent(fDisplay, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
 	XFlush(fDisplay);
 }
 
-bool X11Window::GetClipboardText(std::string* text, bigtime_t timeout)
+bool
+X11Window::GetClipboardText(std::string* text, bigtime_t timeout)
 {
 	if (fLost)
 		return false;
@@ -647,14 +664,16 @@ bool X11Window::GetClipboardText(std::string* text, bigtime_t timeout)
 	}
 }
 
-bool X11Window::ReadSelection(std::string* text)
+bool
+X11Window::ReadSelection(std::string* text)
 {
 	Atom type;
 	int format;
 	unsigned long count, after;
 	unsigned char* data = nullptr;
-	if (XGetWindowProperty(fDisplay, fWindow, fProperty, 0, 1 << 24, True, AnyPropertyType,
-			&type, &format, &count, &after, &data) != Success)
+	if (XGetWindowProperty(fDisplay, fWindow, fProperty, 0, 1 << 24, True, AnyPropertyType, &type,
+			&format, &count, &after, &data)
+		!= Success)
 		return false;
 	bool ok = data != nullptr && format == 8;
 	if (ok)
