@@ -10,6 +10,7 @@
 #include <AppResources.h>
 
 #include <Entry.h>
+#include <LayerDisplayChoice.h>
 #include <Message.h>
 
 #include "AppPort.h"
@@ -133,6 +134,8 @@ BApplication::Init(const char* signature, status_t* error)
 		be_app_messenger = BMessenger(this);
 		fInitStatus = B_OK;
 		fPrivate->signalDescriptor = QuitSignals::Install();
+		// A wrong display is refused before a running instance is asked.
+		layer_chosen_display();
 		status_t status = StartPort(signature);
 		if (status != B_OK)
 			fprintf(stderr, "%s: messages from other applications are off: %s\n", signature,
