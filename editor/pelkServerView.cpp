@@ -1,6 +1,7 @@
 #include "pelkServerView.h"
 
 #include "PassControl.h"
+#include "intervalSlider.h"
 
 #include <Box.h>
 #include <Button.h>
@@ -9,7 +10,6 @@
 #include <Message.h>
 #include <PopUpMenu.h>
 #include <RadioButton.h>
-#include <Slider.h>
 #include <TextControl.h>
 
 #include <cstring>
@@ -117,8 +117,7 @@ pelkServerView::buildOptionsBox()
 {
 	BBox* box = makeBox(BRect(5, 190, 195, 335), "Options");
 	AddChild(box);
-	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1, 61,
-		B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+	freqSlider = new intervalSlider(BRect(5, 15, 185, 45), "Frequency", new BMessage('Tmer'));
 	freqSlider->SetHashMarks(B_HASH_MARKS_BOTTOM);
 	freqSlider->SetHashMarkCount(7);
 	freqSlider->SetLimitLabels("1 Min", "1 Hour");

@@ -78,6 +78,17 @@ pelkServerWindow::MessageReceived(BMessage* message)
 	}
 }
 
+// Escape is "Cancel", wherever the focus is.
+void
+pelkServerWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message->what == B_KEY_DOWN && message->FindInt8("byte") == B_ESCAPE) {
+		PostMessage('Cncl');
+		return;
+	}
+	BWindow::DispatchMessage(message, handler);
+}
+
 bool
 pelkServerWindow::QuitRequested()
 {

@@ -1,8 +1,9 @@
 // pelkServerWindow: the editor in which a mailbox is added ("Add Server",
 // no record given) or changed ("Edit Server"). It ends with exactly one
 // report to the main window: 'AddD' or 'EdtD' with the record after "Ok",
-// 'EdtD' without one after "Cancel" or the close box. "Ok" with a server
-// text that cannot be used shows why and leaves the editor open.
+// 'EdtD' without one after "Cancel", Escape, Ctrl+W or the close box. "Ok"
+// with a server text that cannot be used shows why and leaves the editor
+// open.
 #ifndef PELK_SERVER_WINDOW_H
 #define PELK_SERVER_WINDOW_H
 
@@ -19,6 +20,7 @@ public:
 	~pelkServerWindow() override;
 
 	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	bool QuitRequested() override;
 
 	void okFunc();

@@ -217,7 +217,7 @@ protected:
 };
 
 // How an editor ends, and the one report that comes of it.
-enum class Ending { Ok, Cancel, CloseBox };
+enum class Ending { Ok, Cancel, CloseBox, Escape, CtrlW };
 struct EndingCase {
 	const char* name;
 	bool editMode;
@@ -241,6 +241,8 @@ TEST_P(EditorEndings, SendExactlyOneReport)
 		case Ending::Ok: Click(ButtonLabelled("Ok")); break;
 		case Ending::Cancel: Click(ButtonLabelled("Cancel")); break;
 		case Ending::CloseBox: layer->CloseBox(); break;
+		case Ending::Escape: layer->Key("\x1b"); break;
+		case Ending::CtrlW: layer->Key("w", kDisplayCommandKey); break;
 	}
 	std::vector<BMessage> got = ReportsAfterClosing();
 	ASSERT_EQ(got.size(), 1u);
@@ -267,7 +269,10 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorEndings,
 		EndingCase{"AddCloseBox", false, Ending::CloseBox, 'EdtD', false},
 		EndingCase{"EditOk", true, Ending::Ok, 'EdtD', true},
 		EndingCase{"EditCancel", true, Ending::Cancel, 'EdtD', false},
-		EndingCase{"EditCloseBox", true, Ending::CloseBox, 'EdtD', false}),
+		EndingCase{"EditCloseBox", true, Ending::CloseBox, 'EdtD', false},
+		EndingCase{"AddEscape", false, Ending::Escape, 'EdtD', false},
+		EndingCase{"EditEscape", true, Ending::Escape, 'EdtD', false},
+		EndingCase{"EditCtrlW", true, Ending::CtrlW, 'EdtD', false}),
 	[](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 TEST_F(ServerWindowTest, AddModeOkStoresWhatWasTyped)
@@ -535,6 +540,58 @@ TEST_F(ServerWindowTest, TheSliderRunsFromOneMinuteToOneHour)
 	ASSERT_TRUE(layer->Sync());
 	BAutolock lock(editor);
 	EXPECT_EQ(slider->Value(), 1);
+}
+
+// Beside "Frequency" the slider says the interval it stands on: as a
+// stored record opens, while the thumb is dragged (before the button is
+// released) and where the drag ended.
+TEST_F(ServerWindowTest, TheSliderSaysTheIntervalWhileItMovesAndAtRest)
+{
+	pelkMailServer* record = new pelkMailServer();
+	setSettings(record, kStored);
+	Open(record);
+	BSlider* slider = view->freqSlider;
+	BRect bar, labelLine;
+	{
+		BAutolock lock(editor);
+		EXPECT_STREQ(slider->UpdateText(), "Check every 15 minutes");
+		BPoint origin = slider->ConvertToWindow(BPoint(0, 0));
+		bar = slider->BarFrame().OffsetByCopy(origin);
+		BRect bounds = slider->Bounds().OffsetByCopy(origin);
+		labelLine = BRect(bounds.right - 40, bounds.top, bounds.right, bar.top - 4);
+	}
+	// The text stands at the right end of the label's line.
+	int dark = 0;
+	for (int y = (int)labelLine.top; y <= (int)labelLine.bottom; y++) {
+		for (int x = (int)labelLine.left; x <= (int)labelLine.right; x++)
+			dark += layer->PixelAt(x, y).red < 100 ? 1 : 0;
+	}
+	EXPECT_GT(dark, 10) << "no text at the right of the slider's label";
+
+	float middle = (bar.top + bar.bottom) / 2;
+	layer->MouseDown(BPoint(bar.left + 2, middle));
+	layer->MouseMove(BPoint(bar.left + bar.Width() / 2, middle), kDisplayPrimaryButton);
+	ASSERT_TRUE(layer->Sync());
+	int32 dragged;
+	{
+		BAutolock lock(editor);
+		dragged = slider->Value();
+		EXPECT_GT(dragged, 15);
+		EXPECT_EQ(std::string(slider->UpdateText()),
+			"Check every " + std::to_string(dragged) + " minutes");
+	}
+	layer->MouseUp(BPoint(bar.right + 10, middle));
+	ASSERT_TRUE(layer->Sync());
+	{
+		BAutolock lock(editor);
+		EXPECT_EQ(slider->Value(), 61);
+		EXPECT_STREQ(slider->UpdateText(), "Check every 61 minutes");
+		slider->SetValue(1);
+		EXPECT_STREQ(slider->UpdateText(), "Check every minute");
+	}
+	Click(ButtonLabelled("Cancel"));
+	ReportsAfterClosing();
+	record->Release();
 }
 
 // Both buttons work; one is chosen; Ok stores the choice and an edit shows
