@@ -6,6 +6,7 @@
 #include "pelkServerWindow.h"
 #include "pelkTopView.h"
 
+#include <Alert.h>
 #include <Application.h>
 #include <ColumnListView.h>
 #include <Messenger.h>
@@ -81,7 +82,8 @@ pelkWindow::MessageReceived(BMessage* message)
 	switch (message->what) {
 		case 'AdSv': addServer(); break;
 		case 'EdSv': editServer(); break;
-		case 'RmSv': removeFromList(); break;
+		case 'RmSv': askToRemove(); break;
+		case 'RmAn': removeAnswered(message); break;
 		case 'AddD': addToList(message); break;
 		case 'EdtD': editListDone(message); break;
 		case 'Cmnd': commandFunc(message); break;
@@ -141,11 +143,46 @@ pelkWindow::editServer()
 	editorOpen = true;
 }
 
+// A removed mailbox loses its record of seen messages: added again, it
+// would announce all its mail as new. So Remove asks first; "Cancel" is
+// the default, Escape cancels too. The alert keeps the record alive until
+// it is answered.
 void
-pelkWindow::removeFromList()
+pelkWindow::askToRemove()
 {
-	pelkMailServer* server = static_cast<pelkMailServer*>(
-		topView->serverList->RemoveItem(topView->serverList->CurrentSelection()));
+	pelkMailServer* server = selectedServer();
+	if (server == NULL)
+		return;
+	server->locker.Lock();
+	BString question;
+	question << "Remove the mailbox " << server->userName << "@" << server->hostName << "?";
+	server->locker.Unlock();
+	server->Retain();
+	BMessage* answer = new BMessage('RmAn');
+	answer->AddPointer("server", server);
+	BAlert* alert = new BAlert("Pelk: remove mailbox", question.String(), "Remove", "Cancel", NULL,
+		B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	alert->SetShortcut(1, B_ESCAPE);
+	alert->Go(new BInvoker(answer, this));
+}
+
+void
+pelkWindow::removeAnswered(BMessage* message)
+{
+	pelkMailServer* server = NULL;
+	message->FindPointer("server", (void**)&server);
+	if (server == NULL)
+		return;
+	int32 row = topView->serverList->IndexOf(server);
+	if (message->FindInt32("which") == 0 && row >= 0)
+		removeFromList(row);
+	server->Release();
+}
+
+void
+pelkWindow::removeFromList(int32 row)
+{
+	pelkMailServer* server = static_cast<pelkMailServer*>(topView->serverList->RemoveItem(row));
 	// The record goes when its last user lets go: a running check or an
 	// open editor keeps it alive until it is done.
 	if (server == NULL)

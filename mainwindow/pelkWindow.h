@@ -22,7 +22,9 @@ public:
 
 	void addServer();
 	void editServer();
-	void removeFromList();
+	void askToRemove();
+	void removeAnswered(BMessage* message);
+	void removeFromList(int32 row);
 	void addToList(BMessage* message);
 	void editListDone(BMessage* message);
 	void commandFunc(BMessage* message);

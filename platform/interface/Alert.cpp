@@ -155,6 +155,29 @@ BAlert::Go()
 	return result->Wait();
 }
 
+status_t
+BAlert::Go(BInvoker* invoker)
+{
+	fInvoker.reset(invoker);
+	if (!DisplayBackend::Default()->Attended())
+		AnswerWithoutDisplay();
+	else
+		Show();
+	return B_OK;
+}
+
+// Once: the first answer counts.
+void
+BAlert::TellInvoker(int32 index)
+{
+	if (fInvoker == nullptr || fInvoker->Message() == nullptr)
+		return;
+	BMessage told(*fInvoker->Message());
+	told.AddInt32("which", index);
+	fInvoker->Invoke(&told);
+	fInvoker.reset();
+}
+
 // Nobody could ever press a button: waiting would stop the caller (the
 // application's thread at start-up) for good.
 int32
@@ -167,6 +190,7 @@ BAlert::AnswerWithoutDisplay()
 	std::string title = Title()[0] != '\0' ? std::string(" \"") + Title() + "\"" : "";
 	fprintf(stderr, "Alert%s (no display to show it on):\n%s\nButtons: %s; answered \"%s\"\n",
 		title.c_str(), fText.c_str(), buttons.c_str(), answer >= 0 ? fLabels[answer].c_str() : "");
+	TellInvoker(answer);
 	Lock();
 	Quit();
 	return answer;
@@ -214,6 +238,7 @@ bool
 BAlert::QuitRequested()
 {
 	int32 index = ButtonForKey(B_ESCAPE);
+	TellInvoker(index >= 0 ? index : 0);
 	fResult->Finish(index >= 0 ? index : 0);
 	return true;
 }
@@ -222,6 +247,7 @@ void
 BAlert::Finish(int32 index)
 {
 	std::shared_ptr<Result> result = fResult;
+	TellInvoker(index);
 	Quit();
 	result->Finish(index);
 }

@@ -2,7 +2,10 @@
 #ifndef _ALERT_H
 #define _ALERT_H
 
+#include <Invoker.h>
 #include <Window.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -34,6 +37,10 @@ public:
 	// With no display to show it on, the alert is written to standard error
 	// and answered with its default button at once.
 	int32 Go();
+	// Shows the alert and returns at once; the button pressed is told by
+	// a copy of the invoker's message with its index as "which" (without a
+	// display, the default button at once). The alert owns the invoker.
+	status_t Go(BInvoker* invoker);
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
@@ -47,10 +54,12 @@ private:
 	struct Result;
 
 	void Finish(int32 index);
+	void TellInvoker(int32 index);
 	int32 ButtonForKey(char key) const;
 	int32 AnswerWithoutDisplay();
 
 	std::shared_ptr<Result> fResult;
+	std::unique_ptr<BInvoker> fInvoker;
 	std::string fText;
 	std::vector<std::string> fLabels;
 	char fShortcuts[3] = {0, 0, 0};

@@ -277,7 +277,12 @@ TEST_P(RemoveFromTheList, TakesTheSelectedRowOnly)
 {
 	Start({kFirst, kSecond});
 	Select(GetParam().selected);
-	postAndSync(window, 'RmSv');
+	if (GetParam().selected < 0) {
+		postAndSync(window, 'RmSv');
+		EXPECT_EQ(AppRunner::waitForAlert(500000), nullptr) << "Remove asked about no row";
+	} else {
+		app->removeSelected();
+	}
 	EXPECT_EQ(Hosts(), GetParam().wantHosts);
 }
 
@@ -285,6 +290,34 @@ INSTANTIATE_TEST_SUITE_P(Table, RemoveFromTheList,
 	testing::Values(RemoveCase{"NothingSelected", -1, {kFirst.host, kSecond.host}},
 		RemoveCase{"TheFirst", 0, {kSecond.host}}, RemoveCase{"TheLast", 1, {kFirst.host}}),
 	[](const testing::TestParamInfo<RemoveCase>& info) { return info.param.name; });
+
+// Remove asks which mailbox goes; every answer but "Remove" keeps it (the
+// default button is "Cancel": Enter keeps it too) and saves nothing.
+TEST_F(MainWindowTest, RemoveAsksAndEveryOtherAnswerKeepsTheRow)
+{
+	Start({kFirst, kSecond});
+	for (const char* answer : {"Cancel", "\n", "\x1b"}) {
+		SCOPED_TRACE(answer);
+		std::filesystem::remove(env.settingsFile());
+		Select(1);
+		window->PostMessage('RmSv');
+		BAlert* alert = AppRunner::waitForAlert();
+		ASSERT_NE(alert, nullptr);
+		AlertContent content = AppRunner::contentOf(alert);
+		EXPECT_EQ(content.text, "Remove the mailbox bob@second.example.org?");
+		EXPECT_EQ(content.buttons, (std::vector<std::string>{"Remove", "Cancel"}));
+		if (strcmp(answer, "Cancel") == 0) {
+			AppRunner::click(alert, answer);
+		} else {
+			HeadlessWindow* layer = static_cast<HeadlessWindow*>(alert->Layer());
+			layer->Key(answer);
+			ASSERT_TRUE(waitFor([] { return AppRunner::waitForAlert(0) == nullptr; }));
+		}
+		sync(window);
+		EXPECT_EQ(Hosts(), (std::vector<std::string>{kFirst.host, kSecond.host}));
+		EXPECT_FALSE(std::filesystem::exists(env.settingsFile()));
+	}
+}
 
 // The removed record outlives its check; ASan sees any use after it went.
 TEST_F(MainWindowTest, ARowRemovedDuringItsCheckLivesUntilTheCheckEnds)
@@ -296,7 +329,7 @@ TEST_F(MainWindowTest, ARowRemovedDuringItsCheckLivesUntilTheCheckEnds)
 	CheckNow();
 	ASSERT_TRUE(waitFor([&] { return server->received().size() == 1; })) << "no check began";
 	Select(0);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	EXPECT_TRUE(Hosts().empty());
 
 	server.reset();  // the stalled connection ends, and so does the check
@@ -341,7 +374,7 @@ TEST_F(MainWindowTest, EditAndRemoveEndAnIdleConnectionAtOnce)
 	EXPECT_EQ(server.received()[4], "a1 LOGIN \"u2\" \"p\"");
 	EXPECT_EQ(server.connections(), 2);
 
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	EXPECT_TRUE(Hosts().empty());
 	EXPECT_TRUE(waitFor([&] { return server.finished() == 2; }))
 		<< "the removal left the connection open";
@@ -354,7 +387,7 @@ TEST_F(MainWindowTest, ARowRemovedWhileItsEditorIsOpenTakesTheEdit)
 	pelkServerWindow* editor = openEditor(window, 'EdSv', "Edit Server");
 	ASSERT_NE(editor, nullptr);
 	BMessenger alive(editor);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	EXPECT_TRUE(Hosts().empty());
 	typeInto(editor, editor->serverView->userControl, "2");
 	clickButton(editor, "Ok");
@@ -522,7 +555,7 @@ TEST_F(MainWindowTest, TheCloseBoxSavesTheListAsItStood)
 {
 	Start({kFirst, kSecond});
 	Select(0);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	app->mainLayer()->CloseBox();
 	app->joinAfterQuit();
 	EXPECT_EQ(SavedHosts(env.settingsFile()), std::vector<std::string>{kSecond.host});

@@ -455,10 +455,10 @@ TEST_F(TellTest, RemovingTheLastRowOfAMailboxRemovesItsCachedIdentifiers)
 	ASSERT_TRUE(fs::exists(file));
 
 	Select(0);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	EXPECT_TRUE(fs::exists(file)) << "another row still has this mailbox";
 	Select(0);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	EXPECT_FALSE(fs::exists(file));
 }
 

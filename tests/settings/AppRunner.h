@@ -271,18 +271,56 @@ public:
 		BAlert* found = nullptr;
 		waitFor(
 			[&] {
-				HeadlessWindow* layer = HeadlessBackend::Get()->WaitForWindow(
-					[](HeadlessWindow* w) { return !w->IsPopup() && w->Title().empty(); }, 0);
-				if (layer == nullptr || be_app == nullptr)
+				if (be_app == nullptr)
 					return false;
 				for (int32 i = 0; BWindow* window = be_app->WindowAt(i); i++) {
-					if (showsOn(window, layer))
-						found = dynamic_cast<BAlert*>(window);
+					BAlert* alert = dynamic_cast<BAlert*>(window);
+					HeadlessWindow* layer = nullptr;
+					if (alert != nullptr && alert->Lock()) {
+						layer = static_cast<HeadlessWindow*>(alert->Layer());
+						alert->Unlock();
+					}
+					if (layer != nullptr && layer->IsShown())
+						found = alert;
 				}
 				return found != nullptr;
 			},
 			limit);
 		return found;
+	}
+
+	// Clicks the alert's button with that label and waits until it has gone.
+	static void click(BAlert* alert, const char* label)
+	{
+		BPoint where(-1, -1);
+		HeadlessWindow* layer = nullptr;
+		if (alert->Lock()) {
+			layer = static_cast<HeadlessWindow*>(alert->Layer());
+			for (int32 i = 0; BView* view = alert->ChildAt(i); i++) {
+				BButton* button = dynamic_cast<BButton*>(view);
+				if (button != nullptr && std::string(button->Label()) == label)
+					where = button->ConvertToWindow(button->Bounds().LeftTop() + BPoint(5, 5));
+			}
+			alert->Unlock();
+		}
+		ASSERT_GE(where.x, 0) << "no button \"" << label << "\"";
+		layer->Click(where);
+		waitFor([layer] {
+			return HeadlessBackend::Get()->WaitForWindow(
+					   [layer](HeadlessWindow* w) { return w == layer; }, 0)
+				== nullptr;
+		});
+	}
+
+	// "Remove" on the selected row, and "Remove" in the alert that asks.
+	void removeSelected()
+	{
+		mainWindow()->PostMessage('RmSv');
+		BAlert* alert = waitForAlert();
+		ASSERT_NE(alert, nullptr) << "Remove did not ask";
+		click(alert, "Remove");
+		// The answer is in the main window's queue by now.
+		ASSERT_TRUE(mainLayer()->Sync());
 	}
 
 	static AlertContent contentOf(BAlert* alert)
