@@ -290,18 +290,21 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	}
 }
 
-// The main window is the first one made that is still there; it brings
-// itself to the front (BWindow answers B_SILENT_RELAUNCH).
+BMessenger
+BApplication::_MainWindow() const
+{
+	std::lock_guard<std::mutex> guard(fPrivate->windowsLock);
+	if (fPrivate->windows.empty())
+		return BMessenger();
+	return BMessenger(fPrivate->windows.front().second, fPrivate->windows.front().second);
+}
+
+// The main window brings itself to the front (BWindow answers
+// B_SILENT_RELAUNCH).
 void
 BApplication::ShowMainWindow(BMessage* message)
 {
-	BMessenger main;
-	{
-		std::lock_guard<std::mutex> guard(fPrivate->windowsLock);
-		if (!fPrivate->windows.empty())
-			main = BMessenger(fPrivate->windows.front().second, fPrivate->windows.front().second);
-	}
-	main.SendMessage(message);
+	_MainWindow().SendMessage(message);
 }
 
 void

@@ -20,6 +20,8 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 
+class DisplayWindow;
+
 struct DisplayEvent {
 	enum Type {
 		kNone,
@@ -63,6 +65,9 @@ struct DisplayWindowOptions {
 	// the window's class; both are empty for a program without them.
 	std::vector<unsigned long> icons;
 	std::string className;
+	// A dialog's owner: the window manager keeps the dialog above it and
+	// treats them as one (WM_TRANSIENT_FOR). NULL for none.
+	const DisplayWindow* transientFor = nullptr;
 };
 
 class DisplayWindow {

@@ -57,6 +57,20 @@ AddProgramIdentity(DisplayWindowOptions* options)
 	options->className = resources->app_version.short_info;
 }
 
+// The application's main window (its first that is still there), locked,
+// so that it stays while a dialog names it as its owner; NULL when there
+// is none or it is busy for long.
+static BWindow*
+MainWindow()
+{
+	BMessenger main = be_app != nullptr ? be_app->_MainWindow() : BMessenger();
+	if (main.LockTargetWithTimeout(100000) != B_OK)
+		return nullptr;
+	BLooper* looper = nullptr;
+	main.Target(&looper);
+	return static_cast<BWindow*>(looper);
+}
+
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
 	: BLooper(title),
 	  fTitle(title != nullptr ? title : ""),
@@ -70,7 +84,12 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	options.popup = type == B_NO_BORDER_WINDOW;
 	options.resizable = (flags & B_NOT_RESIZABLE) == 0;
 	AddProgramIdentity(&options);
+	BWindow* main = type == B_MODAL_WINDOW ? MainWindow() : nullptr;
+	if (main != nullptr)
+		options.transientFor = main->Layer();
 	fLayer.reset(DisplayBackend::Default()->CreateWindow(options));
+	if (main != nullptr)
+		main->Unlock();
 	fTop = new BView(Bounds(), "_top_", B_FOLLOW_ALL, 0);
 	fTop->SetViewColor(kPanelGrey);
 	fTop->AttachTree(this);
@@ -124,11 +143,28 @@ BWindow::WindowActivated(bool)
 {
 }
 
+// Inside the area, moved up and left as far as needed, its size kept; a
+// window larger than the area keeps its top left corner in it.
+static BPoint
+PlacedInside(BRect frame, BRect area)
+{
+	float left = std::max(area.left, std::min(frame.left, area.right - frame.Width()));
+	float top = std::max(area.top, std::min(frame.top, area.bottom - frame.Height()));
+	return BPoint(left, top);
+}
+
 void
 BWindow::Show()
 {
 	if (!fStarted) {
-		// No thread yet, so nothing to lock against.
+		// No thread yet, so nothing to lock against. A framed window comes
+		// up inside the work area, wherever it was placed for another screen
+		// or scale (pop-ups place themselves).
+		if (fType != B_NO_BORDER_WINDOW) {
+			BPoint where = PlacedInside(fFrame, DisplayBackend::Default()->WorkArea());
+			if (where != fFrame.LeftTop())
+				MoveTo(where);
+		}
 		fStarted = true;
 		fShowLevel = 1;
 		if (fPulseRate > 0)

@@ -451,7 +451,8 @@ protected:
 		EXPECT_TRUE(windowGone("Security")) << "the menu stays open";
 	}
 
-	// The program's alert that is up: the one of its windows without a title.
+	// The program's alert that is up: the one of its windows without a
+	// title or with one of the program's own ("Pelk: ...").
 	static std::string findAlert()
 	{
 		std::string found;
@@ -459,7 +460,8 @@ protected:
 			CommandResult search =
 				runCommand({"xdotool", "search", "--onlyvisible", "--class", "^Pelk$"});
 			for (const std::string& window : Lines(search.output)) {
-				if (runCommand({"xdotool", "getwindowname", window}).output == "\n")
+				std::string name = runCommand({"xdotool", "getwindowname", window}).output;
+				if (name == "\n" || name.rfind("Pelk: ", 0) == 0)
 					found = window;
 			}
 			return !found.empty();
@@ -467,6 +469,17 @@ protected:
 		if (found.empty())
 			throw std::runtime_error("no alert came");
 		return found;
+	}
+
+	// "Remove" on the selected row, and "Remove" in the alert that asks:
+	// the left one of its two buttons, which stand at its bottom right.
+	static void removeSelectedRow(const std::string& mainWindow)
+	{
+		clickIn(mainWindow, kRemoveButton);
+		std::string alert = findAlert();
+		Desktop::Geometry at = Desktop::geometry(alert);
+		Desktop::click(at.x + at.width - 132, at.y + at.height - 22);
+		EXPECT_TRUE(windowGone("Pelk: remove mailbox")) << "the alert stays open";
 	}
 
 	static std::string openEditor(const std::string& mainWindow, Point button,
@@ -573,7 +586,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	clickIn(window, kFirstRow);
 	Desktop::focus(window);
 	Desktop::key("End");
-	clickIn(window, kRemoveButton);
+	removeSelectedRow(window);
 	expectListShows(window, {{host, "1", "4"}}, "removed");
 
 	// Quit from outside: the list is saved, the password is not.
@@ -905,7 +918,7 @@ TEST_F(EndToEnd, EachChangeSurvivesAKill)
 	window = Desktop::findWindow("Pelk");
 	clickIn(window, kFirstRow);
 	before = settingsState();
-	clickIn(window, kRemoveButton);
+	removeSelectedRow(window);
 	ASSERT_TRUE(waitForSave(before)) << "the Remove was not saved at once";
 	pelk->signal(SIGKILL);
 	pelk->waitForExit();

@@ -13,6 +13,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -61,6 +62,7 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 	SetTitle(options.title.c_str());
 	if (!options.popup)
 		SetIdentity(options);
+	SetOwner(options.transientFor);
 
 	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
 	if (fIM != nullptr) {
@@ -92,6 +94,16 @@ X11Window::SetIdentity(const DisplayWindowOptions& options)
 	hint->res_class = name.data();
 	XSetClassHint(fDisplay, fWindow, hint);
 	XFree(hint);
+}
+
+// The owner is a window of this process on the same server, each with a
+// connection of its own: the id names it on any of them.
+void
+X11Window::SetOwner(const DisplayWindow* owner)
+{
+	const X11Window* x11Owner = dynamic_cast<const X11Window*>(owner);
+	if (x11Owner != nullptr)
+		XSetTransientForHint(fDisplay, fWindow, x11Owner->fWindow);
 }
 
 // After a loss Xlib's state cannot be trusted: a call would wait for ever
@@ -269,6 +281,38 @@ X11Window::ActivateForStartup(const char* startupId)
 			XSetInputFocus(fDisplay, fWindow, RevertToParent, time);
 	}
 	XFlush(fDisplay);
+}
+
+// The program placed the window's inside in the work area; the window
+// manager's frame (_NET_FRAME_EXTENTS: left, right, top, bottom) puts the
+// whole lower or further right. The frame is moved back in, as far as
+// needed; a move places the frame's top left corner (north-west gravity).
+void
+X11Window::KeepFrameInside()
+{
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_FRAME_EXTENTS", False), 0,
+			4, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+			!= Success
+		|| data == nullptr)
+		return;
+	long extents[4] = {0, 0, 0, 0};
+	if (type == XA_CARDINAL && format == 32 && count == 4)
+		std::copy_n(reinterpret_cast<const long*>(data), 4, extents);
+	XFree(data);
+	int x = 0, y = 0;
+	Window child;
+	XTranslateCoordinates(fDisplay, fWindow, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
+	BRect frame(x - extents[0], y - extents[2], x + DeviceWidth() - 1 + extents[1],
+		y + DeviceHeight() - 1 + extents[3]);
+	BRect area = DeviceRect(fBackend->WorkArea());
+	float left = std::max(area.left, std::min(frame.left, area.right - frame.Width()));
+	float top = std::max(area.top, std::min(frame.top, area.bottom - frame.Height()));
+	if (left != frame.left || top != frame.top)
+		XMoveWindow(fDisplay, fWindow, (int)left, (int)top);
 }
 
 // The window manager's check window names itself, and the root names it.
@@ -449,10 +493,12 @@ X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 		case ConfigureNotify: TranslateConfigure(xevent.xconfigure, event); return true;
 		case MapNotify:
 			fMapped = true;
-			if (fPopup)
+			if (fPopup) {
 				Grab();
-			else
+			} else {
 				XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
+				KeepFrameInside();
+			}
 			return false;
 		case UnmapNotify: fMapped = false; return false;
 		case FocusIn:
