@@ -7,6 +7,7 @@
 #include <Alert.h>
 #include <FilePanel.h>
 #include <LayerServerAddress.h>
+#include <LayerSoundTheme.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <RadioButton.h>
@@ -30,6 +31,10 @@ pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* m
 		mailServer->Retain();
 		holdsServer = true;
 		showServer();
+	} else {
+		// A new mailbox is not silent: it starts with the desktop's
+		// new-mail sound, which the user may clear.
+		serverView->soundControl->SetText(layer_theme_sound("message-new-email").String());
 	}
 	filePanel = new BFilePanel(B_OPEN_PANEL, NULL, NULL, 0, false, NULL, NULL, false, true);
 }

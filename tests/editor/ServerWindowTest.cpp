@@ -27,10 +27,13 @@
 #include <Watchdog.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <mutex>
 
 using namespace pelk::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -106,6 +109,11 @@ protected:
 	{
 		setenv("PELK_DISPLAY", "headless", 1);
 		setenv("HOME", home.str().c_str(), 1);
+		// No sound theme: a new mailbox's sound starts empty, whatever the
+		// machine has installed (ANewMailboxStartsWithTheDesktopsNewMailSound
+		// gives it one).
+		setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+		setenv("XDG_DATA_DIRS", (home.path() / "system").c_str(), 1);
 		reports = new ReportLooper;
 		reports->Run();
 		messenger = new BMessenger(reports);
@@ -540,6 +548,51 @@ TEST_F(ServerWindowTest, TheSliderRunsFromOneMinuteToOneHour)
 	ASSERT_TRUE(layer->Sync());
 	BAutolock lock(editor);
 	EXPECT_EQ(slider->Value(), 1);
+}
+
+// A new mailbox starts with the desktop's new-mail sound ("message", the
+// freedesktop theme's, for "message-new-email"), which the user may clear;
+// an edited one keeps its own, also an empty one.
+TEST_F(ServerWindowTest, ANewMailboxStartsWithTheDesktopsNewMailSound)
+{
+	fs::path message = home.path() / "data" / "sounds" / "freedesktop" / "stereo" / "message.oga";
+	fs::create_directories(message.parent_path());
+	std::ofstream(message) << "sound";
+
+	Open(nullptr);
+	EXPECT_EQ(std::string(view->soundControl->Text()), message.string());
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* added = ServerIn(got[0]);
+	ASSERT_NE(added, nullptr);
+	EXPECT_EQ(settingsOf(added).sound, message.string());
+	added->Release();
+
+	Open(nullptr);
+	{
+		BAutolock lock(editor);
+		view->soundControl->SetText("");
+	}
+	Click(ButtonLabelled("Ok"));
+	got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 2u);
+	added = ServerIn(got[1]);
+	ASSERT_NE(added, nullptr);
+	EXPECT_EQ(settingsOf(added).sound, "") << "the cleared sound came back";
+	added->Release();
+
+	for (const char* own : {"/tmp/ding.wav", ""}) {
+		pelkMailServer* record = new pelkMailServer();
+		Mailbox stored = kStored;
+		stored.sound = own;
+		setSettings(record, stored);
+		Open(record);
+		EXPECT_STREQ(view->soundControl->Text(), own);
+		Click(ButtonLabelled("Cancel"));
+		ReportsAfterClosing();
+		record->Release();
+	}
 }
 
 // Beside "Frequency" the slider says the interval it stands on: as a
