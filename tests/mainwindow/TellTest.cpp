@@ -502,6 +502,7 @@ TEST_F(TellTest, NewMailIsNotifiedReplacedAndOpenRunsTheCommand)
 	server.start();
 	server.addMessages("test", 2);
 	fs::path opened = env.root() / "opened";
+	setenv("XDG_DATA_DIRS", (env.root() / "no-icons").c_str(), 1);
 	Start({{server.address(), "test", "secret", 1, "", "touch " + opened.string()}});
 	Check(0);
 	ASSERT_TRUE(waitFor([] { return Dunst::displayed() == 1; }));
@@ -522,6 +523,10 @@ TEST_F(TellTest, NewMailIsNotifiedReplacedAndOpenRunsTheCommand)
 	EXPECT_EQ(shown[0].appName, "Pelk");
 	EXPECT_EQ(shown[0].summary, "1 new message");
 	EXPECT_EQ(shown[0].body, server.address() + ": 3 in all");
+	// Not installed (no icon theme of the test's has Pelk's icon): the
+	// notification carries the icon file of the build.
+	EXPECT_EQ(shown[0].iconPath,
+		std::string(std::getenv("PELK_BINARY_DIR")) + "/resources/icons/pelk-48.png");
 
 	// The end of an edit refreshes the row (and sounds the alert again,
 	// as always) but tells the desktop nothing new.
