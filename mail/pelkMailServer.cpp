@@ -276,6 +276,17 @@ pelkMailServer::lastCheckFailed()
 	return result;
 }
 
+bool
+pelkMailServer::GetToolTip(BString* text)
+{
+	locker.Lock();
+	bool shown = failed && result.Length() > 0;
+	if (shown)
+		*text = result;
+	locker.Unlock();
+	return shown;
+}
+
 BString
 pelkMailServer::lastResult()
 {

@@ -72,6 +72,9 @@ public:
 	// warning mark before the host name. Others as the kit draws them.
 	void DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex,
 		bool complete) override;
+	// A failed row's tooltip: its last result in full, which the row and the
+	// status line may cut.
+	bool GetToolTip(BString* text) override;
 	bool lastCheckFailed();
 	// "Checked HH:MM: N new of M" or "HH:MM **ERROR ...**"; empty before
 	// the first check.

@@ -260,7 +260,7 @@ pelkWindow::updateStatus(BMessage* message)
 		showSelectedResult();
 		return;
 	}
-	topView->statusView->SetText(status != NULL ? status : "");
+	showStatus(status != NULL ? status : "");
 }
 
 // The selected row's last result, or "Waiting..." when no row is selected
@@ -270,7 +270,15 @@ pelkWindow::showSelectedResult()
 {
 	pelkMailServer* server = selectedServer();
 	BString result = server != NULL ? server->lastResult() : BString();
-	topView->statusView->SetText(result.Length() > 0 ? result.String() : "Waiting...");
+	showStatus(result.Length() > 0 ? result.String() : "Waiting...");
+}
+
+// The status line is narrow: its tooltip shows the whole text.
+void
+pelkWindow::showStatus(const char* text)
+{
+	topView->statusView->SetText(text);
+	topView->statusView->SetToolTip(text);
 }
 
 // "Open" in a mailbox's notification: its command line, as a double-click

@@ -32,6 +32,7 @@ public:
 	void fileMenuMessage(BMessage* message);
 	void linkFunc(const char* url);
 	void showSelectedResult();
+	void showStatus(const char* text);
 	void openFromNotification(BMessage* message);
 	void saveNow();
 

@@ -57,8 +57,9 @@ struct DisplayEvent {
 struct DisplayWindowOptions {
 	BRect frame;  // screen coordinates, edges inclusive
 	std::string title;
-	bool popup = false;  // no frame from the window manager; takes all pointer
-						 // and key input while shown
+	bool popup = false;    // no frame from the window manager; takes all pointer
+						   // and key input while shown
+	bool tooltip = false;  // no frame, above the others, takes no input and no focus
 	bool resizable = true;
 	// The program's icons in the layout of _NET_WM_ICON (for each icon its
 	// width, height, then its 0xAARRGGBB pixels row by row) and its name as

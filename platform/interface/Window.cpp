@@ -11,6 +11,7 @@
 #include <DisplayInput.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
+#include <ToolTipWindow.h>
 
 #include <cairo.h>
 
@@ -24,6 +25,8 @@ static const uint32 kSyncReached = '_PSY';
 static const uint32 kWake = '_PWK';
 
 static const rgb_color kPanelGrey = {216, 216, 216, 255};
+// How long the pointer rests on a view before its tooltip shows.
+static const bigtime_t kToolTipDelay = 500000;
 
 // A display event's modifier and button bits and function key codes are the
 // API's own, so they go into messages as they come.
@@ -81,7 +84,9 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	DisplayWindowOptions options;
 	options.frame = frame;
 	options.title = fTitle.String();
-	options.popup = type == B_NO_BORDER_WINDOW;
+	bool frameless = type == B_NO_BORDER_WINDOW;
+	options.popup = frameless && (flags & B_AVOID_FOCUS) == 0;
+	options.tooltip = frameless && (flags & B_AVOID_FOCUS) != 0;
 	options.resizable = (flags & B_NOT_RESIZABLE) == 0;
 	AddProgramIdentity(&options);
 	BWindow* main = type == B_MODAL_WINDOW ? MainWindow() : nullptr;
@@ -114,6 +119,7 @@ BWindow::~BWindow()
 void
 BWindow::Quit()
 {
+	HideToolTip();
 	fLayer->Hide();
 	BLooper::Quit();
 }
@@ -632,13 +638,17 @@ BWindow::LoopDescriptorReady()
 bigtime_t
 BWindow::LoopTimeout() const
 {
-	return fPulseRate > 0 ? fNextPulse : B_INFINITE_TIMEOUT;
+	return std::min(fPulseRate > 0 ? fNextPulse : B_INFINITE_TIMEOUT, fToolTipDue);
 }
 
 void
 BWindow::LoopTimedOut()
 {
 	bigtime_t now = system_time();
+	if (fToolTipDue <= now)
+		ShowToolTip();
+	if (fPulseRate <= 0 || fNextPulse > now)
+		return;
 	fNextPulse += fPulseRate;
 	if (fNextPulse <= now)
 		fNextPulse = now + fPulseRate;
@@ -921,6 +931,7 @@ BWindow::HandleMouse(BMessage* message)
 	BView* target = fMouseTarget != nullptr ? fMouseTarget : under;
 	switch (message->what) {
 		case B_MOUSE_DOWN:
+			HideToolTip();
 			if (target != nullptr)
 				target->MouseDown(target->ConvertFromWindow(where));
 			break;
@@ -933,8 +944,47 @@ BWindow::HandleMouse(BMessage* message)
 			if (message->FindBool("_left"))
 				under = nullptr;
 			SendMouseMoved(under, where, message);
+			TrackToolTip(fUnderPointer, where);
 			break;
 	}
+}
+
+// Every move restarts the wait, until the tooltip shows; then it stays as
+// long as the pointer is on the same text. A press or a drag hides it.
+void
+BWindow::TrackToolTip(BView* under, BPoint where)
+{
+	BString text;
+	if (under == nullptr || fButtons != 0
+		|| !under->GetToolTipAt(under->ConvertFromWindow(where), &text) || text.Length() == 0) {
+		HideToolTip();
+		fToolTipText = "";
+		return;
+	}
+	if (fToolTip.IsValid() && text == fToolTipText)
+		return;
+	HideToolTip();
+	fToolTipText = text;
+	fToolTipWhere = where;
+	fToolTipDue = system_time() + kToolTipDelay;
+}
+
+void
+BWindow::ShowToolTip()
+{
+	fToolTipDue = B_INFINITE_TIMEOUT;
+	ToolTipWindow* tip = new ToolTipWindow(fToolTipText.String(), ConvertToScreen(fToolTipWhere));
+	fToolTip = BMessenger(tip);
+	tip->Show();
+}
+
+void
+BWindow::HideToolTip()
+{
+	fToolTipDue = B_INFINITE_TIMEOUT;
+	if (fToolTip.IsValid())
+		fToolTip.SendMessage(B_QUIT_REQUESTED);
+	fToolTip = BMessenger();
 }
 
 // Transit: the view the pointer left hears B_EXITED_VIEW, the one it entered

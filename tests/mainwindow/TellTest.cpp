@@ -348,6 +348,63 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedRow,
 		FailureCase{"Silent", Failure::Silent, "**ERROR TIMED OUT**"}),
 	[](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// The tooltip window of the layer that shows the text, or NULL when none
+// shows within the limit.
+HeadlessWindow*
+ToolTipShowing(const std::string& text, bigtime_t limit)
+{
+	return HeadlessBackend::Get()->WaitForWindow(
+		[&](HeadlessWindow* shown) { return !shown->IsPopup() && shown->Title() == text; }, limit);
+}
+
+// The cut texts show in full: after the pointer rests on the status line
+// or on a failed row for half a second, a tooltip window with the whole
+// text comes; it goes when the pointer leaves. A good row has none.
+TEST_F(TellTest, TheStatusLineAndAFailedRowShowTheirWholeTextInATooltip)
+{
+	Start({{kUnknownHost, "test", "x", 1, "", ""}, {"second.invalid", "u", "p", 1, "", ""}});
+	Check(0);
+	Select(0);
+	sync(window);
+	std::string result = Row(0)->lastResult().String();
+	ASSERT_NE(result.find("**ERROR RESOLVING HOST**"), std::string::npos) << result;
+	HeadlessWindow* layer = layerOf(window);
+
+	struct Place {
+		const char* name;
+		BPoint where;
+	};
+	for (const Place& place :
+		{Place{"status line", BPoint(60, 370)}, Place{"row", BPoint(60, 50)}}) {
+		SCOPED_TRACE(place.name);
+		layer->MouseMove(place.where);
+		ASSERT_TRUE(layer->Sync());
+		EXPECT_EQ(ToolTipShowing(result, 0), nullptr) << "shown before the pointer rested";
+		bigtime_t rested = system_time();
+		HeadlessWindow* tip = ToolTipShowing(result, kWait);
+		ASSERT_NE(tip, nullptr) << "no tooltip";
+		EXPECT_GE(system_time() - rested, 400000);
+		EXPECT_FALSE(tip->IsPopup()) << "a tooltip takes no input";
+		layer->MouseMove(BPoint(100, 330));  // the buttons: no tooltip
+		ASSERT_TRUE(layer->Sync());
+		EXPECT_TRUE(waitFor([&] { return ToolTipShowing(result, 0) == nullptr; }))
+			<< "the tooltip stays after the pointer left";
+	}
+
+	// The second row has not failed: nothing shows there.
+	float rowHeight;
+	{
+		BAutolock lock(window);
+		rowHeight = list->ItemAt(0)->Height();
+	}
+	layer->MouseMove(BPoint(60, 50 + rowHeight + 2));
+	ASSERT_TRUE(layer->Sync());
+	snooze(800000);
+	EXPECT_EQ(HeadlessBackend::Get()->WaitForWindow(
+				  [&](HeadlessWindow* shown) { return shown != layer && !shown->IsPopup(); }, 0),
+		nullptr);
+}
+
 // The same marked row in a real window on the test's X server.
 TEST_F(TellTest, AFailedRowOnARealXServer)
 {

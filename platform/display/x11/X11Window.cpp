@@ -28,11 +28,12 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 		backend->Scale().scale),
 	  fDisplay(display),
 	  fBackend(backend),
-	  fPopup(options.popup)
+	  fPopup(options.popup),
+	  fTooltip(options.tooltip)
 {
 	XSetWindowAttributes attributes = {};
-	attributes.override_redirect = options.popup;
-	attributes.save_under = options.popup;
+	attributes.override_redirect = options.popup || options.tooltip;
+	attributes.save_under = options.popup || options.tooltip;
 	attributes.background_pixel = 0xd8d8d8;
 	attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
 		| ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask
@@ -60,7 +61,7 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 	XSetWMNormalHints(fDisplay, fWindow, hints);
 	XFree(hints);
 	SetTitle(options.title.c_str());
-	if (!options.popup)
+	if (!options.popup && !options.tooltip)
 		SetIdentity(options);
 	SetOwner(options.transientFor);
 
@@ -495,7 +496,7 @@ X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 			fMapped = true;
 			if (fPopup) {
 				Grab();
-			} else {
+			} else if (!fTooltip) {
 				XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
 				KeepFrameInside();
 			}

@@ -59,6 +59,7 @@ private:
 	XIM fIM = nullptr;
 	XIC fIC = nullptr;
 	const bool fPopup;
+	const bool fTooltip;
 	Atom fDeleteWindow;
 	Atom fClipboard;
 	Atom fUtf8;
