@@ -8,7 +8,8 @@
 // The total is the mailbox's EXISTS count, kept current by the EXISTS and
 // EXPUNGE responses that may come at any time. A failed step posts
 // "**ERROR " and its cause ("**ERROR " and the server's text after NO, BAD
-// or BYE, the password replaced by "***") and the session is over.
+// or BYE, the password replaced by "***") and the session is over. It
+// touches only its own fields and takes no lock.
 #ifndef PELK_IMAP_CHECK_H
 #define PELK_IMAP_CHECK_H
 
