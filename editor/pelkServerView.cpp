@@ -18,6 +18,9 @@ namespace {
 
 const uint32 kBoxFlags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP;
 
+// The optional "Name" field at the top moves everything below it down.
+const float kNameHeight = 25;
+
 // The entries of the "Security" field, in menu order, and the settings
 // value of each; the first is the default.
 const struct {
@@ -60,15 +63,17 @@ pelkServerView::addTextField(BBox* box, BRect frame, const char* label, float di
 void
 pelkServerView::buildServerBox()
 {
-	BBox* box = makeBox(BRect(5, 5, 195, 180), "Server Information");
+	BBox* box = makeBox(BRect(5, 5, 195, 180 + kNameHeight), "Server Information");
 	AddChild(box);
-	hostControl = addTextField(box, BRect(5, 25, 185, 35), "Server", 50, 'HtNm');
-	userControl = addTextField(box, BRect(5, 50, 185, 70), "Username", 50, 'UsrN');
-	passControl = new PassControl(BRect(5, 75, 185, 95), "", "Password", "", new BMessage('Pswd'));
+	nameControl = addTextField(box, BRect(5, 25, 185, 45), "Name", 50, 'MbNm');
+	hostControl = addTextField(box, BRect(5, 50, 185, 60), "Server", 50, 'HtNm');
+	userControl = addTextField(box, BRect(5, 75, 185, 95), "Username", 50, 'UsrN');
+	passControl =
+		new PassControl(BRect(5, 100, 185, 120), "", "Password", "", new BMessage('Pswd'));
 	passControl->SetDivider(50);
 	box->AddChild(passControl);
 
-	BView* protocolView = new BView(BRect(5, 110, 185, 140), "", 0, 0);
+	BView* protocolView = new BView(BRect(5, 135, 185, 165), "", 0, 0);
 	protocolView->SetViewColor(216, 216, 216, 255);
 	pop3Button = new BRadioButton(BRect(15, 0, 100, 20), "", "POP3", new BMessage('POP3'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
@@ -88,7 +93,7 @@ pelkServerView::buildSecurityField(BBox* box)
 	for (const auto& entry : kSecurities)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('Secu')));
 	menu->ItemAt(0)->SetMarked(true);
-	securityField = new BMenuField(BRect(5, 145, 185, 165), "", "Security", menu,
+	securityField = new BMenuField(BRect(5, 170, 185, 190), "", "Security", menu,
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	securityField->SetDivider(50);
 	box->AddChild(securityField);
@@ -115,7 +120,7 @@ pelkServerView::setSecurity(const char* security)
 void
 pelkServerView::buildOptionsBox()
 {
-	BBox* box = makeBox(BRect(5, 190, 195, 335), "Options");
+	BBox* box = makeBox(BRect(5, 190 + kNameHeight, 195, 335 + kNameHeight), "Options");
 	AddChild(box);
 	freqSlider = new intervalSlider(BRect(5, 15, 185, 45), "Frequency", new BMessage('Tmer'));
 	freqSlider->SetHashMarks(B_HASH_MARKS_BOTTOM);
@@ -134,16 +139,16 @@ pelkServerView::buildOptionsBox()
 void
 pelkServerView::buildButtons()
 {
-	BButton* ok = new BButton(BRect(70, 345, 120, 365), "", "Ok", new BMessage('OkBt'),
+	BButton* ok = new BButton(BRect(70, 370, 120, 390), "", "Ok", new BMessage('OkBt'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	ok->MakeDefault(true);
 	AddChild(ok);
-	AddChild(new BButton(BRect(133, 345, 195, 365), "", "Cancel", new BMessage('Cncl'),
+	AddChild(new BButton(BRect(133, 370, 195, 390), "", "Cancel", new BMessage('Cncl'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 
 void
 pelkServerView::AttachedToWindow()
 {
-	hostControl->MakeFocus(true);
+	nameControl->MakeFocus(true);
 }

@@ -1,6 +1,6 @@
-// pelkServerView: the form of the server editor: server, user name,
-// password, protocol (POP3 or IMAP), security, check interval, alert sound
-// and command.
+// pelkServerView: the form of the server editor: the mailbox's optional
+// name, server, user name, password, protocol (POP3 or IMAP), security,
+// check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
 #define PELK_SERVER_VIEW_H
 
@@ -19,6 +19,7 @@ public:
 
 	void AttachedToWindow() override;
 
+	BTextControl* nameControl;
 	BTextControl* hostControl;
 	BTextControl* userControl;
 	PassControl* passControl;

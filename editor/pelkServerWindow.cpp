@@ -52,6 +52,7 @@ pelkServerWindow::showServer()
 {
 	mailServer->locker.Lock();
 	serverView->setSecurity(mailServer->security.String());
+	serverView->nameControl->SetText(mailServer->name.String());
 	serverView->hostControl->SetText(mailServer->hostName.String());
 	serverView->userControl->SetText(mailServer->userName.String());
 	serverView->passControl->SetText(mailServer->password.String());
@@ -158,6 +159,7 @@ pelkServerWindow::fillServer()
 	// A pinned certificate is trusted for its own server only.
 	if (mailServer->hostName != serverView->hostControl->Text())
 		mailServer->certificate = "";
+	mailServer->name = serverView->nameControl->Text();
 	mailServer->hostName = serverView->hostControl->Text();
 	mailServer->userName = serverView->userControl->Text();
 	mailServer->password = serverView->passControl->actualText();
@@ -170,12 +172,14 @@ pelkServerWindow::fillServer()
 	if (mailServer->keyChanged())
 		mailServer->startAfresh();
 	mailServer->locker.Unlock();
+	mailServer->forgetTrustAnswer();
 }
 
 void
 pelkServerWindow::clearView()
 {
 	serverView->setSecurity("tls");
+	serverView->nameControl->SetText("");
 	serverView->hostControl->SetText("");
 	serverView->userControl->SetText("");
 	serverView->passControl->SetText("");

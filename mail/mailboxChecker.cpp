@@ -42,6 +42,22 @@ mailboxChecker::Go()
 	resume_thread(thread);
 }
 
+void
+mailboxChecker::GoNow()
+{
+	fRecord.locker.Lock();
+	if (fRecord.tickCounter < fRecord.interval - 1)
+		fRecord.tickCounter = fRecord.interval - 1;
+	fRecord.locker.Unlock();
+	Go();
+}
+
+void
+mailboxChecker::forgetTrustAnswer()
+{
+	fTrust.forgetAnswer();
+}
+
 int32
 mailboxChecker::thread_func(void* data)
 {
@@ -194,10 +210,12 @@ mailboxChecker::storeImap(const imapCheck& session)
 	fRecord.storeResult(&list, (int32)session.total());
 }
 
+// After a Cancel at the trust question the row says how to be asked again.
 void
 mailboxChecker::keepResult()
 {
-	fRecord.keepResult(fStatus.firstError());
+	fRecord.keepResult(
+		fTrust.declined() ? BString(certificateTrust::kDeclinedResult) : fStatus.firstError());
 }
 
 // Sets the cells after a check; they belong to the main window, so its
@@ -225,6 +243,15 @@ void
 mailboxChecker::hangUp()
 {
 	fWatch.hangUp();
+}
+
+bool
+mailboxChecker::checking()
+{
+	fRecord.locker.Lock();
+	bool running = fChecking;
+	fRecord.locker.Unlock();
+	return running;
 }
 
 bool

@@ -29,8 +29,15 @@ public:
 	explicit mailboxChecker(pelkMailServer& record);
 
 	void Go();
+	// A tick that makes a check due whatever the count of ticks (a new or
+	// edited mailbox, the start); the ticks count on from it.
+	void GoNow();
 	void hangUp();
+	// The mailbox was edited: a Cancel at the trust question is forgotten.
+	void forgetTrustAnswer();
 	bool waitsInIdle();
+	// Whether a check of the mailbox runs now.
+	bool checking();
 
 private:
 	static int32 thread_func(void* data);

@@ -59,7 +59,7 @@ newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
 {
 	record.locker.Lock();
 	int32 found = record.newCount;
-	BString body(record.hostName);
+	BString body = record.shownName();
 	body << ": " << record.totalCount << " in all";
 	bool canOpen = record.commandLine.Length() > 0;
 	record.locker.Unlock();

@@ -43,6 +43,9 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 {
 	Init();
 	const char* text = NULL;
+	// Files from before mailboxes had names have no "name".
+	if (settings->FindString("name", index, &text) == B_OK)
+		name = text;
 	if (settings->FindString("hostname", index, &text) == B_OK)
 		hostName = text;
 	if (settings->FindString("username", index, &text) == B_OK)
@@ -121,14 +124,24 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("security", security);
 	settings->AddString("certificate", certificate);
 	settings->AddInt32("protocol", protocol);
+	settings->AddString("name", name);
 	locker.Unlock();
+}
+
+BString
+pelkMailServer::shownName()
+{
+	locker.Lock();
+	BString shown(name.IsEmpty() ? hostName : name);
+	locker.Unlock();
+	return shown;
 }
 
 void
 pelkMailServer::updateColumns()
 {
+	BString host = shownName();
 	locker.Lock();
-	BString host(hostName);
 	BString alert(soundPath);
 	bool play = newCount > 0;
 	BString newText, totalText;
@@ -230,6 +243,24 @@ void
 pelkMailServer::Go()
 {
 	checker.Go();
+}
+
+bool
+pelkMailServer::checking()
+{
+	return checker.checking();
+}
+
+void
+pelkMailServer::checkNow()
+{
+	checker.GoNow();
+}
+
+void
+pelkMailServer::forgetTrustAnswer()
+{
+	checker.forgetTrustAnswer();
 }
 
 void

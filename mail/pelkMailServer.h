@@ -90,16 +90,29 @@ public:
 
 	// One tick: starts a check thread on the record.
 	void Go();
+	// A check at once (after "Ok" in the editor, and at start); the
+	// interval counts from it.
+	void checkNow();
+	// After an edit: the certificate the user would not trust is asked
+	// about again at the next check.
+	void forgetTrustAnswer();
 	// Ends the connection a check keeps for IDLE (the mailbox is removed or
 	// edited, or the program quits): its thread closes it within a slice of
 	// its wait, and at once if it is between two waits.
 	void hangUp();
 	// Whether the check thread waits in IDLE now.
 	bool waitsInIdle();
+	// Whether a check of the mailbox runs now.
+	bool checking();
 
-	// The settings are hostName, userName, password, commandLine, interval,
-	// soundPath, security and certificate; the rest is run-time state of
-	// the checks, never saved.
+	// The name the list, the alerts and the notifications know the
+	// mailbox by: its own name when it has one, else its host name.
+	BString shownName();
+
+	// The settings are name, hostName, userName, password, commandLine,
+	// interval, soundPath, security and certificate; the rest is run-time
+	// state of the checks, never saved.
+	BString name;  // the user's name for the mailbox; may be empty
 	BString hostName;
 	BString userName;
 	BString password;

@@ -45,7 +45,7 @@ linkPage(uint32 code)
 	return NULL;
 }
 
-const BRect kEditorFrame(200, 200, 400, 575);
+const BRect kEditorFrame(200, 200, 400, 600);
 
 }  // namespace
 
@@ -65,6 +65,8 @@ pelkWindow::pelkWindow(BRect frame, const char* title)
 	editWindow = NULL;
 	messenger = new BMessenger(this);
 	SetPulseRate(60000000);
+	// The rows need not wait for the first pulse, a minute away.
+	PostMessage('ChSt');
 }
 
 // The list never owns its rows: the window gives up the list's use of each.
@@ -81,6 +83,7 @@ pelkWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case 'AdSv': addServer(); break;
+		case 'ChSt': checkEveryMailbox(); break;
 		case 'EdSv': editServer(); break;
 		case 'RmSv': askToRemove(); break;
 		case 'RmAn': removeAnswered(message); break;
@@ -154,8 +157,11 @@ pelkWindow::askToRemove()
 	if (server == NULL)
 		return;
 	server->locker.Lock();
-	BString question;
-	question << "Remove the mailbox " << server->userName << "@" << server->hostName << "?";
+	BString question("Remove the mailbox ");
+	if (!server->name.IsEmpty())
+		question << server->name << " (" << server->userName << "@" << server->hostName << ")?";
+	else
+		question << server->userName << "@" << server->hostName << "?";
 	server->locker.Unlock();
 	server->Retain();
 	BMessage* answer = new BMessage('RmAn');
@@ -202,6 +208,7 @@ pelkWindow::addToList(BMessage* message)
 		server->updateColumns();
 		topView->serverList->AddItem(server);
 		saveNow();
+		server->checkNow();
 	}
 	editorOpen = false;
 }
@@ -220,10 +227,19 @@ pelkWindow::editListDone(BMessage* message)
 		forgetCacheIfUnused(server->takeLeftCacheName());
 		if (topView->serverList->IsItemSelected(topView->serverList->IndexOf(server)))
 			showSelectedResult();
-		server->Release();
 		saveNow();
+		server->checkNow();
+		server->Release();
 	}
 	editorOpen = false;
+}
+
+void
+pelkWindow::checkEveryMailbox()
+{
+	ColumnListView* list = topView->serverList;
+	for (int32 i = 0; i < list->CountItems(); i++)
+		static_cast<pelkMailServer*>(list->ItemAt(i))->checkNow();
 }
 
 // A change of the list is saved at once, so a crash or a power loss keeps

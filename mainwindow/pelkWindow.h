@@ -35,6 +35,7 @@ public:
 	void showStatus(const char* text);
 	void openFromNotification(BMessage* message);
 	void saveNow();
+	void checkEveryMailbox();
 
 	BMessenger* messenger;
 	pelkServerWindow* editWindow;

@@ -55,12 +55,12 @@ const Point kFirstRow{50, 50};
 const Point kAddButton{25, 340};
 const Point kRemoveButton{87, 340};
 const Point kEditButton{162, 340};
-const Point kSecurityField{120, 160};
-const Point kAudioAlertField{110, 275};
-const Point kBrowseButton{180, 275};
-const Point kOkButton{95, 355};
-const Point kCancelButton{164, 355};
-const Point kImapButton{125, 125};
+const Point kSecurityField{120, 185};
+const Point kAudioAlertField{110, 300};
+const Point kBrowseButton{180, 300};
+const Point kOkButton{95, 380};
+const Point kCancelButton{164, 380};
+const Point kImapButton{125, 150};
 // The list with its header, inside its border.
 const Desktop::Geometry kListArea{5, 25, 191, 301};
 // The file panel: its entry list starts below the path line; "Open" is at
@@ -257,6 +257,9 @@ protected:
 		std::string path = std::string(PELK_TOOLS_DIR) + ":" + std::getenv("PATH");
 		setenv("PATH", path.c_str(), 1);
 		setenv("XDG_CONFIG_HOME", fConfig.str().c_str(), 1);
+		// No sound theme: a new mailbox's "Audio Alert" starts empty.
+		setenv("XDG_DATA_DIRS", (fConfig.path() / "no-data").c_str(), 1);
+		setenv("XDG_DATA_HOME", (fConfig.path() / "no-data").c_str(), 1);
 
 		// The sounds lie in the home folder, where the file panel opens.
 		fSounds = fs::path(std::getenv("HOME")) / "sounds";
@@ -355,7 +358,7 @@ protected:
 	{
 		std::string darkest =
 			runChecked({"convert", screenshot(editor, "e2e-editor-audio-alert.png"), "-crop",
-				"90x12+70+269", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
+				"90x12+70+294", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
 		return std::atof(darkest.c_str()) < 0.5;
 	}
 
@@ -429,9 +432,11 @@ protected:
 
 	// Types into the editor that is open: host, user and password, with
 	// the focus starting in "Server".
+	// The editor opens on its "Name" field, which stays empty.
 	static void typeLogin(const std::string& host, const std::string& user,
 		const std::string& password)
 	{
+		Desktop::key("Tab");
 		Desktop::type(host);
 		Desktop::key("Tab");
 		Desktop::type(user);
@@ -536,8 +541,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Add Server"));
 
-	// "Check Now": all three messages are new.
-	chooseFromFileMenu(window, 0);
+	// Checked as soon as it is added: all three messages are new.
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	expectListShows(window, {{host, "3", "3"}}, "first-check");
 	EXPECT_EQ(pelk->statuses(host), ChecksThatRanThrough(1));
@@ -566,6 +570,9 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	screenshot(editor, "e2e-editor-edit.png");
 	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Edit Server"));
+	// Checked again at once: nothing new.
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 3));
+	expectListShows(window, {{host, "0", "4"}}, "edited", 0);
 	struct stat before = settingsState();
 	send("SvSr");
 	ASSERT_TRUE(waitForSave(before)) << "'SvSr' wrote no settings file";
@@ -577,17 +584,20 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	EXPECT_EQ(saved.sounds[0], alert.string());
 	EXPECT_EQ(saved.securities[0], "none");
 
-	// A second mailbox, added and removed again (the last row: End).
-	openEditor(window, kAddButton, "Add Server");
-	typeLogin("pop.example.invalid", "nobody", "");
-	clickIn(Desktop::findWindow("Add Server"), kOkButton);
+	// A second row of the same mailbox, added (and checked at once: its
+	// messages were seen) and removed again (the last row: End).
+	editor = openEditor(window, kAddButton, "Add Server");
+	typeLogin(host, "test", "secret");
+	chooseSecurity(editor, 2);
+	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Add Server"));
-	expectListShows(window, {{host, "1", "4"}, {"pop.example.invalid", "0", "0"}}, "two-rows", 0);
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 4));
+	expectListShows(window, {{host, "0", "4"}, {host, "0", "4"}}, "two-rows", 0);
 	clickIn(window, kFirstRow);
 	Desktop::focus(window);
 	Desktop::key("End");
 	removeSelectedRow(window);
-	expectListShows(window, {{host, "1", "4"}}, "removed");
+	expectListShows(window, {{host, "0", "4"}}, "removed");
 
 	// Quit from outside: the list is saved, the password is not.
 	send("B_QUIT_REQUESTED");
@@ -600,16 +610,12 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	EXPECT_EQ(ReadFile(settingsFile()).find("secret"), std::string::npos)
 		<< "the password is in the file";
 
-	// Started again: the list comes back; its first tick only counts, the
-	// second checks, with the password that only the keyring holds. The
-	// four messages were seen before the quit (the cache folder kept
-	// their identifiers), so none of them is new.
+	// Started again: the list comes back and is checked at once, with the
+	// password that only the keyring holds. The four messages were seen
+	// before the quit (the cache folder kept their identifiers), so none
+	// of them is new.
 	pelk = std::make_unique<PelkProcess>(tracePath("second"));
 	window = Desktop::findWindow("Pelk");
-	expectListShows(window, {{host, "0", "0"}}, "restored");
-	chooseFromFileMenu(window, 0);
-	ASSERT_TRUE(pelk->waitForLine("checkMail()", 1));
-	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), ChecksThatRanThrough(1));
 	expectListShows(window, {{host, "0", "4"}}, "after-restart");
@@ -617,6 +623,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	// A second start hands its file to the running one, whose open editor
 	// takes the path, and ends.
 	editor = openEditor(window, kAddButton, "Add Server");
+	Desktop::key("Tab");  // from "Name" to "Server"
 	Desktop::type("handover.invalid");
 	PelkProcess second(tracePath("handover"), {sound("stereo-44100.wav").string()});
 	EXPECT_EQ(second.waitForExit(), 0);
@@ -671,13 +678,13 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 
 	std::string editor = openEditor(window, twice(kAddButton), "Add Server");
 	Desktop::Geometry editorFrame = Desktop::geometry(editor);
-	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 752)
-		|| (editorFrame.width == 400 && editorFrame.height == 750))
+	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 802)
+		|| (editorFrame.width == 400 && editorFrame.height == 800))
 		<< editorFrame.width << " x " << editorFrame.height;
-	// Its size limits (fixed at 201 x 376 units) in device pixels too.
+	// Its size limits (fixed at 201 x 401 units) in device pixels too.
 	std::string hints = runChecked({"xprop", "-id", editor, "WM_NORMAL_HINTS"});
-	EXPECT_NE(hints.find("minimum size: 402 by 752"), std::string::npos) << hints;
-	EXPECT_NE(hints.find("maximum size: 402 by 752"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("minimum size: 402 by 802"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("maximum size: 402 by 802"), std::string::npos) << hints;
 	Desktop::type("mail.example.org");
 	screenshot(editor, "e2e-editor-at-2.png");
 	clickIn(editor, twice(kCancelButton));
@@ -707,7 +714,6 @@ TEST_F(EndToEnd, ATlsMailboxAcrossRestartsAndATrustedCertificate)
 	screenshot(editor, "e2e-editor-tls.png");
 	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Add Server"));
-	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses);
 	expectListShows(window, {{host, "2", "2"}}, "tls-first-check");
@@ -721,8 +727,6 @@ TEST_F(EndToEnd, ATlsMailboxAcrossRestartsAndATrustedCertificate)
 
 	pelk = std::make_unique<PelkProcess>(tracePath("tls-second"));
 	window = Desktop::findWindow("Pelk");
-	expectListShows(window, {{host, "0", "0"}}, "tls-restored");
-	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses);
 	// Both were seen before the restart: none is new.
@@ -753,7 +757,6 @@ TEST_F(EndToEnd, ATlsMailboxAcrossRestartsAndATrustedCertificate)
 	ASSERT_EQ(pelk->waitForExit(), 0);
 	pelk = std::make_unique<PelkProcess>(tracePath("tls-pinned"));
 	window = Desktop::findWindow("Pelk");
-	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses) << "the pinned certificate is accepted";
 	expectListShows(window, {{host, "0", "2"}}, "tls-pinned");
@@ -785,7 +788,6 @@ TEST_F(EndToEnd, AnImapMailboxShowsNewMailAsItArrives)
 	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Add Server"));
 
-	chooseFromFileMenu(window, 0);
 	const std::vector<std::string> waiting = {"Checking Mail", "Opening Socket",
 		"Connecting to Server", "LOGIN", "Getting Message Count", "Waiting..."};
 	ASSERT_TRUE(pelk.waitForLine("||| " + host + " Waiting...", 1));
@@ -818,6 +820,7 @@ TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)
 	PelkProcess pelk(tracePath("panel"));
 	std::string window = Desktop::findWindow("Pelk");
 	std::string editor = openEditor(window, kAddButton, "Add Server");
+	Desktop::key("Tab");  // from "Name" to "Server"
 	Desktop::type("panel.invalid");
 	clickIn(editor, kBrowseButton);
 	std::string panel = Desktop::findWindow("Open");
@@ -905,6 +908,7 @@ TEST_F(EndToEnd, EachChangeSurvivesAKill)
 	clickIn(window, kFirstRow);
 	struct stat before = settingsState();
 	std::string editor = openEditor(window, kEditButton, "Edit Server");
+	Desktop::key("Tab");  // from "Name" to "Server"
 	Desktop::key("End");
 	Desktop::type("x");
 	clickIn(editor, kOkButton);

@@ -130,7 +130,7 @@ protected:
 
 	void Open(pelkMailServer* record)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 575),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 600),
 			record != nullptr ? "Edit Server" : "Add Server", messenger, record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -505,14 +505,15 @@ TEST_F(ServerWindowTest, EnterPressesOkExceptInThePasswordField)
 	ServerIn(got[0])->Release();
 }
 
-TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromServer)
+TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromName)
 {
 	Open(nullptr);
-	EXPECT_EQ(CurrentFocus(), view->hostControl->TextView());
-	std::vector<BView*> want = {view->userControl->TextView(), view->passControl->TextView(),
-		view->pop3Button, view->imapButton, view->securityField, view->freqSlider,
-		view->soundControl->TextView(), ButtonLabelled("..."), view->commandControl->TextView(),
-		ButtonLabelled("Ok"), ButtonLabelled("Cancel"), view->hostControl->TextView()};
+	EXPECT_EQ(CurrentFocus(), view->nameControl->TextView());
+	std::vector<BView*> want = {view->hostControl->TextView(), view->userControl->TextView(),
+		view->passControl->TextView(), view->pop3Button, view->imapButton, view->securityField,
+		view->freqSlider, view->soundControl->TextView(), ButtonLabelled("..."),
+		view->commandControl->TextView(), ButtonLabelled("Ok"), ButtonLabelled("Cancel"),
+		view->nameControl->TextView()};
 	for (BView* next : want) {
 		layer->Key(kTab);
 		ASSERT_TRUE(layer->Sync());
@@ -548,6 +549,39 @@ TEST_F(ServerWindowTest, TheSliderRunsFromOneMinuteToOneHour)
 	ASSERT_TRUE(layer->Sync());
 	BAutolock lock(editor);
 	EXPECT_EQ(slider->Value(), 1);
+}
+
+// The optional name: typed, stored, shown again, and the name the list's
+// "Server" column shows (the host name while it is empty).
+TEST_F(ServerWindowTest, TheNameIsStoredAndNamesTheRow)
+{
+	Open(nullptr);
+	TypeInto(view->nameControl, "Work");
+	TypeInto(view->hostControl, "pop.example.org");
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* added = ServerIn(got[0]);
+	ASSERT_NE(added, nullptr);
+	EXPECT_STREQ(added->name.String(), "Work");
+	added->updateColumns();
+	EXPECT_STREQ(added->GetColumnContentText(0), "Work");
+
+	Open(added);
+	EXPECT_STREQ(view->nameControl->Text(), "Work");
+	{
+		BAutolock lock(editor);
+		view->nameControl->SetText("");
+	}
+	Click(ButtonLabelled("Ok"));
+	got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 2u);
+	ASSERT_EQ(ServerIn(got[1]), added);
+	added->Release();  // the editor's use came with the report
+	EXPECT_STREQ(added->name.String(), "");
+	added->updateColumns();
+	EXPECT_STREQ(added->GetColumnContentText(0), "pop.example.org");
+	added->Release();
 }
 
 // A new mailbox starts with the desktop's new-mail sound ("message", the
@@ -737,7 +771,7 @@ TEST_F(ServerWindowTest, TheWindowIsTheFixedSizeOfTheForm)
 	Open(nullptr);
 	BAutolock lock(editor);
 	EXPECT_STREQ(editor->Title(), "Add Server");
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 575));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 600));
 	EXPECT_NE(editor->Flags() & B_NOT_RESIZABLE, 0u);
 	EXPECT_EQ(view->Frame(), editor->Bounds());
 }
@@ -782,21 +816,22 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 		got.push_back(seen);
 	}
 	const std::vector<Child> want = {
-		{"box", "Server Information", BRect(5, 5, 195, 180), 0, 0},
-		{"text", "Server", BRect(5, 25, 185, 35), 50, 'HtNm'},
-		{"text", "Username", BRect(5, 50, 185, 70), 50, 'UsrN'},
-		{"text", "Password", BRect(5, 75, 185, 95), 50, 'Pswd'},
-		{"view", "", BRect(5, 110, 185, 140), 0, 0},
+		{"box", "Server Information", BRect(5, 5, 195, 205), 0, 0},
+		{"text", "Name", BRect(5, 25, 185, 45), 50, 'MbNm'},
+		{"text", "Server", BRect(5, 50, 185, 60), 50, 'HtNm'},
+		{"text", "Username", BRect(5, 75, 185, 95), 50, 'UsrN'},
+		{"text", "Password", BRect(5, 100, 185, 120), 50, 'Pswd'},
+		{"view", "", BRect(5, 135, 185, 165), 0, 0},
 		{"radio", "POP3", BRect(15, 0, 100, 20), 0, 'POP3'},
 		{"radio", "IMAP", BRect(105, 0, 180, 20), 0, 'IMAP'},
-		{"menu field", "Security", BRect(5, 145, 185, 165), 50, 0},
-		{"box", "Options", BRect(5, 190, 195, 335), 0, 0},
+		{"menu field", "Security", BRect(5, 170, 185, 190), 50, 0},
+		{"box", "Options", BRect(5, 215, 195, 360), 0, 0},
 		{"slider", "Frequency", BRect(5, 15, 185, 45), 0, 'Tmer'},
 		{"text", "Audio Alert", BRect(5, 75, 160, 95), 55, 'Sond'},
 		{"button", "...", BRect(165, 75, 185, 95), 0, 'SdEt'},
 		{"text", "Command", BRect(5, 105, 185, 125), 55, 'Cmnd'},
-		{"button", "Ok", BRect(70, 345, 120, 365), 0, 'OkBt'},
-		{"button", "Cancel", BRect(133, 345, 195, 365), 0, 'Cncl'},
+		{"button", "Ok", BRect(70, 370, 120, 390), 0, 'OkBt'},
+		{"button", "Cancel", BRect(133, 370, 195, 390), 0, 'Cncl'},
 	};
 	ASSERT_EQ(got.size(), want.size());
 	for (size_t i = 0; i < want.size(); i++) {

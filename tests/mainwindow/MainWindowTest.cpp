@@ -31,13 +31,17 @@ occurrences(const std::string& text, const std::string& part)
 
 class MainWindowTest : public testing::Test {
 protected:
-	void Start(const std::vector<Mailbox>& boxes)
+	// Every row is checked once at the start; unless told otherwise, the
+	// test begins once those checks have ended.
+	void Start(const std::vector<Mailbox>& boxes, bool afterStartChecks = true)
 	{
 		writeSettings(env.settingsFile(), boxes, (int32)boxes.size());
 		app = std::make_unique<AppRunner>();
 		window = app->mainWindow();
 		ASSERT_NE(window, nullptr);
 		list = window->topView->serverList;
+		if (afterStartChecks)
+			app->waitForStartChecks();
 	}
 
 	void TearDown() override
@@ -325,7 +329,7 @@ TEST_F(MainWindowTest, ARowRemovedDuringItsCheckLivesUntilTheCheckEnds)
 	using S = ScriptedServer;
 	auto server =
 		std::make_unique<S>(std::vector<S::Step>{S::reply("+OK ready"), S::receive(), S::stall()});
-	Start({{server->address(), "u", "p", 1, "", ""}});
+	Start({{server->address(), "u", "p", 1, "", ""}}, false);
 	CheckNow();
 	ASSERT_TRUE(waitFor([&] { return server->received().size() == 1; })) << "no check began";
 	Select(0);
@@ -431,7 +435,8 @@ struct CheckNowCase {
 class CheckNowFromTheMenu : public MainWindowTest,
 							public testing::WithParamInterface<CheckNowCase> {};
 
-// One extra tick against a real POP3 server: a check only when it is due.
+// One extra tick against a real POP3 server, after the check of the start:
+// a check only when it is due.
 TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 {
 	PELK_REQUIRE_DOVECOT();
@@ -440,6 +445,11 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 	server.addMessages("test", 2);
 	Start({{server.address(), "test", "secret", GetParam().interval, "", ""}});
 	pelkMailServer* row = Row(0);
+	{
+		BAutolock lock(row->locker);
+		ASSERT_EQ(row->totalCount, 2) << "the start did not check the mailbox";
+		ASSERT_EQ(row->tickCounter, 0);
+	}
 	std::string trace;
 	{
 		StdoutCapture capture(env.root() / "trace.txt");
@@ -448,7 +458,9 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 		else
 			CheckNow();
 		if (GetParam().wantCheck)
-			EXPECT_TRUE(waitFor([&] { return Status() == "Waiting..."; }));
+			EXPECT_TRUE(waitFor([&] {
+				return capture.text().find(server.address() + " Waiting...") != std::string::npos;
+			}));
 		else
 			EXPECT_TRUE(waitFor([&] { return TicksOf(row) == 1; }));
 		trace = capture.text();
@@ -457,7 +469,8 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 	std::string checking = "||| " + server.address() + " Checking Mail";
 	EXPECT_EQ(occurrences(trace, checking), GetParam().wantCheck ? 1u : 0u) << trace;
 	BAutolock lock(row->locker);
-	EXPECT_EQ(row->totalCount, GetParam().wantCheck ? 2 : 0);
+	EXPECT_EQ(row->totalCount, 2);
+	EXPECT_EQ(row->newCount, GetParam().wantCheck ? 0 : 2);
 	EXPECT_EQ(row->tickCounter, GetParam().wantCheck ? 0 : 1);
 }
 

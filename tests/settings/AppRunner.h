@@ -19,6 +19,7 @@
 #include "pelkWindow.h"
 
 #include <Alert.h>
+#include <Autolock.h>
 #include <Button.h>
 #include <ColumnListView.h>
 #include <File.h>
@@ -64,6 +65,10 @@ public:
 		setenv("PELK_DISPLAY", "headless", 1);
 		unsetenv("DISPLAY");
 		unsetenv("WAYLAND_DISPLAY");
+		// No data folders of the machine's: no sound theme gives a new
+		// mailbox its sound, no icon theme knows the program's icon.
+		setenv("XDG_DATA_HOME", (fDir / "home" / "data").c_str(), 1);
+		setenv("XDG_DATA_DIRS", (fDir / "system-data").c_str(), 1);
 	}
 
 	const std::filesystem::path& root() const { return fDir.path(); }
@@ -360,6 +365,36 @@ public:
 		EXPECT_EQ(content.text, text);
 		EXPECT_EQ(content.buttons, std::vector<std::string>{button});
 		press(alert);
+	}
+
+	// Waits until the checks that the start gave every row have ended.
+	void waitForStartChecks()
+	{
+		ASSERT_TRUE(mainLayer()->Sync());  // the start's checks have begun
+		std::vector<thread_id> threads;
+		withList([&](ColumnListView* list) {
+			for (int32 i = 0; i < list->CountItems(); i++) {
+				pelkMailServer* row = static_cast<pelkMailServer*>(list->ItemAt(i));
+				BAutolock lock(row->locker);
+				threads.push_back(row->checkThread);
+			}
+		});
+		for (thread_id thread : threads) {
+			status_t result;
+			wait_for_thread(thread, &result);
+		}
+		// Each check leaves its result as it ends.
+		ASSERT_TRUE(waitFor([&] {
+			bool all = true;
+			withList([&](ColumnListView* list) {
+				for (int32 i = 0; i < list->CountItems(); i++) {
+					pelkMailServer* row = static_cast<pelkMailServer*>(list->ItemAt(i));
+					all = all && row->lastResult().Length() > 0 && !row->checking();
+				}
+			});
+			return all;
+		})) << "the checks of the start did not end";
+		ASSERT_TRUE(mainLayer()->Sync());  // and what they posted is handled
 	}
 
 	// The records of the list, in order, read with the main window locked.

@@ -68,13 +68,22 @@ public:
 			WaitFor(kImapsPort);
 	}
 
-	// SHA-256 of the certificate's DER bytes, 64 lower-case hex digits.
-	std::string fingerprint(const std::string& certificate) const
+	// What openssl x509 -fingerprint -sha256 prints after "=": "EB:1F:...".
+	std::string opensslFingerprint(const std::string& certificate) const
 	{
 		std::string text = runChecked({"openssl", "x509", "-in",
 			Certificates() + "/" + certificate + ".pem", "-noout", "-fingerprint", "-sha256"});
+		text = text.substr(text.find('=') + 1);
+		while (!text.empty() && std::isspace((unsigned char)text.back()))
+			text.pop_back();
+		return text;
+	}
+
+	// SHA-256 of the certificate's DER bytes, 64 lower-case hex digits.
+	std::string fingerprint(const std::string& certificate) const
+	{
 		std::string hex;
-		for (char c : text.substr(text.find('=') + 1))
+		for (char c : opensslFingerprint(certificate))
 			if (std::isxdigit((unsigned char)c))
 				hex += (char)std::tolower((unsigned char)c);
 		return hex;
