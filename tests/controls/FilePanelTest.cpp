@@ -274,4 +274,35 @@ TEST_F(FilePanelTest, TheKeyboardChoosesToo)
 	EXPECT_EQ(RefPaths(app->TakeRefs()), std::vector<std::string>{(folder / "link-to-a").string()});
 }
 
+// Typing the first letters of a name selects the first entry with them,
+// whatever their case; after a pause of more than a second the letters
+// begin a new name.
+TEST_F(FilePanelTest, TypingTheFirstLettersSelectsTheEntry)
+{
+	struct Typed {
+		const char* letters;
+		const char* selected;
+	};
+	for (const Typed& typed : {Typed{"b", "B.aiff"}, Typed{"su", "sub"},
+			 Typed{"LINK", "link-to-sub"}, Typed{"link-to-a", "link-to-a"}}) {
+		SCOPED_TRACE(typed.letters);
+		snooze(1100000);
+		layer->Type(typed.letters);
+		ASSERT_TRUE(layer->Sync());
+		BAutolock lock(window);
+		EXPECT_EQ(list->CurrentSelection(), list->IndexOf(typed.selected));
+	}
+	layer->Type("s");  // "link-to-as": no such name, the selection stays
+	ASSERT_TRUE(layer->Sync());
+	{
+		BAutolock lock(window);
+		EXPECT_EQ(list->CurrentSelection(), list->IndexOf("link-to-a"));
+	}
+	snooze(1100000);
+	layer->Type("a");
+	ASSERT_TRUE(layer->Sync());
+	BAutolock lock(window);
+	EXPECT_EQ(list->CurrentSelection(), list->IndexOf("a.wav"));
+}
+
 }  // namespace
