@@ -29,6 +29,7 @@ struct DisplayEvent {
 		kMouseUp,
 		kMouseMoved,
 		kPointerLeft,
+		kWheel,  // wheelDelta: steps, down positive
 		kKeyDown,
 		kKeyUp,
 		kExposed,         // rect: the area to show again
@@ -52,6 +53,7 @@ struct DisplayEvent {
 	BRect rect;
 	uint64 syncId = 0;
 	bigtime_t when = 0;
+	float wheelDelta = 0;
 };
 
 struct DisplayWindowOptions {

@@ -372,6 +372,18 @@ FilePanelList::MakeFocus(bool focus)
 }
 
 void
+FilePanelList::MessageReceived(BMessage* message)
+{
+	float steps;
+	if (message->what == B_MOUSE_WHEEL_CHANGED
+		&& message->FindFloat("be:wheel_delta_y", &steps) == B_OK) {
+		SetScroll(fScroll + steps * 3 * RowHeight());
+		return;
+	}
+	BView::MessageReceived(message);
+}
+
+void
 FilePanelList::FrameResized(float newWidth, float newHeight)
 {
 	SetScroll(fScroll);

@@ -748,6 +748,13 @@ BWindow::PostDisplayEvent(const DisplayEvent& event)
 			message.reset(PointerMessage(B_MOUSE_MOVED, event));
 			message->AddBool("_left", true);
 			break;
+		case DisplayEvent::kWheel:
+			// To the view under the pointer, which may scroll.
+			message.reset(PointerMessage(B_MOUSE_WHEEL_CHANGED, event));
+			message->AddFloat("be:wheel_delta_y", event.wheelDelta);
+			if (BView* under = FindView(event.where))
+				target = under;
+			break;
 		case DisplayEvent::kKeyDown:
 		case DisplayEvent::kKeyUp:
 			message.reset(

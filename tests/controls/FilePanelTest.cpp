@@ -305,4 +305,38 @@ TEST_F(FilePanelTest, TypingTheFirstLettersSelectsTheEntry)
 	EXPECT_EQ(list->CurrentSelection(), list->IndexOf("a.wav"));
 }
 
+// The mouse wheel over the list scrolls it, three rows a step, and no
+// further than its ends.
+TEST_F(FilePanelTest, TheMouseWheelScrollsTheList)
+{
+	for (int i = 0; i < 40; i++)
+		std::ofstream(folder / ("sound-" + std::to_string(100 + i) + ".wav")) << "RIFF";
+	BPoint middle;
+	float firstTop;
+	{
+		BAutolock lock(window);
+		ASSERT_EQ(list->Read(folder.str().c_str()), B_OK);
+		firstTop = list->RowFrame(0).top;
+		BRect bounds = list->Bounds();
+		middle = list->ConvertToWindow(BPoint(bounds.Width() / 3, bounds.Height() / 2));
+	}
+	auto rowHeight = [&] {
+		BAutolock lock(window);
+		return list->RowFrame(1).top - list->RowFrame(0).top;
+	};
+	auto firstRowTop = [&] {
+		BAutolock lock(window);
+		return list->RowFrame(0).top;
+	};
+	layer->Wheel(middle, 2);
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_FLOAT_EQ(firstRowTop(), firstTop - 6 * rowHeight());
+	layer->Wheel(middle, -1);
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_FLOAT_EQ(firstRowTop(), firstTop - 3 * rowHeight());
+	layer->Wheel(middle, -5);
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_FLOAT_EQ(firstRowTop(), firstTop) << "scrolled above the first row";
+}
+
 }  // namespace

@@ -466,6 +466,13 @@ X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 		case ButtonPress:
 		case ButtonRelease: {
 			uint32 bit = ButtonBit(xevent.xbutton.button);
+			bool wheel = xevent.xbutton.button == Button4 || xevent.xbutton.button == Button5;
+			if (wheel && xevent.type == ButtonPress) {
+				event->type = DisplayEvent::kWheel;
+				event->wheelDelta = xevent.xbutton.button == Button4 ? -1 : 1;
+				event->where = UnitPoint(xevent.xbutton.x, xevent.xbutton.y);
+				return true;
+			}
 			if (bit == 0)
 				return false;
 			uint32 held = Buttons(xevent.xbutton.state);
