@@ -276,7 +276,11 @@ public:
 		BAlert* found = nullptr;
 		waitFor(
 			[&] {
-				if (be_app == nullptr)
+				// A shown window first: the application is made by then, and
+				// this thread has seen it through the display's lock.
+				HeadlessWindow* shown = HeadlessBackend::Get()->WaitForWindow(
+					[](HeadlessWindow* w) { return !w->IsPopup(); }, 0);
+				if (shown == nullptr || be_app == nullptr)
 					return false;
 				for (int32 i = 0; BWindow* window = be_app->WindowAt(i); i++) {
 					BAlert* alert = dynamic_cast<BAlert*>(window);
