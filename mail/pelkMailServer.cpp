@@ -662,15 +662,15 @@ pelkMailServer::getMessages()
 	if (!startTLSIfAsked())
 		return false;
 	// A server that offered PIPELINING last time gets CAPA with the
-	// others; its reply decides for the next check.
+	// login; its reply decides for the next check.
 	if (pipeliningRemembered())
-		return exchangeInOneWrite(user, pass, true);
+		return exchangePipelined(user, pass, true);
 	BString capabilities;
 	if (!readCapabilities(&capabilities))
 		return false;
 	rememberPipelining(capabilities);
 	if (Offers(capabilities, "PIPELINING"))
-		return exchangeInOneWrite(user, pass, false);
+		return exchangePipelined(user, pass, false);
 	return exchangeOneAtATime(user, pass);
 }
 
@@ -695,19 +695,23 @@ pelkMailServer::exchangeOneAtATime(const BString& user, const BString& pass)
 	return true;
 }
 
-// The commands in one write (RFC 2449 PIPELINING), the replies read in
-// their order with the status texts of the one-at-a-time exchange. UIDL
-// goes out whatever STAT will say; after a count of 0 its reply is read
-// and ignored, so the result is the one-at-a-time check's.
+// The commands in two writes (RFC 2449 PIPELINING): USER and PASS (after
+// CAPA when asked), then STAT and UIDL once PASS is accepted. Nothing goes
+// past the login in one write: a server's login process may read all it
+// was sent, log in and hand the connection over to another process, which
+// never sees the rest (Courier). The replies are read in their order with
+// the status texts of the one-at-a-time exchange. UIDL goes out whatever
+// STAT will say; after a count of 0 its reply is read and ignored, so the
+// result is the one-at-a-time check's.
 bool
-pelkMailServer::exchangeInOneWrite(const BString& user, const BString& pass, bool withCapabilities)
+pelkMailServer::exchangePipelined(const BString& user, const BString& pass, bool withCapabilities)
 {
-	BString batch;
+	BString login;
 	if (withCapabilities)
-		batch << "CAPA\r\n";
-	batch << user << "\r\n" << pass << "\r\nstat\r\nuidl\r\n";
+		login << "CAPA\r\n";
+	login << user << "\r\n" << pass << "\r\n";
 	// A failed write shows at the read of the first reply.
-	connection.Write(batch.String(), batch.Length());
+	connection.Write(login.String(), login.Length());
 	if (withCapabilities) {
 		BString capabilities;
 		if (!readCapabilityReply(&capabilities))
@@ -717,31 +721,35 @@ pelkMailServer::exchangeInOneWrite(const BString& user, const BString& pass, boo
 
 	BString line;
 	sendStatus("USER");
-	if (!readBatchReply(&line, 3))
+	if (!readBatchReply(&line, 1, false))
 		return false;
 	sendStatus("PASS");
-	if (!readBatchReply(&line, 2) || !readBatchReply(&line, 1))
+	if (!readBatchReply(&line, 0, false))
+		return false;
+	const char counting[] = "stat\r\nuidl\r\n";
+	connection.Write(counting, sizeof counting - 1);
+	if (!readBatchReply(&line, 1, true))
 		return false;
 	sendStatus("Getting Message Count");
 
 	identifierList list;
 	if (pop3Reply::messageCount(line) == 0) {
 		storeResult(&list);
-		dropReplies(1);
+		dropReplies(1, true);
 		return true;
 	}
-	if (!readBatchReply(&line, 0) || !readIdentifiers(&list))
+	if (!readBatchReply(&line, 0, true) || !readIdentifiers(&list))
 		return false;
 	storeResult(&list);
 	return true;
 }
 
 // The reply to one command of a batch, which must be positive; after a
-// refusal the replies to the repliesAfter commands still to come (the last
-// of them UIDL) are read and dropped, so the connection ends with nothing
-// left unread.
+// refusal the replies to the repliesAfter commands still to come in the
+// batch (the last of them UIDL when endsWithListing) are read and dropped,
+// so the connection ends with nothing left unread.
 bool
-pelkMailServer::readBatchReply(BString* line, int32 repliesAfter)
+pelkMailServer::readBatchReply(BString* line, int32 repliesAfter, bool endsWithListing)
 {
 	line->SetTo("");
 	if (!sock_readline(line))
@@ -749,21 +757,22 @@ pelkMailServer::readBatchReply(BString* line, int32 repliesAfter)
 	if (pop3Reply::isPositive(*line))
 		return true;
 	fail(withoutPassword(pop3Reply::text(*line)).String());
-	dropReplies(repliesAfter);
+	dropReplies(repliesAfter, endsWithListing);
 	return false;
 }
 
-// Reads count replies, the last one UIDL's, and keeps none; a failure
-// ends the dropping without a word, the check's result is already known.
+// Reads count replies, the last one UIDL's when endsWithListing, and keeps
+// none; a failure ends the dropping without a word, the check's result is
+// already known.
 void
-pelkMailServer::dropReplies(int32 count)
+pelkMailServer::dropReplies(int32 count, bool endsWithListing)
 {
 	BString line, cause;
 	for (int32 i = 0; i < count; i++) {
 		line.SetTo("");
 		if (!receiveLine(&line, true, &cause))
 			return;
-		if (i < count - 1 || !pop3Reply::isPositive(line))
+		if (i < count - 1 || !endsWithListing || !pop3Reply::isPositive(line))
 			continue;
 		for (int32 lines = 0; lines <= kMaxListingLines; lines++) {
 			line.SetTo("");

@@ -153,9 +153,9 @@ private:
 	// False when the exchange failed; the record then stays as it was.
 	bool getMessages();
 	bool exchangeOneAtATime(const BString& user, const BString& pass);
-	bool exchangeInOneWrite(const BString& user, const BString& pass, bool withCapabilities);
-	bool readBatchReply(BString* line, int32 repliesAfter);
-	void dropReplies(int32 count);
+	bool exchangePipelined(const BString& user, const BString& pass, bool withCapabilities);
+	bool readBatchReply(BString* line, int32 repliesAfter, bool endsWithListing);
+	void dropReplies(int32 count, bool endsWithListing);
 	int32 compareLists(const identifierList& list);
 	void closeSocket();
 	void sock_writeline(BString* line);

@@ -1,7 +1,7 @@
 // Pipelined checks (RFC 2449 PIPELINING) against a scripted TLS server that
-// tells the client's writes apart: when the commands go out in one write,
-// when one at a time, what a refusal inside a batch shows, and a server
-// that stops offering it. (A real Dovecot pipelines in mailTlsTest.cpp.)
+// tells the client's writes apart: when the commands go out in batches
+// (the login, then the counting after PASS's reply), when one at a time, what a refusal inside a
+// batch shows, and a server that stops offering it. (A real Dovecot pipelines in mailTlsTest.cpp.)
 #include "CheckRun.h"
 
 #include <Command.h>
@@ -31,7 +31,8 @@ using Texts = std::vector<std::string>;
 const std::string kOk = "+OK\r\n";
 const std::string kPipelining = "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n.\r\n";
 const std::string kNoPipelining = "+OK\r\nTOP\r\nUSER\r\nUIDL\r\n.\r\n";
-const std::string kBatch = "user test\r\npass secret\r\nstat\r\nuidl\r\n";
+const std::string kLogin = "user test\r\npass secret\r\n";
+const std::string kCounting = "stat\r\nuidl\r\n";
 const Texts kOneAtATime = {"user test\r\n", "pass secret\r\n", "stat\r\n", "uidl\r\n"};
 const Texts kBefore = {"Checking Mail", "Opening Socket", "Connecting to Server",
 	"Securing Connection"};
@@ -126,7 +127,7 @@ Writes(const S& server, size_t connection)
 	return connection < reads.size() ? reads[connection] : Texts{};
 }
 
-TEST_F(MailPipeline, CommandsInOneWriteOnlyWhenOffered)
+TEST_F(MailPipeline, CommandsInBatchesOnlyWhenOffered)
 {
 	struct Case {
 		const char* name;
@@ -135,7 +136,7 @@ TEST_F(MailPipeline, CommandsInOneWriteOnlyWhenOffered)
 		Texts laterWrites;
 	};
 	const std::vector<Case> cases = {
-		{"offered", kPipelining, {"CAPA\r\n", kBatch}, {"CAPA\r\n" + kBatch}},
+		{"offered", kPipelining, {"CAPA\r\n", kLogin, kCounting}, {"CAPA\r\n" + kLogin, kCounting}},
 		{"not offered", kNoPipelining, Join({{"CAPA\r\n"}, kOneAtATime}),
 			Join({{"CAPA\r\n"}, kOneAtATime})},
 		{"CAPA refused", "-ERR what?\r\n", Join({{"CAPA\r\n"}, kOneAtATime}),
@@ -162,25 +163,30 @@ TEST_F(MailPipeline, CommandsInOneWriteOnlyWhenOffered)
 TEST_F(MailPipeline, RefusalInABatchAsOneAtATime)
 {
 	const std::string err = "-ERR no\r\n";
+	const Texts loginOnly = {"CAPA\r\n", kLogin};
+	const Texts both = {"CAPA\r\n", kLogin, kCounting};
 	struct Case {
 		const char* name;
 		Texts replies;
 		Texts statuses;
+		Texts pipelinedWrites;  // to a server that offers PIPELINING
 	};
 	const std::vector<Case> cases = {
 		{"USER refused", {"-ERR no such user\r\n", err, err, err},
-			{"USER", "**ERROR -ERR no such user**"}},
+			{"USER", "**ERROR -ERR no such user**"}, loginOnly},
 		{"PASS refused", {kOk, "-ERR [AUTH] Authentication failed.\r\n", err, err},
-			{"USER", "PASS", "**ERROR -ERR [AUTH] Authentication failed.**"}},
+			{"USER", "PASS", "**ERROR -ERR [AUTH] Authentication failed.**"}, loginOnly},
 		{"PASS refused, the password repeated",
 			{kOk, "-ERR secret is not the password of test (secret)\r\n", err, err},
-			{"USER", "PASS", "**ERROR -ERR *** is not the password of test (***)**"}},
+			{"USER", "PASS", "**ERROR -ERR *** is not the password of test (***)**"}, loginOnly},
 		{"STAT refused", {kOk, kOk, "-ERR Unknown command.\r\n", err},
-			{"USER", "PASS", "**ERROR -ERR Unknown command.**"}},
+			{"USER", "PASS", "**ERROR -ERR Unknown command.**"}, both},
+		{"STAT refused with a listing after it", {kOk, kOk, "-ERR busy\r\n", kThree[3]},
+			{"USER", "PASS", "**ERROR -ERR busy**"}, both},
 		{"UIDL refused", {kOk, kOk, "+OK 4 40\r\n", "-ERR no UIDL here\r\n"},
-			Join({kExchange, {"**ERROR -ERR no UIDL here**"}})},
+			Join({kExchange, {"**ERROR -ERR no UIDL here**"}}), both},
 		{"refused with a listing after it", {kOk, "-ERR locked\r\n", err, kThree[3]},
-			{"USER", "PASS", "**ERROR -ERR locked**"}},
+			{"USER", "PASS", "**ERROR -ERR locked**"}, loginOnly},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);
@@ -196,7 +202,7 @@ TEST_F(MailPipeline, RefusalInABatchAsOneAtATime)
 			EXPECT_EQ(record->totalCount, 2);
 			EXPECT_EQ(pelk::test::Identifiers(record.get()), (Texts{"x", "y"}));
 			if (capabilities == kPipelining) {
-				EXPECT_EQ(Writes(*server, 0), (Texts{"CAPA\r\n", kBatch}));
+				EXPECT_EQ(Writes(*server, 0), test.pipelinedWrites);
 			}
 		}
 	}
@@ -220,7 +226,7 @@ TEST_F(MailPipeline, CountZeroInABatch)
 		EXPECT_EQ(record->totalCount, 0);
 		EXPECT_EQ(pelk::test::Identifiers(record.get()), Texts{});
 		EXPECT_EQ(pelk::test::Cells(record.get()), (Texts{record->hostName.String(), "0", "0"}));
-		EXPECT_EQ(Writes(*server, 0), (Texts{"CAPA\r\n", kBatch}));
+		EXPECT_EQ(Writes(*server, 0), (Texts{"CAPA\r\n", kLogin, kCounting}));
 	}
 }
 
@@ -232,9 +238,9 @@ TEST_F(MailPipeline, ServerThatStopsOfferingIt)
 	server->setScript(Replies(kNoPipelining, kThree));
 	pelk::test::CheckRun later = pelk::test::RunTick(record.get());
 	pelk::test::CheckRun after = pelk::test::RunTick(record.get());
-	EXPECT_EQ(Writes(*server, 0), (Texts{"CAPA\r\n", kBatch}));
-	// The batch with CAPA was sent already; its reply decides the next check.
-	EXPECT_EQ(Writes(*server, 1), (Texts{"CAPA\r\n" + kBatch}));
+	EXPECT_EQ(Writes(*server, 0), (Texts{"CAPA\r\n", kLogin, kCounting}));
+	// The login with CAPA was sent already; its reply decides the next check.
+	EXPECT_EQ(Writes(*server, 1), (Texts{"CAPA\r\n" + kLogin, kCounting}));
 	EXPECT_EQ(Writes(*server, 2), Join({{"CAPA\r\n"}, kOneAtATime}));
 	for (const pelk::test::CheckRun& run : {later, after})
 		EXPECT_EQ(run.statuses, Join({kBefore, kExchange, kAfter}));
