@@ -48,6 +48,16 @@ const float kCellPadding = 4;
 const float kMarkWidth = 11;  // the warning triangle, and a gap after it
 const float kMarkGap = 4;
 
+// Counts line into a listing's lines and bytes (its CR LF too); false once
+// they pass the bounds.
+bool
+CountListingLine(const BString& line, int32* lines, size_t* bytes)
+{
+	*lines += 1;
+	*bytes += line.Length() + 1;  // the leading LF is the line end before it
+	return *lines <= kMaxListingLines && *bytes <= kMaxListingBytes;
+}
+
 // Whether a capability list (names each followed by a space) has name.
 bool
 Offers(const BString& capabilities, const char* name)
@@ -541,13 +551,19 @@ pelkMailServer::readCapabilityReply(BString* names)
 		return false;
 	if (!pop3Reply::isPositive(line))
 		return true;
+	int32 lines = 0;
+	size_t bytes = 0;
 	for (;;) {
 		line.SetTo("");
 		if (!readLine(&line, false))
 			return false;
 		if (pop3Reply::isListingEnd(line))
 			return true;
-		BString name = pop3Reply::text(line);
+		if (!CountListingLine(line, &lines, &bytes)) {
+			fail("LISTING TOO LARGE");
+			return false;
+		}
+		BString name = pop3Reply::listingLine(line);
 		int32 space = name.FindFirst(' ');
 		if (space >= 0)
 			name.Truncate(space);
@@ -774,11 +790,13 @@ pelkMailServer::dropReplies(int32 count, bool endsWithListing)
 			return;
 		if (i < count - 1 || !endsWithListing || !pop3Reply::isPositive(line))
 			continue;
-		for (int32 lines = 0; lines <= kMaxListingLines; lines++) {
+		int32 lines = 0;
+		size_t bytes = 0;
+		do {
 			line.SetTo("");
 			if (!receiveLine(&line, false, &cause) || pop3Reply::isListingEnd(line))
 				return;
-		}
+		} while (CountListingLine(line, &lines, &bytes));
 	}
 }
 
@@ -800,11 +818,13 @@ pelkMailServer::readReply(const char* command, BString* line)
 	return false;
 }
 
-// Reads the identifier lines up to the listing's closing "." line.
+// Reads the identifier lines up to the listing's closing "." line; a line
+// that holds no identifier is passed over.
 bool
 pelkMailServer::readIdentifiers(identifierList* list)
 {
-	BString line;
+	BString line, identifier;
+	int32 lines = 0;
 	size_t bytes = 0;
 	for (;;) {
 		line.SetTo("");
@@ -812,12 +832,12 @@ pelkMailServer::readIdentifiers(identifierList* list)
 			return false;
 		if (pop3Reply::isListingEnd(line))
 			return true;
-		bytes += line.Length() + 1;  // and its CR
-		if (list->count() == kMaxListingLines || bytes > kMaxListingBytes) {
+		if (!CountListingLine(line, &lines, &bytes)) {
 			fail("LISTING TOO LARGE");
 			return false;
 		}
-		list->append(pop3Reply::identifier(line));
+		if (pop3Reply::identifier(line, &identifier))
+			list->append(identifier);
 	}
 }
 
