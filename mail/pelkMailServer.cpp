@@ -599,11 +599,31 @@ pelkMailServer::startTLSIfAsked()
 		fail("SERVER OFFERS NO STARTTLS");
 		return false;
 	}
-	// What came in the clear after "+OK" is dropped; the next line starts
-	// after the line end, as every reply line does.
+	if (!readLineEnd())
+		return false;
+	// What came in the clear after the reply is dropped; the next line
+	// starts after the line end, as every reply line does.
 	reader.reset();
 	reader.append("\n", 1);
 	return secureConnection();
+}
+
+// The rest of the line just read, up to and including its LF, one byte at
+// a time: TLS begins after the whole line (RFC 2595 section 4), and the
+// handshake must neither meet that LF nor lose a byte read beyond it.
+bool
+pelkMailServer::readLineEnd()
+{
+	while (!reader.takeLineEnd()) {
+		char byte;
+		ssize_t received = connection.Read(&byte, 1);
+		if (received <= 0) {
+			fail(received == 0 ? "CONNECTION CLOSED BY SERVER" : connection.ErrorText());
+			return false;
+		}
+		reader.append(&byte, 1);
+	}
+	return true;
 }
 
 // Whether the server of this mailbox offered PIPELINING at the last check.

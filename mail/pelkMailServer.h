@@ -147,6 +147,7 @@ private:
 	bool readCapabilities(BString* names);
 	bool readCapabilityReply(BString* names);
 	bool startTLSIfAsked();
+	bool readLineEnd();
 	bool pipeliningRemembered();
 	void rememberPipelining(const BString& capabilities);
 	bool askToTrust();

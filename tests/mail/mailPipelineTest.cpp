@@ -1,7 +1,9 @@
 // Pipelined checks (RFC 2449 PIPELINING) against a scripted TLS server that
-// tells the client's writes apart: when the commands go out in batches
-// (the login, then the counting after PASS's reply), when one at a time, what a refusal inside a
-// batch shows, and a server that stops offering it. (A real Dovecot pipelines in mailTlsTest.cpp.)
+// tells the client's writes apart: when the commands go out in batches (the
+// login, then the counting after PASS's reply), when one at a time, what a
+// refusal inside a batch shows, a server that stops offering it, and an
+// STLS reply split between CR and LF. (A real Dovecot pipelines in
+// mailTlsTest.cpp.)
 #include "CheckRun.h"
 
 #include <Command.h>
@@ -14,10 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -91,9 +97,11 @@ protected:
 	static std::unique_ptr<S> Server(const Script& script)
 	{
 		return std::make_unique<S>(script,
-			std::make_unique<pelk::test::TlsTransport>(fCertificates->str() + "/self.pem",
-				fCertificates->str() + "/self.key"));
+			std::make_unique<pelk::test::TlsTransport>(Certificates() + "/self.pem",
+				Certificates() + "/self.key"));
 	}
+
+	static std::string Certificates() { return fCertificates->str(); }
 
 	static std::unique_ptr<pelkMailServer> Mailbox(const S& server)
 	{
@@ -246,6 +254,75 @@ TEST_F(MailPipeline, ServerThatStopsOfferingIt)
 		EXPECT_EQ(run.statuses, Join({kBefore, kExchange, kAfter}));
 	EXPECT_EQ(record->totalCount, 3);
 	EXPECT_EQ(record->newCount, 0);
+}
+
+// Plain TCP until the reply to STLS has gone out, then TLS. The reply's LF
+// is a step of its own (send("\n")), written a while after the rest of the
+// line, so the client reads the line split between its CR and LF.
+class StlsTransport : public pelk::test::TlsTransport {
+public:
+	using TlsTransport::TlsTransport;
+
+	bool begin(int client) override
+	{
+		fClient = client;
+		fSecured = false;
+		return true;
+	}
+
+	ssize_t read(char* buffer, size_t size) override
+	{
+		return fSecured ? TlsTransport::read(buffer, size) : recv(fClient, buffer, size, 0);
+	}
+
+	ssize_t write(const char* bytes, size_t size) override
+	{
+		if (fSecured)
+			return TlsTransport::write(bytes, size);
+		bool lineEnd = size == 1 && bytes[0] == '\n';
+		if (lineEnd)
+			std::this_thread::sleep_for(100ms);
+		ssize_t sent = ::send(fClient, bytes, size, MSG_NOSIGNAL);
+		if (!lineEnd || sent != 1)
+			return sent;
+		fSecured = TlsTransport::begin(fClient);
+		errno = fSecured ? errno : EPROTO;
+		return fSecured ? sent : -1;
+	}
+
+	bool buffered() override { return fSecured && TlsTransport::buffered(); }
+
+private:
+	bool fSecured = false;
+};
+
+// RFC 2595 section 4: TLS begins after the whole reply line. The LF that
+// comes late is read before the handshake and never handed to it; the
+// pipelined check goes on over TLS, the first and a later time.
+TEST_F(MailPipeline, StlsReplySplitBetweenCrAndLf)
+{
+	Script script = {S::reply("+OK POP3 ready"), S::receive(), S::send("+OK\r\nSTLS\r\n.\r\n"),
+		S::receive(), S::send("+OK Begin TLS\r"), S::send("\n"), S::receive(),
+		S::send(kPipelining)};
+	for (const std::string& reply : kThree) {
+		script.push_back(S::receive());
+		script.push_back(S::send(reply));
+	}
+	script.push_back(S::receive());
+	S server(script,
+		std::make_unique<StlsTransport>(Certificates() + "/self.pem",
+			Certificates() + "/self.key"));
+	auto record = Mailbox(server);
+	record->security = "starttls";
+	for (int check = 0; check < 2; check++) {
+		SCOPED_TRACE(check == 0 ? "first check" : "later check");
+		pelk::test::CheckRun run = pelk::test::RunTick(record.get());
+		EXPECT_EQ(run.statuses, Join({kBefore, kExchange, kAfter}));
+		EXPECT_EQ(record->totalCount, 3);
+		EXPECT_EQ(record->newCount, check == 0 ? 3 : 0);
+	}
+	const Texts commands = {"CAPA", "STLS", "CAPA", "user test", "pass secret", "stat", "uidl"};
+	EXPECT_EQ(server.received(), Join({commands, commands}));
 }
 
 // A "None" mailbox sends no CAPA and one command at a time, even to a

@@ -95,6 +95,37 @@ TEST(Pop3LineReader, WaitsForTheCarriageReturn)
 	EXPECT_FALSE(reader.lastLine(&line));
 }
 
+// After the first line of bytes, byte by byte: how many more the line end
+// takes, and what is left after it (the last line).
+TEST(Pop3LineReader, TakesTheLineEndAndNothingBeyond)
+{
+	struct {
+		const char* name;
+		std::string bytes;
+		size_t needed;  // bytes after the first line's CR before takeLineEnd()
+		std::string after;
+	} cases[] = {
+		{"LF after the CR", "+OK Begin TLS\r\n\x16\x03", 1, "\x16\x03"},
+		{"a CR alone", "+OK\rX", 1, "X"},
+		{"the rest of an over-long line", Repeat('x', 600) + "\r\nrest", 600 - 511 + 2, "rest"},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		pop3LineReader reader;
+		BString line;
+		size_t offset = 0;
+		while (!reader.nextLine(&line))
+			reader.append(test.bytes.data() + offset++, 1);
+		size_t taken = offset;
+		while (!reader.takeLineEnd())
+			reader.append(test.bytes.data() + offset++, 1);
+		EXPECT_EQ(offset - taken, test.needed);
+		reader.append(test.bytes.data() + offset, (int32)(test.bytes.size() - offset));
+		ASSERT_TRUE(reader.lastLine(&line));
+		EXPECT_EQ(std::string(line.String(), line.Length()), test.after);
+	}
+}
+
 TEST(Pop3Reply, Parses)
 {
 	struct {
