@@ -4,6 +4,7 @@
 #include "imapCheck.h"
 #include "identifierCache.h"
 #include "pop3Reply.h"
+#include "serverText.h"
 
 #include <Alert.h>
 #include <Application.h>
@@ -67,10 +68,11 @@ Offers(const BString& capabilities, const char* name)
 	return capabilities.FindFirst(word) == 0 || capabilities.FindFirst(BString(" ") << word) > 0;
 }
 
+// A trace line may hold a server's text: its control bytes are escaped.
 void
 Trace(const char* line)
 {
-	std::printf("%s\n", line);
+	std::printf("%s\n", serverText::traced(line, (int32)strlen(line)).String());
 	std::fflush(stdout);
 }
 
@@ -973,13 +975,16 @@ pelkMailServer::fail(const char* cause)
 	sendStatus(status.String());
 }
 
+// An error's cause may be a server's text of any length: the status line,
+// the last result and the trace show it cut.
 void
 pelkMailServer::sendStatus(const char* text)
 {
-	noteError(text);
+	BString shown = serverText::status(text);
+	noteError(shown.String());
 	locker.Lock();
 	BString trace("||| ");
-	trace << hostName << " " << text;
+	trace << hostName << " " << shown;
 	locker.Unlock();
 	Trace(trace.String());
 
@@ -987,7 +992,7 @@ pelkMailServer::sendStatus(const char* text)
 	if (!window.IsValid())
 		return;
 	BMessage status('StMg');
-	status.AddString("pelk:status", text);
+	status.AddString("pelk:status", shown);
 	window.SendMessage(&status);
 }
 
