@@ -101,11 +101,16 @@ pop3Check::StartTlsIfAsked()
 
 // The rest of the line just read, up to and including its LF, one byte at
 // a time: TLS begins after the whole line (RFC 2595 section 4), and the
-// handshake must neither meet that LF nor lose a byte read beyond it.
+// handshake must neither meet that LF nor lose a byte read beyond it. The
+// rest of an over-long line is bounded as ReceiveLine bounds a line.
 bool
 pop3Check::ReadLineEnd()
 {
-	while (!fReader.takeLineEnd()) {
+	for (size_t taken = 0; !fReader.takeLineEnd(); taken++) {
+		if (taken > kMaxListingBytes) {
+			Fail("LISTING TOO LARGE");
+			return false;
+		}
 		char byte;
 		ssize_t received = fLink->receiveBytes(&byte, 1, fReplyLimit);
 		if (received <= 0) {
@@ -334,14 +339,23 @@ pop3Check::ReadLine(BString* line, bool acceptCut)
 	return false;
 }
 
-// As ReadLine, but a failure only gives its cause and posts nothing.
+// As ReadLine, but a failure only gives its cause and posts nothing. A
+// line that has not ended after the listing bytes ends the check as a
+// listing too large does: the rest of an over-long line is dropped, and a
+// server could otherwise send it for ever.
 bool
 pop3Check::ReceiveLine(BString* line, bool acceptCut, BString* cause)
 {
 	char buffer[16384];
+	size_t waited = 0;  // bytes received while the line has not ended
 	while (!fReader.nextLine(line)) {
+		if (waited > kMaxListingBytes) {
+			cause->SetTo("LISTING TOO LARGE");
+			return false;
+		}
 		ssize_t received = fLink->receiveBytes(buffer, sizeof buffer, fReplyLimit);
 		if (received > 0) {
+			waited += received;
 			fReader.append(buffer, (int32)received);
 			continue;
 		}

@@ -225,6 +225,12 @@ Cases()
 			CutShort(Plus(kLogin3, {Listing(140000, std::string(500, 'x')) + ".\r\n"})), kAll,
 			Plus(kExchange, {"**ERROR LISTING TOO LARGE**"}), false, 1, 4, kAbcd, Host::Scripted,
 			false},
+		// Its first 511 bytes are the greeting; the rest is read for USER's reply.
+		{"a greeting line that does not end within 64 MB", kAbcd, 1,
+			{S::send("+OK " + std::string(1000, 'g')), S::receive(),
+				S::send(std::string(65 * 1024 * 1024, 'g')), S::stall()},
+			{"user test"}, {"USER", "**ERROR LISTING TOO LARGE**"}, false, 1, 4, kAbcd,
+			Host::Scripted, false},
 		{"a refusal that repeats the password", kAbcd, 1,
 			Replies({kOk, kOk, "-ERR secret is not the password of test (secret)\r\n"}),
 			{"user test", "pass secret"},
