@@ -7,6 +7,7 @@
 
 #include <Alert.h>
 #include <Application.h>
+#include <Autolock.h>
 #include <Font.h>
 #include <Message.h>
 #include <OS.h>
@@ -15,6 +16,7 @@
 #include <LayerServerAddress.h>
 #include <LayerDesktopNotifier.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -32,10 +34,14 @@ const uint16 kImapsPort = 993;
 // Capability names kept of a CAPA reply, in bytes: a server cannot make
 // the check keep more.
 const int32 kMaxCapabilities = 4096;
-// A connection the server drops in IDLE is replaced at once, unless it
-// dropped it within this time (a server that ends every IDLE): then the
-// pulse checks as without IDLE.
+// A connection that ends in IDLE (dropped, or no OK after DONE) is replaced
+// at once, unless it ended within this time of entering IDLE (a server that
+// ends every IDLE): then the next due tick checks, as without IDLE.
 const bigtime_t kShortestIdle = 10000000;
+// Servers end an IDLE after 30 minutes (RFC 2177): it is renewed before,
+// whatever the interval.
+const bigtime_t kIdleRenewal = 25 * 60 * 1000000LL;
+std::atomic<bigtime_t> sIdleRenewal{kIdleRenewal};
 // Beyond these a listing ends the check: a server's listing decides how
 // much memory it takes.
 const int32 kMaxListingLines = 1000000;
@@ -64,29 +70,32 @@ Trace(const char* line)
 	std::fflush(stdout);
 }
 
-// Keeps an alert alive until its sound has ended, then destroys it.
+// Reads and plays the alert's sound file, and keeps the sound alive until it
+// has ended. The file is read here, never in the caller's thread: that one
+// holds the main window's lock, and a file may be large or a FIFO.
 int32
-alert_waiter(void* data)
+alert_player(void* data)
 {
-	classSound* sound = static_cast<classSound*>(data);
-	while (sound->IsPlaying())
+	BString* path = static_cast<BString*>(data);
+	classSound sound(path->String(), "Pelk");
+	delete path;
+	sound.PlaySound();
+	while (sound.IsPlaying())
 		snooze(20000);
-	delete sound;
 	return 0;
 }
 
 void
 PlayAlert(const char* path)
 {
-	classSound* sound = new classSound(path, "Pelk");
-	sound->PlaySound();
-	thread_id waiter = -1;
-	if (sound->IsPlaying())
-		waiter = spawn_thread(alert_waiter, "alert_waiter", B_LOW_PRIORITY, sound);
-	if (waiter < 0)
-		delete sound;
+	if (path[0] == '\0')
+		return;
+	BString* file = new BString(path);
+	thread_id player = spawn_thread(alert_player, "alert_player", B_LOW_PRIORITY, file);
+	if (player < 0)
+		delete file;
 	else
-		resume_thread(waiter);
+		resume_thread(player);
 }
 
 uint32
@@ -176,7 +185,9 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	if (settings->FindString("certificate", index, &text) == B_OK && strlen(text) == 64
 		&& strspn(text, "0123456789abcdef") == 64)
 		certificate = text;
-	startAfresh();
+	identifierList cached;
+	identifierCache::read(cacheName(), &cached);
+	startAfresh(&cached);
 	updateColumns();
 }
 
@@ -196,6 +207,10 @@ pelkMailServer::Init()
 	receiveLimit = -1;
 	failed = false;
 	cacheStale = false;
+	validityChanged = false;
+	countedByTotal = false;
+	checkAgain = false;
+	idleSince = 0;
 	inList = true;
 	secured = false;
 	// What every mailbox was before secure connections; a new one and one
@@ -301,17 +316,19 @@ pelkMailServer::keyChanged()
 }
 
 void
-pelkMailServer::startAfresh()
+pelkMailServer::startAfresh(identifierList* cached)
 {
 	newCount = 0;
 	totalCount = 0;
 	failed = false;
 	result = "";
+	validityChanged = false;
+	countedByTotal = false;
 	BString name = cacheName();
 	if (keyCache.Length() > 0 && name != keyCache)
 		leftCache = keyCache;
 	keyCache = name;
-	identifierCache::read(name, &idList);
+	idList.swap(*cached);
 	cacheStale = false;
 }
 
@@ -325,11 +342,14 @@ pelkMailServer::takeLeftCacheName()
 	return name;
 }
 
+// Waits for a cache write under way: once the row has left, none is made.
 void
 pelkMailServer::leaveList()
 {
+	BAutolock writing(cacheLocker);
 	locker.Lock();
 	inList = false;
+	checkAgain = false;
 	locker.Unlock();
 }
 
@@ -405,9 +425,10 @@ pelkMailServer::checkMail()
 	if (!startCheckIfDue())
 		return;
 	sendStatus("Checking Mail");
-	// Again when the user has just trusted the server's certificate, and on
-	// a new connection when the one kept for IDLE was lost.
-	while (runCheck()) {}
+	// Again when the user has just trusted the server's certificate, on a
+	// new connection when the one kept for IDLE was lost, and with the new
+	// settings after an edit.
+	while (runCheck() || takeCheckAgain()) {}
 
 	locker.Lock();
 	tickCounter = 0;
@@ -419,6 +440,19 @@ pelkMailServer::checkMail()
 	locker.Unlock();
 }
 
+// After an edit asked for it (restartCheck): the check runs once more.
+bool
+pelkMailServer::takeCheckAgain()
+{
+	locker.Lock();
+	bool again = checkAgain && inList;
+	checkAgain = false;
+	if (again)
+		hangingUp = false;
+	locker.Unlock();
+	return again;
+}
+
 // One connection: true when it ended on a certificate the user then chose
 // to trust, or when the connection kept for IDLE was lost.
 bool
@@ -427,6 +461,7 @@ pelkMailServer::runCheck()
 	openSocket();
 	locker.Lock();
 	BString host(hostName);
+	checkKey = identifierCache::nameFor(protocol, hostName, userName);
 	refusedCertificate = "";
 	bool imap = protocol == 'IMAP';
 	checkError = "";
@@ -815,35 +850,75 @@ pelkMailServer::readIdentifiers(identifierList* list)
 void
 pelkMailServer::storeResult(identifierList* list)
 {
-	storeResult(list, list->count());
+	storeResult(list, list->count(), false);
 }
 
 // count: the message count, the listing's or (IMAP) the server's EXISTS.
+// byGrowth: the new count is the growth of the total, as the identifiers
+// cannot tell. The comparison runs with the record unlocked (drawing the
+// row needs the lock): the list before is taken out of the record
+// meanwhile. An edit of the key during the check drops the result.
 void
-pelkMailServer::storeResult(identifierList* list, int32 count)
+pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth)
 {
+	identifierList before;
 	locker.Lock();
+	bool kept = keyKept();
+	if (kept)
+		before.swap(idList);
+	int32 totalBefore = totalCount;
+	locker.Unlock();
+	if (!kept)
+		return;
+
 	// Nothing to compare before the first check that found messages (or
 	// the identifiers cached from the last run), and nothing to count after
 	// one that found none.
-	int32 found = count == 0 || idList.isEmpty() ? count : compareLists(*list);
-	cacheStale = cacheStale || found > 0 || idList.count() != list->count();
-	newCount = found;
-	totalCount = count;
-	idList.swap(*list);
+	int32 found;
+	if (byGrowth)
+		found = std::max(count - totalBefore, 0);
+	else
+		found = count == 0 || before.isEmpty() ? count : compareLists(*list, before);
+	bool changed = found > 0 || before.count() != list->count();
+
+	locker.Lock();
+	// An edit meanwhile has put the new key's identifiers in the record.
+	if (keyKept()) {
+		cacheStale = cacheStale || changed;
+		newCount = found;
+		totalCount = count;
+		countedByTotal = byGrowth;
+		idList.swap(*list);
+	}
 	locker.Unlock();
 }
 
-int32
-pelkMailServer::compareLists(const identifierList& list)
+// Whether the key is still the one the check began with; with the record
+// locked.
+bool
+pelkMailServer::keyKept()
+{
+	return identifierCache::nameFor(protocol, hostName, userName) == checkKey;
+}
+
+// Whether what the check found is still the row's to show and keep: the row
+// is in the list and its key is the one the check began with.
+bool
+pelkMailServer::resultWanted()
 {
 	locker.Lock();
-	BString trace("++ Old List's Lenghth is ");
-	trace << idList.count();
-	Trace(trace.String());
-	int32 result = list.countMissingFrom(idList);
+	bool wanted = inList && keyKept();
 	locker.Unlock();
-	return result;
+	return wanted;
+}
+
+int32
+pelkMailServer::compareLists(const identifierList& list, const identifierList& before)
+{
+	BString trace("++ Old List's Lenghth is ");
+	trace << before.count();
+	Trace(trace.String());
+	return list.countMissingFrom(before);
 }
 
 void
@@ -944,23 +1019,31 @@ pelkMailServer::sendStatus(const char* text)
 
 // Sets the cells after a check; they belong to the main window, so its
 // lock comes first (the record lock is taken inside updateColumns).
+// A removed row plays and tells nothing (the window removes rows with its
+// lock held, so it is asked under that lock); an edited one shows its new
+// mailbox, which this check did not count.
 void
 pelkMailServer::refreshRow()
 {
 	BMessenger window = mainWindowOfCheck();
+	bool wanted;
 	if (window == BMessenger()) {
 		// No window at all: nobody else reads the cells.
-		updateColumns();
-		notifyNewMail();
-		return;
+		wanted = resultWanted();
+		if (wanted)
+			updateColumns();
+	} else {
+		if (!window.LockTarget())
+			return;
+		wanted = resultWanted();
+		if (wanted)
+			updateColumns();
+		BLooper* looper = NULL;
+		window.Target(&looper);
+		looper->Unlock();
 	}
-	if (!window.LockTarget())
-		return;
-	updateColumns();
-	BLooper* looper = NULL;
-	window.Target(&looper);
-	looper->Unlock();
-	notifyNewMail();
+	if (wanted)
+		notifyNewMail();
 }
 
 BMessenger
@@ -988,7 +1071,23 @@ pelkMailServer::hangUp()
 {
 	locker.Lock();
 	hangingUp = true;
+	checkAgain = false;
 	locker.Unlock();
+}
+
+void
+pelkMailServer::restartCheck()
+{
+	locker.Lock();
+	hangingUp = true;
+	checkAgain = checking;
+	locker.Unlock();
+}
+
+void
+pelkMailServer::SetIdleRenewal(bigtime_t period)
+{
+	sIdleRenewal = period;
 }
 
 bool
@@ -1029,7 +1128,6 @@ pelkMailServer::watchImap(imapCheck* session)
 		return false;
 	}
 	for (;;) {
-		bigtime_t start = system_time();
 		setIdling(true);
 		imapCheck::IdleEnd end = session->idle();
 		setIdling(false);
@@ -1037,10 +1135,9 @@ pelkMailServer::watchImap(imapCheck* session)
 			session->logout();
 		if (end == imapCheck::kRefused || end == imapCheck::kStopped)
 			return false;
-		bool lost = end == imapCheck::kDropped;
-		if (lost || !session->endIdle()) {
+		if (end == imapCheck::kDropped || !session->endIdle()) {
 			locker.Lock();
-			bool again = !hangingUp && (!lost || system_time() - start >= kShortestIdle);
+			bool again = !hangingUp && system_time() - idleSince >= kShortestIdle;
 			locker.Unlock();
 			return again;
 		}
@@ -1063,6 +1160,7 @@ pelkMailServer::setIdling(bool waiting)
 		tickCounter = 0;
 	locker.Unlock();
 	if (waiting) {
+		idleSince = system_time();
 		connection.RenewDeadline();
 		keepResult();
 		sendStatus("Waiting...");
@@ -1070,7 +1168,10 @@ pelkMailServer::setIdling(bool waiting)
 }
 
 // The identifiers are "UIDVALIDITY.UID": a new UIDVALIDITY makes every
-// message new.
+// message new, once. A server that renews it at every check (one that
+// keeps no UIDs for a folder never opened read-write) would make every
+// message new at every check: after a second change in a row, the new
+// count is the growth of the total.
 void
 pelkMailServer::storeImap(const imapCheck& session)
 {
@@ -1082,7 +1183,27 @@ pelkMailServer::storeImap(const imapCheck& session)
 		char* end = std::to_chars(afterValidity, id + sizeof id, uid).ptr;
 		list.append(id, (int32)(end - id));
 	}
-	storeResult(&list, (int32)session.total());
+	locker.Lock();
+	uint32 before = validityOf(idList);
+	bool changed = before != 0 && before != session.uidValidity();
+	bool byGrowth = changed && validityChanged;
+	if (keyKept())
+		validityChanged = changed;
+	locker.Unlock();
+	storeResult(&list, (int32)session.total(), byGrowth);
+}
+
+// The UIDVALIDITY of a list of IMAP identifiers; 0 (never a UIDVALIDITY)
+// for an empty list.
+uint32
+pelkMailServer::validityOf(const identifierList& list)
+{
+	int32 length;
+	const char* id = list.isEmpty() ? NULL : list.itemAt(0, &length);
+	uint32 validity = 0;
+	if (id != NULL)
+		std::from_chars(id, id + length, validity);
+	return validity;
 }
 
 bool
@@ -1131,6 +1252,8 @@ pelkMailServer::idleWaitEnd()
 	WaitEnd end = hangingUp ? kWaitStopped : idleDue ? kWaitDue : kWaitOn;
 	idleDue = false;
 	locker.Unlock();
+	if (end == kWaitOn && system_time() - idleSince >= sIdleRenewal)
+		end = kWaitDue;
 	return end;
 }
 
@@ -1146,32 +1269,54 @@ pelkMailServer::noteError(const char* status)
 	locker.Unlock();
 }
 
+// An edited row's result is its new mailbox's, which this check did not
+// count.
 void
 pelkMailServer::keepResult()
 {
 	BString time = ClockTime();
 	locker.Lock();
-	failed = checkError.Length() > 0;
-	result = time;
-	if (failed)
-		result << " " << checkError;
-	else
-		result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
+	if (keyKept()) {
+		failed = checkError.Length() > 0;
+		result = time;
+		if (failed)
+			result << " " << checkError;
+		else
+			result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
+		if (!failed && countedByTotal)
+			result << " (by the total: the server renumbers its messages)";
+	}
 	locker.Unlock();
 }
 
 // After a good check whose identifiers changed: they replace the cached
-// ones of the mailbox's key. The file is written with no lock held.
+// ones of the mailbox's key. The list is formatted out of the record (the
+// row's drawing needs its lock), and the file written under the cache lock
+// alone, which a row that leaves the list waits for.
 void
 pelkMailServer::saveCache()
 {
+	identifierList saved;
 	locker.Lock();
-	bool save = cacheStale && inList;
-	BString name = identifierCache::nameFor(protocol, hostName, userName);
-	std::string bytes = save ? identifierCache::format(idList) : std::string();
+	bool save = cacheStale && inList && keyKept();
+	if (save)
+		saved.swap(idList);
 	cacheStale = false;
 	locker.Unlock();
-	if (save && identifierCache::write(name, bytes) != B_OK) {
+	if (!save)
+		return;
+	std::string bytes = identifierCache::format(saved);
+	locker.Lock();
+	// An edit meanwhile has put the new key's identifiers in the record.
+	save = keyKept();
+	if (save)
+		idList.swap(saved);
+	locker.Unlock();
+	if (!save)
+		return;
+
+	BAutolock writing(cacheLocker);
+	if (resultWanted() && identifierCache::write(checkKey, bytes) != B_OK) {
 		locker.Lock();
 		cacheStale = true;
 		locker.Unlock();

@@ -84,15 +84,15 @@ public:
 	// read (an edit), or none were ever read (a new record); with the
 	// record locked.
 	bool keyChanged();
-	// With the record locked: counts 0, no last result, and the cached
-	// identifiers of the key as it stands now (or none), as a record made
-	// anew for that mailbox.
-	void startAfresh();
+	// With the record locked: counts 0, no last result, and cached (taken
+	// over), the identifiers cached for the key as it stands now, read
+	// before locking, as a record made anew for that mailbox.
+	void startAfresh(identifierList* cached);
 	// The cache name the key had before the last startAfresh, once; empty
 	// when it has been taken or the key never changed.
 	BString takeLeftCacheName();
-	// The row has left the list: a check that ends later keeps nothing in
-	// the cache for it.
+	// The row has left the list: a check that ends later plays, shows and
+	// keeps nothing for it. Waits for a cache write under way.
 	void leaveList();
 	// Tells a notification's "Open" apart from those of other records
 	// (unlike the record's address, never used again by another record).
@@ -107,6 +107,12 @@ public:
 	// edited, or the program quits): its thread closes it within a slice of
 	// its wait, and at once if it is between two waits.
 	void hangUp();
+	// After an edit: as hangUp, and a check that runs (in IDLE or not) runs
+	// again at once with the settings as they are now.
+	void restartCheck();
+	// How often a wait in IDLE is renewed (DONE, a count, IDLE again) when
+	// no tick comes first; for the connections' waits from now on.
+	static void SetIdleRenewal(bigtime_t period);
 	// Whether the check thread waits in IDLE now.
 	bool waitsInIdle();
 
@@ -141,6 +147,7 @@ private:
 	void checkMail();
 	bool startCheckIfDue();
 	bool runCheck();
+	bool takeCheckAgain();
 	void openSocket();
 	void connectToServer(const char* host);
 	bool secureConnection();
@@ -156,7 +163,7 @@ private:
 	bool exchangeInOneWrite(const BString& user, const BString& pass, bool withCapabilities);
 	bool readBatchReply(BString* line, int32 repliesAfter);
 	void dropReplies(int32 count);
-	int32 compareLists(const identifierList& list);
+	int32 compareLists(const identifierList& list, const identifierList& before);
 	void closeSocket();
 	void sock_writeline(BString* line);
 	// False when the connection ended or failed before a line came.
@@ -166,7 +173,9 @@ private:
 	bool readReply(const char* command, BString* line);
 	bool readIdentifiers(identifierList* list);
 	void storeResult(identifierList* list);
-	void storeResult(identifierList* list, int32 count);
+	void storeResult(identifierList* list, int32 count, bool byGrowth);
+	bool keyKept();
+	bool resultWanted();
 	BString withoutPassword(const BString& text);
 	void sendStatus(const char* text) override;
 	uint16 defaultPort(bool implicitTLS);
@@ -175,6 +184,7 @@ private:
 	bool checkImap();
 	bool watchImap(imapCheck* session);
 	void storeImap(const imapCheck& session);
+	static uint32 validityOf(const identifierList& list);
 	void setIdling(bool waiting);
 	bool sendBytes(const char* bytes, size_t length) override;
 	ssize_t receiveBytes(char* buffer, size_t size, bigtime_t limit) override;
@@ -196,13 +206,20 @@ private:
 	bool idling;             // its thread waits in IDLE
 	bool idleDue;            // a tick made a check due while it waits
 	bool hangingUp;          // hangUp() since the check began
+	bool checkAgain;         // restartCheck() asked for another run
+	bigtime_t idleSince;     // when the check thread last entered IDLE (its own)
 	bigtime_t receiveLimit;  // the reply limit the connection has now
 	BString checkError;      // the first error status of the check under way
 	bool failed;             // the last check failed
 	BString result;          // the last check's result, as lastResult() gives it
 	BString keyCache;        // cache name of the key the identifiers belong to
 	BString leftCache;       // cache name before the last startAfresh
+	BString checkKey;        // cache name of the key the running check began with
 	bool cacheStale;         // the identifiers changed since they were written
+	bool validityChanged;    // IMAP: the UIDVALIDITY changed at the last check
+	bool countedByTotal;     // the new count is the growth of the total
+	// Held while a cache file is written; leaving the list waits for it.
+	BLocker cacheLocker;
 	bool inList;
 	bool secured;                // the check's mailbox is "tls" or "starttls"
 	BString refusedCertificate;  // fingerprint of the last check's refused one
