@@ -8,8 +8,9 @@
 // IDLE: when the IMAP server offers it, the check thread keeps its
 // connection after the check and waits in IDLE; a change in the mailbox
 // counts again on the same connection at once. The ticks go on meanwhile:
-// a due tick has the waiting thread prove the connection alive and count
-// (no second connection), and a lost connection is replaced by a new check.
+// a due tick, or 25 minutes in IDLE, has the waiting thread prove the
+// connection alive and count (no second connection), and a lost connection
+// is replaced by a new check unless it ended within 10 s of entering IDLE.
 // hangUp() ends such a connection.
 //
 // Locking: `locker` guards every field below except the cells. Hold it
