@@ -432,12 +432,12 @@ TEST(ImapIdle, TheWaitIsRenewedWhateverTheInterval)
 	auto record = MakeServer(server.address(), {});
 	record->interval = 1000;
 	record->tickCounter = 999;
-	pelkMailServer::SetIdleRenewal(500000);
+	imapWatch::setRenewal(500000);
 	BackgroundCheck check(record.get());
 	auto commands = [&] { return server.received(); };
 	bool renewed = WaitAtMost(10s, [&] { return commands().size() == 7; });
 	Texts statuses = check.finish(server.address());
-	pelkMailServer::SetIdleRenewal(25 * 60 * 1000000LL);
+	imapWatch::setRenewal(25 * 60 * 1000000LL);
 
 	EXPECT_TRUE(renewed);
 	EXPECT_EQ(commands(),

@@ -1,0 +1,150 @@
+#include "imapWatch.h"
+
+#include "identifierList.h"
+#include "imapCheck.h"
+#include "pelkMailServer.h"
+
+#include <atomic>
+#include <charconv>
+
+namespace {
+
+// A connection that ends in IDLE is replaced at once, unless it ended
+// within this time of entering IDLE (a server that ends every IDLE): then
+// the next due tick checks, as without IDLE.
+const bigtime_t kShortestIdle = 10000000;
+// Servers end an IDLE after 30 minutes (RFC 2177).
+const bigtime_t kRenewal = 25 * 60 * 1000000LL;
+std::atomic<bigtime_t> sRenewal{kRenewal};
+
+}  // namespace
+
+imapWatch::imapWatch(pelkMailServer& record)
+	: fRecord(record),
+	  fIdling(false),
+	  fDue(false),
+	  fHangingUp(false),
+	  fEntered(0)
+{
+}
+
+void
+imapWatch::beginCheck()
+{
+	fRecord.locker.Lock();
+	fHangingUp = false;
+	fRecord.locker.Unlock();
+}
+
+void
+imapWatch::tick(bool intervalReached)
+{
+	fRecord.locker.Lock();
+	if (intervalReached && fIdling)
+		fDue = true;
+	fRecord.locker.Unlock();
+}
+
+void
+imapWatch::hangUp()
+{
+	fRecord.locker.Lock();
+	fHangingUp = true;
+	fRecord.locker.Unlock();
+}
+
+bool
+imapWatch::waitsInIdle()
+{
+	fRecord.locker.Lock();
+	bool waiting = fIdling;
+	fRecord.locker.Unlock();
+	return waiting;
+}
+
+// Each slice of the wait has the whole time limit again: the wait in IDLE
+// has none.
+mailLink::WaitEnd
+imapWatch::waitEnd()
+{
+	fRecord.connection.RenewDeadline();
+	fRecord.locker.Lock();
+	mailLink::WaitEnd end = fHangingUp ? mailLink::kWaitStopped
+		: fDue                         ? mailLink::kWaitDue
+									   : mailLink::kWaitOn;
+	fDue = false;
+	fRecord.locker.Unlock();
+	if (end == mailLink::kWaitOn && system_time() - fEntered >= sRenewal)
+		end = mailLink::kWaitDue;
+	return end;
+}
+
+void
+imapWatch::enter()
+{
+	fEntered = system_time();
+	SetIdling(true);
+	fRecord.connection.RenewDeadline();
+}
+
+imapWatch::Round
+imapWatch::wait(imapCheck* session)
+{
+	imapCheck::IdleEnd end = session->idle();
+	SetIdling(false);
+	if (end == imapCheck::kRefused)
+		session->logout();
+	if (end == imapCheck::kRefused || end == imapCheck::kStopped)
+		return kOver;
+	if (end == imapCheck::kDropped || !session->endIdle())
+		return Again() ? kAgain : kOver;
+	return session->count() ? kCounted : kOver;
+}
+
+void
+imapWatch::identifiers(const imapCheck& session, identifierList* list)
+{
+	char id[24];
+	char* afterValidity = std::to_chars(id, id + sizeof id, session.uidValidity()).ptr;
+	*afterValidity++ = '.';
+	for (uint32 uid : session.uids()) {
+		char* end = std::to_chars(afterValidity, id + sizeof id, uid).ptr;
+		list->append(id, (int32)(end - id));
+	}
+}
+
+void
+imapWatch::SetIdling(bool waiting)
+{
+	fRecord.locker.Lock();
+	fIdling = waiting;
+	if (waiting)
+		fRecord.tickCounter = 0;
+	fRecord.locker.Unlock();
+}
+
+bool
+imapWatch::Again()
+{
+	fRecord.locker.Lock();
+	bool again = !fHangingUp && system_time() - fEntered >= kShortestIdle;
+	fRecord.locker.Unlock();
+	return again;
+}
+
+uint32
+imapWatch::validityOf(const identifierList& list)
+{
+	int32 length;
+	const char* id = list.isEmpty() ? NULL : list.itemAt(0, &length);
+	uint32 validity = 0;
+	if (id != NULL)
+		std::from_chars(id, id + length, validity);
+	return validity;
+}
+
+void
+imapWatch::setRenewal(bigtime_t period)
+{
+	sRenewal = period;
+}

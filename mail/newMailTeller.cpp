@@ -1,0 +1,76 @@
+#include "newMailTeller.h"
+
+#include "classSound.h"
+#include "pelkMailServer.h"
+
+#include <LayerDesktopNotifier.h>
+#include <Message.h>
+#include <String.h>
+#include <OS.h>
+
+#include <atomic>
+
+namespace {
+
+// Made once and never destroyed: check threads may still show one while
+// the process exits.
+LayerDesktopNotifier&
+Notifier()
+{
+	static LayerDesktopNotifier* notifier = new LayerDesktopNotifier("Pelk", "pelk");
+	return *notifier;
+}
+
+}  // namespace
+
+void
+newMailTeller::playAlert(const char* path)
+{
+	if (path[0] == '\0')
+		return;
+	BString* file = new BString(path);
+	thread_id player = spawn_thread(alert_player, "alert_player", B_LOW_PRIORITY, file);
+	if (player < 0)
+		delete file;
+	else
+		resume_thread(player);
+}
+
+// Reads and plays the sound, and keeps it alive until it has ended.
+int32
+newMailTeller::alert_player(void* data)
+{
+	BString* path = static_cast<BString*>(data);
+	classSound sound(path->String(), "Pelk");
+	delete path;
+	sound.PlaySound();
+	while (sound.IsPlaying())
+		snooze(20000);
+	return 0;
+}
+
+uint32
+newMailTeller::nextNotificationTag()
+{
+	static std::atomic<uint32> last{0};
+	return ++last;
+}
+
+void
+newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
+{
+	record.locker.Lock();
+	int32 found = record.newCount;
+	BString body(record.hostName);
+	body << ": " << record.totalCount << " in all";
+	bool canOpen = record.commandLine.Length() > 0;
+	record.locker.Unlock();
+	if (found <= 0)
+		return;
+	BString summary;
+	summary << found << (found == 1 ? " new message" : " new messages");
+	BMessage open('NtOp');
+	open.AddInt32("pelk:mailbox", (int32)record.notificationTag);
+	Notifier().Show(record.notificationTag, summary.String(), body.String(),
+		canOpen ? "Open" : NULL, window, &open);
+}
