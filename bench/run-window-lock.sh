@@ -51,7 +51,7 @@ printf '%-8s %14s %14s %8s\n' revision "first ms" "later ms" counts
 for row in "now:$build" "$old:$oldtree/build"; do
   IFS=: read -r name tree <<<"$row"
   read -r first later new total <<<"$("$tree/bench/pelk-window-lock-bench" $addr 3 2>&1 | tail -1)"
-  printf '%-8s %14.1f %14.1f %8s\n' "$name" "$first" "$later" "$new/$total"
+  printf '%-8s %14.2f %14.2f %8s\n' "$name" "$first" "$later" "$new/$total"
 done
 echo "(ms: the longest the window's lock was waited for and held at a time, during the"
 echo " first check (every identifier new, the cache written) and the worst of 3 later ones)"

@@ -76,7 +76,7 @@ main(int argc, char** argv)
 	double later = 0;
 	for (int run = 0; run < std::atoi(argv[2]); run++)
 		later = std::max(later, LongestHoldDuring(window, server));
-	std::fprintf(stderr, "%.1f %.1f %d %d\n", first, later, server->newCount, server->totalCount);
+	std::fprintf(stderr, "%.2f %.2f %d %d\n", first, later, server->newCount, server->totalCount);
 	server->Release();
 	window->Lock();
 	window->Quit();
