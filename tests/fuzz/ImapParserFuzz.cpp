@@ -25,7 +25,8 @@ Describe(const imapResponse& response)
 		text += "|c" + capability;
 	for (uint32 number : response.numbers)
 		text += "|n" + std::to_string(number);
-	return text;
+	return text + "|" + std::to_string(response.tooManyNumbers) + "|"
+		+ std::to_string(response.size);
 }
 
 Outcome

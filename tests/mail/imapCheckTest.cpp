@@ -1,12 +1,15 @@
 // The IMAP check of a mailbox record against a scripted server, for what a
 // real server never does: refusals at each step, literals and untagged
 // responses where a command's reply is awaited, a line past the bound,
-// silence, a drop while the mailbox waits in IDLE.
+// floods of responses past the bounds of a command or a round in IDLE,
+// texts that look like literals, UIDs that are none or repeated, silence,
+// a drop while the mailbox waits in IDLE.
 #include "CheckRun.h"
 
 #include <ScriptedServer.h>
 #include <Watchdog.h>
 
+#include <imapCheck.h>
 #include <pelkMailServer.h>
 
 #include <OS.h>
@@ -50,7 +53,7 @@ const Script kGreeting = {S::reply("* OK [CAPABILITY IMAP4rev1 LITERAL+] ready")
 const Script kLogin = {S::receive(), S::tagged("OK [CAPABILITY IMAP4rev1] Logged in")};
 
 Script
-Examine(int exists, int validity)
+Examine(uint32 exists, int validity)
 {
 	return {S::receive(), S::reply("* FLAGS (\\Seen)"),
 		S::reply("* " + std::to_string(exists) + " EXISTS"),
@@ -89,6 +92,34 @@ Huge()
 {
 	return "* SEARCH " + std::string(64 * 1024 * 1024, '1') + "\r\n";
 }
+
+std::string
+Repeated(const std::string& line, size_t count)
+{
+	std::string lines;
+	lines.reserve(line.size() * count);
+	for (size_t i = 0; i < count; i++)
+		lines += line;
+	return lines;
+}
+
+// A SEARCH response of count UIDs, all 1.
+std::string
+SearchOfOnes(size_t count)
+{
+	return "* SEARCH" + Repeated(" 1", count) + "\r\n";
+}
+
+// More than the bound of bytes, in lines of a megabyte.
+std::string
+Megabytes(size_t count)
+{
+	return Repeated("* OK " + std::string(1 << 20, 'x') + "\r\n", count);
+}
+
+const Texts kSearchCommands = {"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX",
+	"a3 UID SEARCH ALL"};
+const Texts kTooLarge = kSteps + Texts{"**ERROR LISTING TOO LARGE**"};
 
 const std::vector<ImapCase>&
 Cases()
@@ -162,6 +193,51 @@ Cases()
 				+ Script{S::receive(), S::send(Huge()), S::tagged("OK")},
 			{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL"},
 			kSteps + Texts{"**ERROR LISTING TOO LARGE**"}, 1, 3, kAbc},
+		{"status texts that end as a literal's announcement", kAbc,
+			kGreeting + kLogin
+				+ Script{S::receive(), S::reply("* 3 EXISTS"),
+					S::reply("* OK [UIDVALIDITY 7] UIDs valid {5}"),
+					S::tagged("OK [READ-ONLY] Examine completed {9}")}
+				+ Search("1 2 3") + kLogout,
+			kCommands, kSteps, 0, 3, kAbc},
+		{"UID 0, junk and a repeated UID are no more messages", kAbc,
+			kGreeting + kLogin + Examine(4, 7) + Search("0 1 2 2 03 x3 3 4 4 1") + kLogout,
+			kCommands, kSteps, 1, 4, {"7.1", "7.2", "7.3", "7.4"}},
+		{"a count past the rows' numbers is cut to the largest", kAbc,
+			kGreeting + kLogin + Examine(4294967295u, 7) + Search("1 2 3 4") + kLogout, kCommands,
+			kSteps, 1, INT32_MAX, {"7.1", "7.2", "7.3", "7.4"}},
+		{"a SEARCH that answers no UID SEARCH is not taken", {},
+			kGreeting + kLogin
+				+ Script{S::receive(), S::reply("* 3 EXISTS"), S::reply("* SEARCH 8 9"),
+					S::reply("* OK [UIDVALIDITY 7] UIDs valid"), S::tagged("OK")}
+				+ Search("1 2 3") + kLogout,
+			kCommands, kSteps, 3, 3, kAbc},
+		{"EXISTS lines past the bound of responses", kAbc,
+			kGreeting + kLogin
+				+ Script{S::receive(),
+					S::send(Repeated("* 3 EXISTS\r\n", imapCheck::kMaxResponses)), S::tagged("OK")},
+			{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX"},
+			{"LOGIN", "**ERROR LISTING TOO LARGE**"}, 1, 3, kAbc},
+		{"responses past the bound of bytes", kAbc,
+			kGreeting + kLogin + Examine(3, 7)
+				+ Script{S::receive(), S::send(Megabytes(65)), S::tagged("OK")},
+			kSearchCommands, kTooLarge, 1, 3, kAbc},
+		{"UIDs up to the bound", kAbc,
+			kGreeting + kLogin + Examine(1, 7)
+				+ Script{S::receive(), S::send(SearchOfOnes(imapCheck::kMaxIdentifiers / 2)),
+					S::send(SearchOfOnes(imapCheck::kMaxIdentifiers / 2)), S::tagged("OK")}
+				+ kLogout,
+			kCommands, kSteps, 0, 1, {"7.1"}},
+		{"UIDs past the bound in two SEARCH responses", kAbc,
+			kGreeting + kLogin + Examine(1, 7)
+				+ Script{S::receive(), S::send(SearchOfOnes(imapCheck::kMaxIdentifiers / 2)),
+					S::send(SearchOfOnes(imapCheck::kMaxIdentifiers / 2 + 1)), S::tagged("OK")},
+			kSearchCommands, kTooLarge, 1, 3, kAbc},
+		{"UIDs past the bound in one SEARCH response", kAbc,
+			kGreeting + kLogin + Examine(1, 7)
+				+ Script{S::receive(), S::send(SearchOfOnes(imapCheck::kMaxIdentifiers + 1)),
+					S::tagged("OK")},
+			kSearchCommands, kTooLarge, 1, 3, kAbc},
 	};
 	return cases;
 }
@@ -486,6 +562,30 @@ TEST(ImapCheck, AUidValidityThatChangesAtEveryCheck)
 		EXPECT_EQ(result.substr(result.find(": ")), counts + (check.byTotal ? note : ""));
 		EXPECT_EQ(pelk::test::Identifiers(record.get()).front(),
 			std::to_string(check.validity) + ".1");
+	}
+}
+
+// A server that talks on and on in IDLE, before its go-ahead or after
+// it, ends the check once the round is past its bounds.
+TEST(ImapIdle, ARoundPastTheBoundsEndsTheCheck)
+{
+	pelk::test::Watchdog watchdog(120s);
+	const std::string flood = Megabytes(65);
+	const std::vector<Script> rounds = {
+		{S::receive(), S::send(flood), S::send("+ idling\r\n"), S::stall()},
+		{S::receive(), S::send("+ idling\r\n"), S::send(flood), S::stall()},
+	};
+	for (const Script& round : rounds) {
+		S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + round, kImapPort);
+		auto record = MakeServer(server.address(), {});
+		pelk::test::CheckRun run = pelk::test::RunTick(record.get());
+
+		EXPECT_EQ(run.statuses,
+			(Texts{"Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+				"Getting Message Count", "Waiting...", "**ERROR LISTING TOO LARGE**",
+				"Closing Socket", "Waiting..."}));
+		EXPECT_EQ(server.connections(), 1);
+		EXPECT_EQ(record->totalCount, 2);
 	}
 }
 
