@@ -18,7 +18,8 @@ mailboxChecker::mailboxChecker(pelkMailServer& record)
 	  fTrust(record),
 	  fWatch(record),
 	  fConnection(record, fStatus, fTrust, fWatch),
-	  fChecking(false)
+	  fChecking(false),
+	  fAgain(false)
 {
 }
 
@@ -58,9 +59,10 @@ mailboxChecker::checkMail()
 	if (!startCheckIfDue())
 		return;
 	fStatus.post("Checking Mail");
-	// Again when the user has just trusted the server's certificate, and on
-	// a new connection when the one kept for IDLE was lost.
-	while (runCheck()) {}
+	// Again when the user has just trusted the server's certificate, on a
+	// new connection when the one kept for IDLE was lost, and with the new
+	// settings after an edit.
+	while (runCheck() || takeCheckAgain()) {}
 
 	fRecord.locker.Lock();
 	fRecord.tickCounter = 0;
@@ -100,6 +102,7 @@ mailboxChecker::runCheck()
 	fTrust.forget();
 	bool imap = fRecord.protocol == 'IMAP';
 	fStatus.begin();
+	fRecord.memory.beginCheck();
 	fRecord.locker.Unlock();
 
 	fConnection.connectToServer(host.String());
@@ -115,6 +118,19 @@ mailboxChecker::runCheck()
 	}
 	fConnection.closeSocket();
 	return fTrust.askToTrust() || again;
+}
+
+// After an edit asked for it (restartCheck): the check runs once more.
+bool
+mailboxChecker::takeCheckAgain()
+{
+	fRecord.locker.Lock();
+	bool again = fAgain;
+	fAgain = false;
+	fRecord.locker.Unlock();
+	if (again)
+		fWatch.beginCheck();
+	return again && fRecord.memory.inList();
 }
 
 // False when the exchange failed; the record then stays as it was.
@@ -186,12 +202,23 @@ mailboxChecker::watchImap(imapCheck* session)
 	}
 }
 
+// A new UIDVALIDITY makes every message new, once. A server that renews
+// it at every check (one that keeps no UIDs for a folder never opened
+// read-write) would make every message new at every check: after a second
+// change in a row, the new count is the growth of the total.
 void
 mailboxChecker::storeImap(const imapCheck& session)
 {
 	identifierList list;
 	imapWatch::identifiers(session, &list);
-	fRecord.storeResult(&list, (int32)session.total());
+	fRecord.locker.Lock();
+	uint32 before = imapWatch::validityOf(fRecord.idList);
+	bool changed = before != 0 && before != session.uidValidity();
+	bool byGrowth = changed && fRecord.validityChanged;
+	if (fRecord.memory.keyKept())
+		fRecord.validityChanged = changed;
+	fRecord.locker.Unlock();
+	fRecord.storeResult(&list, (int32)session.total(), byGrowth);
 }
 
 void
@@ -201,29 +228,49 @@ mailboxChecker::keepResult()
 }
 
 // Sets the cells after a check; they belong to the main window, so its
-// lock comes first (the record lock is taken inside updateColumns).
+// lock comes first (the record lock is taken inside updateColumns). A
+// removed row plays and tells nothing (the window removes rows with its
+// lock held, so it is asked under that lock); an edited one shows its new
+// mailbox, which this check did not count.
 void
 mailboxChecker::refreshRow()
 {
 	BMessenger window = fStatus.window();
+	bool wanted;
 	if (window == BMessenger()) {
 		// No window at all: nobody else reads the cells.
-		fRecord.updateColumns();
-		newMailTeller::notifyNewMail(fRecord, window);
-		return;
+		wanted = fRecord.memory.resultWanted();
+		if (wanted)
+			fRecord.updateColumns();
+	} else {
+		if (!window.LockTarget())
+			return;
+		wanted = fRecord.memory.resultWanted();
+		if (wanted)
+			fRecord.updateColumns();
+		BLooper* looper = NULL;
+		window.Target(&looper);
+		looper->Unlock();
 	}
-	if (!window.LockTarget())
-		return;
-	fRecord.updateColumns();
-	BLooper* looper = NULL;
-	window.Target(&looper);
-	looper->Unlock();
-	newMailTeller::notifyNewMail(fRecord, window);
+	if (wanted)
+		newMailTeller::notifyNewMail(fRecord, window);
 }
 
 void
 mailboxChecker::hangUp()
 {
+	fRecord.locker.Lock();
+	fAgain = false;
+	fRecord.locker.Unlock();
+	fWatch.hangUp();
+}
+
+void
+mailboxChecker::restartCheck()
+{
+	fRecord.locker.Lock();
+	fAgain = fChecking;
+	fRecord.locker.Unlock();
 	fWatch.hangUp();
 }
 

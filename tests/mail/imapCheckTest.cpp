@@ -424,11 +424,11 @@ TEST(ImapIdle, ADueTickCountsOnTheIdleConnection)
 		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
 }
 
-// No OK in time after DONE: the connection is closed and the check runs
-// again on a new one, which waits in IDLE once more.
+// No OK in time after DONE, after 10 s in IDLE: the connection is closed
+// and the check runs again on a new one, which waits in IDLE once more.
 TEST(ImapIdle, NoOkAfterDoneChecksOnANewConnection)
 {
-	pelk::test::Watchdog watchdog(30s);
+	pelk::test::Watchdog watchdog(45s);
 	S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle
 			+ Script{S::receive(), S::stall()},
 		kImapPort);
@@ -436,6 +436,8 @@ TEST(ImapIdle, NoOkAfterDoneChecksOnANewConnection)
 	BackgroundCheck check(record.get());
 	auto commands = [&] { return server.received(); };
 	WaitForStatus(commands, "a4 IDLE", 1);
+	// Only a connection that lasted in IDLE is replaced at once.
+	std::this_thread::sleep_for(10500ms);
 	record->Go();
 	WaitForStatus(commands, "a4 IDLE", 2);
 	Texts statuses = check.finish(server.address());
@@ -447,6 +449,120 @@ TEST(ImapIdle, NoOkAfterDoneChecksOnANewConnection)
 	for (const std::string& status : statuses)
 		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
 	EXPECT_EQ(record->totalCount, 2);
+}
+
+// Waits at most limit for done.
+bool
+WaitAtMost(std::chrono::milliseconds limit, const std::function<bool()>& done)
+{
+	auto end = std::chrono::steady_clock::now() + limit;
+	while (!done()) {
+		if (std::chrono::steady_clock::now() > end)
+			return false;
+		std::this_thread::sleep_for(10ms);
+	}
+	return true;
+}
+
+// A server that ends every IDLE at once, each way it can: the connection
+// is not replaced, the next due tick checks (at most 4 logins in 30 s
+// where a loop would log in hundreds of times a second).
+TEST(ImapIdle, AServerThatEndsEveryIdleAtOnceWaitsForTheNextTick)
+{
+	pelk::test::Watchdog watchdog(150s);
+	const Script kCheck = kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle;
+	const struct {
+		const char* name;
+		Script end;
+	} cases[] = {
+		{"EXISTS at once, closed on DONE", {S::reply("* 3 EXISTS"), S::receive(), S::close()}},
+		{"EXISTS at once, no OK after DONE", {S::reply("* 3 EXISTS"), S::receive(), S::stall()}},
+		{"the IDLE ended by the server", {S::tagged("OK Idle ended.")}},
+		{"closed in IDLE", {S::close()}},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		S server(kCheck + test.end, kImapPort);
+		auto record = MakeServer(server.address(), {});
+		BackgroundCheck check(record.get());
+		// The check's is the only thread spawned.
+		bool ended = WaitAtMost(30s, [] { return count_running_threads() == 0; });
+		check.finish(server.address());
+		EXPECT_TRUE(ended) << "the check went on after the server ended its IDLE";
+		EXPECT_LE(server.connections(), 4);
+		EXPECT_EQ(server.connections(), 1);
+	}
+}
+
+// With no tick due for long, the wait in IDLE is still renewed (DONE, a
+// count, IDLE again) before the server's 30 minutes pass; here the
+// renewal period is shortened.
+TEST(ImapIdle, TheWaitIsRenewedWhateverTheInterval)
+{
+	pelk::test::Watchdog watchdog(30s);
+	S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle + kDone
+			+ Script{S::receive(), S::reply("* 3 EXISTS"), S::reply("* SEARCH 1 2 3"),
+				S::tagged("OK")}
+			+ kIdle + Script{S::stall()},
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	record->interval = 1000;
+	record->tickCounter = 999;
+	imapWatch::setRenewal(500000);
+	BackgroundCheck check(record.get());
+	auto commands = [&] { return server.received(); };
+	bool renewed = WaitAtMost(10s, [&] { return commands().size() == 7; });
+	Texts statuses = check.finish(server.address());
+	imapWatch::setRenewal(25 * 60 * 1000000LL);
+
+	EXPECT_TRUE(renewed);
+	EXPECT_EQ(commands(),
+		(Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL", "a4 IDLE",
+			"DONE", "a5 UID SEARCH ALL", "a6 IDLE"}));
+	EXPECT_EQ(server.connections(), 1);
+	EXPECT_EQ(record->totalCount, 3);
+	EXPECT_EQ(record->newCount, 1);
+}
+
+// A server that gives a new UIDVALIDITY at every session: the first change
+// announces every message, a change at the next check too announces only
+// the growth of the total (and the result says so); a UIDVALIDITY that
+// holds again counts by the UIDs, and a single change once more announces
+// every message.
+TEST(ImapCheck, AUidValidityThatChangesAtEveryCheck)
+{
+	pelk::test::Watchdog watchdog(60s);
+	const struct {
+		int validity;
+		const char* uids;
+		int exists;
+		int32 newCount;
+		bool byTotal;
+	} checks[] = {
+		{8, "1 2 3", 3, 3, false},
+		{9, "1 2 3 4", 4, 1, true},
+		{10, "1 2 3", 3, 0, true},
+		{10, "1 2 3 5", 4, 1, false},
+		{11, "1 2 3 5", 4, 4, false},
+	};
+	S server({}, kImapPort);
+	auto record = MakeServer(server.address(), kAbc);
+	record->totalCount = 3;
+	for (const auto& check : checks) {
+		SCOPED_TRACE("UIDVALIDITY " + std::to_string(check.validity) + ", UIDs " + check.uids);
+		server.setScript(kGreeting + kLogin + Examine(check.exists, check.validity)
+			+ Search(check.uids) + kLogout);
+		pelk::test::RunTick(record.get());
+		EXPECT_EQ(record->newCount, check.newCount);
+		EXPECT_EQ(record->totalCount, check.exists);
+		std::string result = record->lastResult().String();
+		std::string counts =
+			": " + std::to_string(check.newCount) + " new of " + std::to_string(check.exists);
+		std::string note = " (by the total: the server renumbers its messages)";
+		EXPECT_EQ(result.substr(result.find(": ")), counts + (check.byTotal ? note : ""));
+		EXPECT_EQ(pelk::test::Identifiers(record.get()).front(),
+			std::to_string(check.validity) + ".1");
+	}
 }
 
 // A server that talks on and on in IDLE, before its go-ahead or after
