@@ -22,15 +22,18 @@
 
 const char* kPelkSignature = "application/x-vnd.QRV-Pelk";
 
-pelkApp::pelkApp() : BApplication(kPelkSignature), mainWindow(NULL)
+pelkApp::pelkApp() : BApplication(kPelkSignature), mainWindow(NULL), systemEvents(NULL)
 {
 	mainWindow = new pelkWindow(BRect(100, 100, 300, 480), "Pelk");
 	mainMessenger = BMessenger(mainWindow);
+	systemEvents = new LayerSystemEvents(mainMessenger);
+	mailboxChecker::setNetworkAvailable(systemEvents->networkAvailable());
 	mainWindow->Show();
 }
 
 pelkApp::~pelkApp()
 {
+	delete systemEvents;
 	BAutolock lock(keptLock);
 	releaseKeptServers();
 }

@@ -24,6 +24,8 @@
 
 #include <SupportDefs.h>
 
+#include <atomic>
+
 class imapCheck;
 class pelkMailServer;
 
@@ -34,7 +36,14 @@ public:
 	void Go();
 	void hangUp();
 	void restartCheck();
+	// After a resume or the network's return: the mailbox is checked at
+	// once, on a new connection where one waits in IDLE.
+	void checkNow();
 	bool waitsInIdle();
+
+	// While there is no network a due check waits ("Waiting for network")
+	// instead of failing; every record starts with a network.
+	static void setNetworkAvailable(bool available);
 
 private:
 	static int32 thread_func(void* data);
@@ -56,6 +65,7 @@ private:
 	mailConnection fConnection;
 	bool fChecking;  // a check of this record runs
 	bool fAgain;     // restartCheck() asked for another run
+	static std::atomic<bool> sNetwork;
 };
 
 #endif
