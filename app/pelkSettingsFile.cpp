@@ -119,6 +119,8 @@ pelkSettingsFile::writeInPlace(const BPath& target, const BMessage& settings)
 
 	if (written && entry.Rename(target.Path(), true) == B_OK)
 		return true;
-	entry.Remove();
+	// Only a temporary file left behind goes: after a rename whose folder
+	// could not be flushed, the entry names the saved file.
+	BEntry(temporary.String()).Remove();
 	return false;
 }
