@@ -4,11 +4,11 @@
 // A file that is there but cannot be opened or understood is never taken
 // for an empty list: it is set aside at once under a name of its own
 // (Pelk.conf.damaged-YYYYMMDD-HHMMSS) and the user is told (tellLoadError,
-// once the application runs). When it cannot
-// be set aside, nothing is saved for the rest of the run, so it stays as it
-// is. A save writes a new file beside the one it replaces and puts it in
-// its place only once it is complete; through a symbolic link it writes
-// the link's final target, in the target's folder, and the link stays.
+// once the application runs). When it cannot be set aside, nothing is
+// saved for the rest of the run, so it stays as it is. A save writes a new
+// file beside the one it replaces and puts it in its place only once it is
+// complete; through a symbolic link it writes the link's final target, in
+// the target's folder, and the link stays.
 #ifndef PELK_SETTINGS_FILE_H
 #define PELK_SETTINGS_FILE_H
 

@@ -10,9 +10,9 @@
 //
 // Time limits (Limits): every wait for the server to send or to take data
 // ends after `reply` of silence, and nothing waits or reads past `whole`
-// after Connect() began, however the server trickles or floods its bytes. The defaults
-// are 20 s per address, 60 s per reply and 10 minutes in all; tests
-// shorten them with SetDefaultLimits() or SetLimits().
+// after Connect() began, however the server trickles or floods its bytes.
+// The defaults are 20 s per address, 60 s per reply and 10 minutes in all;
+// tests shorten them with SetDefaultLimits() or SetLimits().
 //
 // A failed call returns an error (B_ERROR, B_TIMED_OUT) and ErrorText()
 // gives a short cause the program can show: "RESOLVING HOST", "TIMED OUT",
