@@ -15,6 +15,7 @@
 #include <Application.h>
 #include <Autolock.h>
 #include <Button.h>
+#include <headless/HeadlessBackend.h>
 #include <headless/HeadlessWindow.h>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,7 @@ protected:
 	{
 		PELK_REQUIRE_DOVECOT();
 		setenv("PELK_DISPLAY", "headless", 1);
+		HeadlessBackend::Get()->SetAttended(true);  // the test answers the alerts
 		fSecure.start();
 		fTls = std::make_unique<pelk::test::DovecotTls>(fSecure);
 		fSecure.addMessages("test", 3);

@@ -274,9 +274,9 @@ TEST(Connection, NamesWhatFailed)
 	}
 }
 
-// A server silent after connecting, and one that sends a byte every
-// 50 ms: the first is left after the reply limit, the second after the
-// limit of the whole exchange.
+// A server silent after connecting, one that sends a byte every 50 ms and
+// one that sends without pause: the first is left after the reply limit,
+// the others after the limit of the whole exchange.
 TEST(Connection, TimeLimits)
 {
 	pelk::test::Watchdog watchdog(60s);
@@ -284,6 +284,11 @@ TEST(Connection, TimeLimits)
 	Listener trickle("::1", 0, [](int client, const Listener& listener) {
 		while (!listener.stopping() && send(client, "x", 1, MSG_NOSIGNAL) == 1)
 			std::this_thread::sleep_for(50ms);
+	});
+	Listener flood("::1", 0, [](int client, const Listener& listener) {
+		const std::string lines(65536, 'x');
+		while (!listener.stopping() && send(client, lines.data(), lines.size(), MSG_NOSIGNAL) > 0) {
+		}
 	});
 	struct Case {
 		const char* name;
@@ -294,6 +299,7 @@ TEST(Connection, TimeLimits)
 	const std::vector<Case> cases = {
 		{"silence", silent.port(), {1000000, 300000, 10000000}, 250ms, 2000ms},
 		{"a trickle", trickle.port(), {1000000, 1000000, 600000}, 550ms, 2500ms},
+		{"a flood", flood.port(), {1000000, 1000000, 600000}, 550ms, 2500ms},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);
