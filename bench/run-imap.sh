@@ -9,34 +9,19 @@
 #    Dovecot's EXISTS line and until Pelk's row has it.
 # 3. 200 mailboxes waiting in IDLE at once: threads, descriptors, memory.
 #
-#   bench/run-imap.sh [BUILD-DIR]      (as root: Dovecot serves as nobody)
+#   [SIZES=...] [RUNS=N] bench/run-imap.sh [BUILD-DIR]      (as root)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/setup.sh"
 build=${1:-/tmp/pelk-bench-build}
-fixture=$root/tests/fixtures/dovecot.sh
 addr=127.0.1.51
-sizes=(10 1000 10000 50000)
+sizes=(${SIZES:-10 1000 10000 50000})
 
-die() { echo "run-imap.sh: $*" >&2; exit 1; }
-[[ $(id -u) == 0 ]] || die "run as root (Dovecot serves its mailboxes as nobody)"
-for tool in dovecot python3 ss; do
-  command -v "$tool" >/dev/null || die "$tool is missing (./test installs it)"
-done
+need_dovecot python3
 [[ -x /usr/lib/dovecot/imap ]] || die "dovecot-imapd is missing (./test installs it)"
-if ss -Hltn "src $addr:143" | grep -q .; then die "$addr:143 is in use"; fi
-
-echo "== Building the benchmarks (release) in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELK_BUILD_BENCH=ON \
-  -DPELK_BUILD_TESTS=OFF -DPELK_SANITIZE= >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-ninja -C "$build" pelk-imap-bench pelk-idle-bench >/dev/null
-
-dir=$(mktemp -d /tmp/pelk-bench-XXXXXX)
-cleanup() { "$fixture" stop "$dir" 2>/dev/null || true; rm -rf "$dir"; }
-trap cleanup EXIT
+build_bench "$build" pelk-imap-bench pelk-idle-bench
 
 # Dovecot's defaults refuse that many sessions of one user from one address.
-"$fixture" config "$dir" "$addr"
-cat >>"$dir/dovecot.conf" <<CONF
+start_dovecot "$addr" 143 <<CONF
 mail_max_userip_connections = 2000
 default_client_limit = 2000
 default_process_limit = 1500
@@ -45,16 +30,9 @@ service imap-login {
   process_min_avail = 4
 }
 CONF
-dovecot -c "$dir/dovecot.conf" || die "Dovecot did not start (see $dir/dovecot.log)"
-"$fixture" wait "$addr" 143
 
 echo "== Filling the mailboxes"
-for n in "${sizes[@]}"; do
-  "$fixture" user "$dir" "box$n" pw
-  "$fixture" add "$dir" "box$n" "$n"
-done
-
-runs_for() { if (($1 >= 50000)); then echo 15; elif (($1 >= 10000)); then echo 21; else echo 41; fi; }
+fill_mailboxes box pw "${sizes[@]}"
 
 pelk() { "$build/bench/pelk-imap-bench" "$addr" "box$1" pw "$2" 2>&1 | cut -d' ' -f1; }
 
@@ -84,8 +62,6 @@ for n in "${sizes[@]}"; do
   imaplib "$n" 3 >/dev/null
 done
 
-median() { sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'; }
-
 # The clients take turns, one check each per round, so that the load of the
 # machine falls on both alike.
 echo "== A whole check, median ms (target: Pelk at most 1.05x imaplib)"
@@ -109,9 +85,6 @@ printf '%22s %22s %16s\n' "Dovecot's EXISTS" "Pelk's row (end to end)" "Pelk's s
 printf '%22.1f %22.1f %16.1f\n' "$told" "$shown" "$share"
 
 echo "== 200 mailboxes waiting in IDLE (20 users)"
-for ((i = 0; i < 20; i++)); do
-  "$fixture" user "$dir" "user$i" pw
-  "$fixture" add "$dir" "user$i" 20
-done
+add_users 20 20
 ulimit -n 8192
 "$build/bench/pelk-idle-bench" many "$addr" 20 200
