@@ -11,9 +11,9 @@
 // servers go when main returns, so the stalled checks wake up and go on
 // (errors, statuses to a window that is gone, OpenSSL in use) while the
 // process is on its way out.
-#include "Command.h"
 #include "ScriptedServer.h"
 #include "TempDir.h"
+#include "TlsCertificates.h"
 
 #include <openssl/ssl.h>
 
@@ -44,14 +44,13 @@ const int kTlsMailboxes = 10;
 // completes the handshake and then stalls until the process ends.
 class StallingTlsServer {
 public:
-	StallingTlsServer(const std::string& address, const std::string& certificates)
+	StallingTlsServer(const std::string& address, const pelk::test::TlsCertificates& certificates)
 	{
 		// As the program does: no clean-up at exit under running threads.
 		OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, NULL);
 		fContext = SSL_CTX_new(TLS_server_method());
-		SSL_CTX_use_certificate_chain_file(fContext, (certificates + "/server.pem").c_str());
-		SSL_CTX_use_PrivateKey_file(fContext, (certificates + "/server.key").c_str(),
-			SSL_FILETYPE_PEM);
+		SSL_CTX_use_certificate_chain_file(fContext, certificates.pem("server").c_str());
+		SSL_CTX_use_PrivateKey_file(fContext, certificates.key("server").c_str(), SSL_FILETYPE_PEM);
 		sockaddr_in self{};
 		self.sin_family = AF_INET;
 		self.sin_port = htons(995);
@@ -155,10 +154,8 @@ main()
 		S::receive(), S::reply("+OK 3 300"), S::receive(), S::reply("+OK"), S::reply("1 first"),
 		S::stall()});
 	pelk::test::LoopbackAddress tlsAddress(995);
-	pelk::test::runChecked({pelk::test::fixturePath("tls-certs.sh"), (dir / "ca").string(),
-		(dir / "tls").string(), tlsAddress.str()});
-	setenv("SSL_CERT_FILE", (dir / "ca" / "ca.pem").c_str(), 1);
-	StallingTlsServer tlsServer(tlsAddress.str(), (dir / "tls").string());
+	pelk::test::TlsCertificates certificates(tlsAddress.str());
+	StallingTlsServer tlsServer(tlsAddress.str(), certificates);
 	writeSettings(dir / "config" / "Pelk.conf", server.address() + ":110",
 		tlsAddress.str() + ":995");
 

@@ -4,9 +4,8 @@
 // that stops offering it. (A real Dovecot pipelines in mailTlsTest.cpp.)
 #include "CheckRun.h"
 
-#include <Command.h>
 #include <ScriptedServer.h>
-#include <TempDir.h>
+#include <TlsCertificates.h>
 #include <TlsTransport.h>
 #include <Watchdog.h>
 
@@ -72,14 +71,8 @@ protected:
 		// A client that closes while the server still writes must not end
 		// the test program.
 		std::signal(SIGPIPE, SIG_IGN);
-		fCertificates = new pelk::test::TempDir("pelk-pipeline-certs");
-		pelk::test::runChecked({pelk::test::fixturePath("tls-certs.sh"),
-			fCertificates->str() + "/ca", fCertificates->str(), "127.0.0.1"});
-		std::string text = pelk::test::runChecked({"openssl", "x509", "-in",
-			fCertificates->str() + "/self.pem", "-noout", "-fingerprint", "-sha256"});
-		for (char c : text.substr(text.find('=') + 1))
-			if (std::isxdigit((unsigned char)c))
-				fFingerprint += (char)std::tolower((unsigned char)c);
+		fCertificates = new pelk::test::TlsCertificates("127.0.0.1");
+		fFingerprint = fCertificates->fingerprint("self");
 	}
 
 	static void TearDownTestSuite() { delete fCertificates; }
@@ -90,8 +83,8 @@ protected:
 	static std::unique_ptr<S> Server(const Script& script)
 	{
 		return std::make_unique<S>(script,
-			std::make_unique<pelk::test::TlsTransport>(fCertificates->str() + "/self.pem",
-				fCertificates->str() + "/self.key"));
+			std::make_unique<pelk::test::TlsTransport>(fCertificates->pem("self"),
+				fCertificates->key("self")));
 	}
 
 	static std::unique_ptr<pelkMailServer> Mailbox(const S& server)
@@ -109,12 +102,12 @@ protected:
 	pelk::test::Watchdog fWatchdog{60s};
 
 private:
-	static pelk::test::TempDir* fCertificates;
+	static pelk::test::TlsCertificates* fCertificates;
 	static std::string fFingerprint;
 	LayerConnection::Limits fLimits = LayerConnection::DefaultLimits();
 };
 
-pelk::test::TempDir* MailPipeline::fCertificates = nullptr;
+pelk::test::TlsCertificates* MailPipeline::fCertificates = nullptr;
 std::string MailPipeline::fFingerprint;
 
 // What the client wrote on a connection after the TLS handshake, one

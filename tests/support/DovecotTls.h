@@ -1,22 +1,18 @@
 // TLS for a test's Dovecot, set up as servers are today: ssl = required,
 // plaintext login refused, POP3 on the server's port (STARTTLS) and POP3S
-// on 995; IMAP on 143 (STARTTLS) and IMAPS on 993 where IMAP is installed. The certificates are
-// made per run by tests/fixtures/tls-certs.sh from one test CA per process, which this trusts
-// through SSL_CERT_FILE (a process keeps the CA it first trusted).
+// on 995; IMAP on 143 (STARTTLS) and IMAPS on 993 where IMAP is installed.
+// The certificates are TlsCertificates made for the server's address.
 //
 //   pelk::test::DovecotServer dovecot;
 //   dovecot.start();
 //   pelk::test::DovecotTls tls(dovecot);  // restarts it with TLS
 //   tls.use("self");                      // restarts it with another certificate
 //
-// Certificates: "server" (signed by the CA for the server's address, ::1
-// and localhost), "self" and "renewed" (self-signed, two keys), "expired",
-// "other" (signed, for other.example.org only).
+// Certificates: see TlsCertificates.h.
 #pragma once
 
-#include "Command.h"
 #include "DovecotServer.h"
-#include "TempDir.h"
+#include "TlsCertificates.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,7 +21,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -39,10 +34,10 @@ public:
 	// Beside IMAP's 143 (STARTTLS), where Dovecot's IMAP server is installed.
 	static constexpr int kImapsPort = DovecotServer::kImapsPort;
 
-	explicit DovecotTls(DovecotServer& dovecot) : fDovecot(dovecot)
+	explicit DovecotTls(DovecotServer& dovecot)
+		: fDovecot(dovecot),
+		  fCertificates(dovecot.address())
 	{
-		runChecked({fixturePath("tls-certs.sh"), CaDir().str(), Certificates(), dovecot.address()});
-		setenv("SSL_CERT_FILE", (CaDir().str() + "/ca.pem").c_str(), 1);
 		use("server");
 	}
 
@@ -50,8 +45,8 @@ public:
 	{
 		std::ofstream(fDovecot.dir() + "/extra.conf")
 			<< "ssl = required\n"
-			<< "ssl_cert = <" << Certificates() << "/" << certificate << ".pem\n"
-			<< "ssl_key = <" << Certificates() << "/" << certificate << ".key\n"
+			<< "ssl_cert = <" << fCertificates.pem(certificate) << "\n"
+			<< "ssl_key = <" << fCertificates.key(certificate) << "\n"
 			<< "ssl_min_protocol = TLSv1.2\n"
 			<< "disable_plaintext_auth = yes\n"
 			<< "auth_mechanisms = plain\n"
@@ -71,24 +66,10 @@ public:
 	// SHA-256 of the certificate's DER bytes, 64 lower-case hex digits.
 	std::string fingerprint(const std::string& certificate) const
 	{
-		std::string text = runChecked({"openssl", "x509", "-in",
-			Certificates() + "/" + certificate + ".pem", "-noout", "-fingerprint", "-sha256"});
-		std::string hex;
-		for (char c : text.substr(text.find('=') + 1))
-			if (std::isxdigit((unsigned char)c))
-				hex += (char)std::tolower((unsigned char)c);
-		return hex;
+		return fCertificates.fingerprint(certificate);
 	}
 
 private:
-	static TempDir& CaDir()
-	{
-		static TempDir dir("pelk-test-ca");
-		return dir;
-	}
-
-	std::string Certificates() const { return fDovecot.dir() + "/tls"; }
-
 	void WaitFor(int port) const
 	{
 		sockaddr_in target{};
@@ -108,6 +89,7 @@ private:
 	}
 
 	DovecotServer& fDovecot;
+	TlsCertificates fCertificates;
 };
 
 }  // namespace pelk::test
