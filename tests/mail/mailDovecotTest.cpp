@@ -4,15 +4,12 @@
 #include "CheckRun.h"
 
 #include <DovecotServer.h>
+#include <TcpListener.h>
 #include <Watchdog.h>
 
 #include <pelkMailServer.h>
 
 #include <OS.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -140,15 +137,7 @@ TEST_F(MailDovecot, ManyMailboxesAtOnce)
 int
 FreeIPv6Port()
 {
-	int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_in6 self{};
-	self.sin6_family = AF_INET6;
-	self.sin6_addr = in6addr_loopback;
-	socklen_t length = sizeof self;
-	bind(fd, reinterpret_cast<sockaddr*>(&self), length);
-	getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length);
-	close(fd);
-	return ntohs(self.sin6_port);
+	return pelk::test::TcpListener("::1", 0).port();
 }
 
 // One server on another port than 110, over IPv4 and IPv6: every way of
