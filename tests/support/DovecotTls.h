@@ -14,17 +14,8 @@
 #include "DovecotServer.h"
 #include "TlsCertificates.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <fstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace pelk::test {
 
@@ -58,9 +49,9 @@ public:
 				<< "\n    ssl = yes\n  }\n}\n";
 		fDovecot.stop();
 		fDovecot.start(fDovecot.address(), fDovecot.port());
-		WaitFor(kPop3sPort);
+		fDovecot.waitForPort(kPop3sPort);
 		if (DovecotServer::imapInstalled())
-			WaitFor(kImapsPort);
+			fDovecot.waitForPort(kImapsPort);
 	}
 
 	// SHA-256 of the certificate's DER bytes, 64 lower-case hex digits.
@@ -70,24 +61,6 @@ public:
 	}
 
 private:
-	void WaitFor(int port) const
-	{
-		sockaddr_in target{};
-		target.sin_family = AF_INET;
-		target.sin_port = htons(port);
-		inet_pton(AF_INET, fDovecot.address().c_str(), &target.sin_addr);
-		for (int tries = 0; tries < 1000; tries++) {
-			int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-			bool up = connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
-			close(fd);
-			if (up)
-				return;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		throw std::runtime_error(
-			"Dovecot does not listen on " + fDovecot.address() + ":" + std::to_string(port));
-	}
-
 	DovecotServer& fDovecot;
 	TlsCertificates fCertificates;
 };
