@@ -3,6 +3,8 @@
 // own checks), it traps when the lines differ between the bytes handed over
 // at once and in pieces (the first byte sets the piece size), when a line is
 // longer than the reader's bound, or when a reply reads as a negative count.
+#include "FuzzPieces.h"
+
 #include <pop3LineReader.h>
 #include <pop3Reply.h>
 
@@ -33,12 +35,11 @@ Feed(const uint8_t* data, size_t size, size_t piece)
 	pop3LineReader reader;
 	std::vector<std::string> lines;
 	BString line;
-	for (size_t offset = 0; offset < size; offset += piece) {
-		size_t length = size - offset < piece ? size - offset : piece;
-		reader.append((const char*)data + offset, (int32)length);
+	fuzz::forEachPiece(data, size, piece, [&](const uint8_t* bytes, size_t length) {
+		reader.append((const char*)bytes, (int32)length);
 		while (reader.nextLine(&line))
 			lines.push_back(Describe(line));
-	}
+	});
 	if (reader.lastLine(&line))
 		lines.push_back("last " + Describe(line));
 	return lines;
@@ -49,10 +50,6 @@ Feed(const uint8_t* data, size_t size, size_t piece)
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	if (size == 0)
-		return 0;
-	size_t piece = 1 + data[0] % 16;
-	if (Feed(data + 1, size - 1, size) != Feed(data + 1, size - 1, piece))
-		__builtin_trap();
+	fuzz::trapUnlessPiecesAgree(data, size, Feed);
 	return 0;
 }
