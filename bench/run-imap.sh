@@ -20,21 +20,14 @@ need_dovecot python3
 [[ -x /usr/lib/dovecot/imap ]] || die "dovecot-imapd is missing (./test installs it)"
 build_bench "$build" pelk-imap-bench pelk-idle-bench
 
-# Dovecot's defaults refuse that many sessions of one user from one address.
-start_dovecot "$addr" 143 <<CONF
-mail_max_userip_connections = 2000
-default_client_limit = 2000
-default_process_limit = 1500
-service imap-login {
-  service_count = 0
-  process_min_avail = 4
-}
-CONF
+start_dovecot "$addr" 143 < <(many_sessions imap-login)
 
 echo "== Filling the mailboxes"
 fill_mailboxes box pw "${sizes[@]}"
 
-pelk() { "$build/bench/pelk-imap-bench" "$addr" "box$1" pw "$2" 2>&1 | cut -d' ' -f1; }
+# SIZE: one check of box<SIZE>, its time in ms.
+pelk() { "$build/bench/pelk-imap-bench" "$addr" "box$1" pw 1 2>&1 | cut -d' ' -f1; }
+imaplib_once() { imaplib "$1" 1; }
 
 imaplib() {
   python3 - "$addr" "box$1" pw "$2" <<'PY'
@@ -62,18 +55,10 @@ for n in "${sizes[@]}"; do
   imaplib "$n" 3 >/dev/null
 done
 
-# The clients take turns, one check each per round, so that the load of the
-# machine falls on both alike.
 echo "== A whole check, median ms (target: Pelk at most 1.05x imaplib)"
 printf '%10s %10s %10s %14s\n' messages Pelk imaplib Pelk/imaplib
 for n in "${sizes[@]}"; do
-  p=() q=()
-  for ((round = 0; round < $(runs_for "$n"); round++)); do
-    p+=("$(pelk "$n" 1)")
-    q+=("$(imaplib "$n" 1)")
-  done
-  pm=$(printf '%s\n' "${p[@]}" | median)
-  qm=$(printf '%s\n' "${q[@]}" | median)
+  read -r pm qm < <(take_turns "$n" pelk imaplib_once)
   awk -v n="$n" -v p="$pm" -v q="$qm" 'BEGIN {printf "%10d %10.2f %10.2f %13.2fx\n", n, p, q, p / q}'
 done
 

@@ -18,20 +18,15 @@ sizes=(${SIZES:-10 1000 10000 50000})
 need_dovecot python3 fetchmail
 build_bench "$build" pelk-pop3-bench pelk-pulse-bench
 
-# Enough processes for a thousand sessions at once.
-start_dovecot "$addr" 110 <<CONF
-default_process_limit = 1500
-default_client_limit = 4000
-service pop3-login {
-  service_count = 0
-  process_min_avail = 4
-}
-CONF
+start_dovecot "$addr" 110 < <(many_sessions pop3-login)
 
 echo "== Filling the mailboxes"
 fill_mailboxes box pw "${sizes[@]}"
 
-pelk() { "$build/bench/pelk-pop3-bench" "$addr" "box$1" pw "$2" 2>&1 | cut -d' ' -f1; }
+# SIZE: one check of box<SIZE>, its time in ms.
+pelk() { "$build/bench/pelk-pop3-bench" "$addr" "box$1" pw 1 2>&1 | cut -d' ' -f1; }
+poplib_once() { poplib "$addr" 110 "box$1" pw 1; }
+fetchmail_once() { fetchmail_check "$addr" "box$1" 1; }
 
 # Dovecot builds its index and UID list at the first sessions on a new
 # maildir; time only warm mailboxes.
@@ -40,21 +35,11 @@ for n in "${sizes[@]}"; do
   poplib "$addr" 110 "box$n" pw 3 >/dev/null
 done
 
-# The clients take turns, one check each per round, so that the load of the
-# machine falls on all of them alike.
 echo "== A whole check, median ms (target: Pelk at most 1.1x poplib and 0.7x fetchmail)"
 printf '%10s %10s %10s %10s %14s %16s\n' messages Pelk poplib fetchmail Pelk/poplib Pelk/fetchmail
 declare -A pelk_ms
 for n in "${sizes[@]}"; do
-  p=() q=() f=()
-  for ((round = 0; round < $(runs_for "$n"); round++)); do
-    p+=("$(pelk "$n" 1)")
-    q+=("$(poplib "$addr" 110 "box$n" pw 1)")
-    f+=("$(fetchmail_check "$addr" "box$n" 1)")
-  done
-  pm=$(printf '%s\n' "${p[@]}" | median)
-  qm=$(printf '%s\n' "${q[@]}" | median)
-  fm=$(printf '%s\n' "${f[@]}" | median)
+  read -r pm qm fm < <(take_turns "$n" pelk poplib_once fetchmail_once)
   pelk_ms[$n]=$pm
   awk -v n="$n" -v p="$pm" -v q="$qm" -v f="$fm" \
     'BEGIN {printf "%10d %10.2f %10.2f %10.2f %13.2fx %15.2fx\n", n, p, q, f, p / q, p / f}'

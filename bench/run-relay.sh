@@ -21,13 +21,7 @@ need_dovecot python3 openssl
 build_bench "$build" pelk-pop3-bench
 
 make_certificates "$addr"
-start_dovecot "$addr" 995 <<CONF
-$(tls_config)
-service pop3-login {
-  service_count = 0
-  process_min_avail = 4
-}
-CONF
+start_dovecot "$addr" 995 < <(tls_config && many_sessions pop3-login)
 
 # The relay listens on the server's own address (its certificate names it)
 # on another port.

@@ -20,24 +20,16 @@ sizes=(${SIZES:-10 1000 10000 50000})
 need_dovecot python3 fetchmail openssl
 build_bench "$build" pelk-pop3-bench pelk-pulse-bench
 
-# Enough processes for a thousand sessions at once of one user from one
-# address.
 make_certificates "$addr"
-start_dovecot "$addr" 995 <<CONF
-$(tls_config)
-mail_max_userip_connections = 2000
-default_client_limit = 2000
-default_process_limit = 1500
-service pop3-login {
-  service_count = 0
-  process_min_avail = 4
-}
-CONF
+start_dovecot "$addr" 995 < <(tls_config && many_sessions pop3-login)
 
 echo "== Filling the mailboxes"
 fill_mailboxes box pw "${sizes[@]}"
 
-pelk() { "$build/bench/pelk-pop3-bench" "$addr" "box$1" pw "$2" tls 2>&1 | cut -d' ' -f1; }
+# SIZE: one TLS check of box<SIZE>, its time in ms.
+pelk() { "$build/bench/pelk-pop3-bench" "$addr" "box$1" pw 1 tls 2>&1 | cut -d' ' -f1; }
+poplib_once() { poplib "$addr" 995 "box$1" pw 1 tls; }
+fetchmail_once() { fetchmail_check "$addr" "box$1" 1 tls; }
 
 echo "== Warming the mailboxes"
 for n in "${sizes[@]}"; do
@@ -47,15 +39,7 @@ done
 echo "== A whole TLS check, median ms (targets: Pelk at most 1.05x poplib, 0.6x fetchmail from 10,000)"
 printf '%10s %10s %10s %10s %14s %16s\n' messages Pelk poplib fetchmail Pelk/poplib Pelk/fetchmail
 for n in "${sizes[@]}"; do
-  p=() q=() f=()
-  for ((round = 0; round < $(runs_for "$n"); round++)); do
-    p+=("$(pelk "$n" 1)")
-    q+=("$(poplib "$addr" 995 "box$n" pw 1 tls)")
-    f+=("$(fetchmail_check "$addr" "box$n" 1 tls)")
-  done
-  pm=$(printf '%s\n' "${p[@]}" | median)
-  qm=$(printf '%s\n' "${q[@]}" | median)
-  fm=$(printf '%s\n' "${f[@]}" | median)
+  read -r pm qm fm < <(take_turns "$n" pelk poplib_once fetchmail_once)
   awk -v n="$n" -v p="$pm" -v q="$qm" -v f="$fm" \
     'BEGIN {printf "%10d %10.2f %10.2f %10.2f %13.2fx %15.2fx\n", n, p, q, f, p / q, p / f}'
 done

@@ -6,7 +6,7 @@
 #   source "$(dirname "$0")/setup.sh"
 #   need_dovecot python3 fetchmail            # root, the tools, no other Dovecot
 #   build_bench "$build" pelk-pop3-bench
-#   start_dovecot 127.0.1.50 110 <<<"default_process_limit = 1500"
+#   start_dovecot 127.0.1.50 110 < <(many_sessions pop3-login)
 #   fill_mailboxes box pw 10 1000             # users box10, box1000
 #
 # SIZES and RUNS in the environment make a short run: SIZES="10 1000"
@@ -97,7 +97,7 @@ CONF
 
 # start_dovecot ADDR PORT: Dovecot on ADDR (POP3 on 110, IMAP on 143 where
 # installed), with the settings on standard input added, started and
-# listening on PORT.
+# listening on PORT. Not in a pipe: the run's folder must stay set.
 start_dovecot() {
   need_free "$1" "$2"
   run_dir
@@ -135,6 +135,39 @@ start_peer() {
   shift
   "$@" >"$log" 2>&1 &
   peers+=($!)
+}
+
+# take_turns SIZE CHECK...: runs_for SIZE rounds in which each CHECK (a
+# command given SIZE that prints one time) runs once, so that the load of
+# the machine falls on all of them alike; prints each one's median, on one
+# line in the order given.
+take_turns() {
+  local size=$1 round i
+  shift
+  local times=()
+  for ((round = 0; round < $(runs_for "$size"); round++)); do
+    for ((i = 0; i < $#; i++)); do
+      times[i]+="$("${@:i+1:1}" "$size") "
+    done
+  done
+  for ((i = 0; i < $#; i++)); do
+    printf '%s\n' ${times[i]} | median
+  done | paste -sd' '
+}
+
+# many_sessions LOGIN-SERVICE: Dovecot settings for a thousand sessions at
+# once, of one user from one address (its defaults refuse that many), for
+# start_dovecot's input.
+many_sessions() {
+  cat <<CONF
+mail_max_userip_connections = 2000
+default_client_limit = 4000
+default_process_limit = 1500
+service $1 {
+  service_count = 0
+  process_min_avail = 4
+}
+CONF
 }
 
 # median: the middle one of the numbers on standard input.
