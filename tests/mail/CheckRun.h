@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -23,6 +24,16 @@ struct CheckRun {
 	std::vector<std::string> statuses;  // the status texts, in order
 	std::vector<std::string> traces;    // the other lines, in order
 };
+
+// The texts of PARTS one after another (a check's statuses, step by step).
+inline std::vector<std::string>
+Join(std::initializer_list<std::vector<std::string>> parts)
+{
+	std::vector<std::string> all;
+	for (const std::vector<std::string>& part : parts)
+		all.insert(all.end(), part.begin(), part.end());
+	return all;
+}
 
 inline CheckRun
 SplitTrace(const std::string& output, const std::string& host)
@@ -137,6 +148,17 @@ SetIdentifiers(pelkMailServer* server, const std::vector<std::string>& ids)
 	for (const std::string& id : ids)
 		server->idList.append(id.data(), (int32)id.size());
 	server->locker.Unlock();
+}
+
+// What the record saw at its last check: BEFORE, NEWBEFORE of them new,
+// its cells showing that.
+inline void
+SetLastCheck(pelkMailServer* server, const std::vector<std::string>& before, int32 newBefore)
+{
+	SetIdentifiers(server, before);
+	server->totalCount = before.size();
+	server->newCount = newBefore;
+	server->updateColumns();
 }
 
 inline std::vector<std::string>

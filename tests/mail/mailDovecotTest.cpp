@@ -2,6 +2,7 @@
 // server gives them, new mail between checks, a wrong password, many
 // mailboxes checked at once, and a server on another port over IPv4 and IPv6.
 #include "CheckRun.h"
+#include "TestMailbox.h"
 
 #include <DovecotServer.h>
 #include <TcpListener.h>
@@ -37,13 +38,7 @@ protected:
 	std::unique_ptr<pelkMailServer> MakeServer(const std::string& user = "test",
 		const std::string& password = "secret")
 	{
-		auto server = std::make_unique<pelkMailServer>();
-		server->hostName = fDovecot.address().c_str();
-		server->security = "none";
-		server->userName = user.c_str();
-		server->password = password.c_str();
-		server->interval = 1;
-		return server;
+		return pelk::test::TestMailbox{.user = user, .password = password}.make(fDovecot.address());
 	}
 
 	void ExpectCounts(pelkMailServer* server, int32 newCount, int32 totalCount,

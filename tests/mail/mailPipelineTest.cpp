@@ -3,7 +3,9 @@
 // when one at a time, what a refusal inside a batch shows, and a server
 // that stops offering it. (A real Dovecot pipelines in mailTlsTest.cpp.)
 #include "CheckRun.h"
+#include "TestMailbox.h"
 
+#include <Pop3Script.h>
 #include <ScriptedServer.h>
 #include <TlsCertificates.h>
 #include <TlsTransport.h>
@@ -26,6 +28,7 @@ namespace {
 using S = pelk::test::ScriptedServer;
 using Script = std::vector<S::Step>;
 using Texts = std::vector<std::string>;
+using pelk::test::Join;
 
 const std::string kOk = "+OK\r\n";
 const std::string kPipelining = "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n.\r\n";
@@ -37,27 +40,12 @@ const Texts kBefore = {"Checking Mail", "Opening Socket", "Connecting to Server"
 const Texts kExchange = {"USER", "PASS", "Getting Message Count"};
 const Texts kAfter = {"Closing Socket", "Waiting..."};
 
-Texts
-Join(std::initializer_list<Texts> parts)
-{
-	Texts all;
-	for (const Texts& part : parts)
-		all.insert(all.end(), part.begin(), part.end());
-	return all;
-}
-
 // Greeting, the CAPA reply, then one reply to each command; the last
 // receive() waits for the client to close.
 Script
 Replies(const std::string& capabilities, const Texts& replies)
 {
-	Script script = {S::reply("+OK POP3 ready"), S::receive(), S::send(capabilities)};
-	for (const std::string& reply : replies) {
-		script.push_back(S::receive());
-		script.push_back(S::send(reply));
-	}
-	script.push_back(S::receive());
-	return script;
+	return pelk::test::Pop3Script::replies(Join({{"+OK POP3 ready\r\n", capabilities}, replies}));
 }
 
 const Texts kThree = {kOk, kOk, "+OK 3 30\r\n", "+OK\r\n1 a\r\n2 b\r\n3 c\r\n.\r\n"};
@@ -89,14 +77,8 @@ protected:
 
 	static std::unique_ptr<pelkMailServer> Mailbox(const S& server)
 	{
-		auto record = std::make_unique<pelkMailServer>();
-		record->hostName = (server.address() + ":110").c_str();
-		record->security = "tls";
-		record->certificate = fFingerprint.c_str();
-		record->userName = "test";
-		record->password = "secret";
-		record->interval = 1;
-		return record;
+		return pelk::test::TestMailbox{.security = "tls", .certificate = fFingerprint}.make(
+			server.address() + ":110");
 	}
 
 	pelk::test::Watchdog fWatchdog{60s};
