@@ -1,8 +1,10 @@
-// What the mail benchmarks share: the records they check (interval 1, so
-// every tick checks), a tick timed to its end, medians, and counting the
-// process's threads and descriptors for what a run leaves over.
+// What the mail benchmarks share beside the tests' TestMailbox (the records
+// they check): many records at once, a tick timed to its end, medians, and
+// counting the process's threads and descriptors for what a run leaves
+// over.
 #pragma once
 
+#include <TestMailbox.h>
 #include <pelkMailServer.h>
 
 #include <OS.h>
@@ -17,40 +19,18 @@
 
 namespace bench {
 
-inline std::unique_ptr<pelkMailServer>
-mailbox(const std::string& host, const std::string& user, const std::string& password,
-	int32 protocol = 'POP3', const std::string& security = "none")
-{
-	auto server = std::make_unique<pelkMailServer>();
-	server->hostName = host.c_str();
-	server->userName = user.c_str();
-	server->password = password.c_str();
-	server->protocol = protocol;
-	server->security = security.c_str();
-	server->interval = 1;
-	return server;
-}
-
 // COUNT records of USERS users user0... (password "pw"), round robin.
 inline std::vector<std::unique_ptr<pelkMailServer>>
 mailboxes(const std::string& host, int users, int count, int32 protocol = 'POP3',
 	const std::string& security = "none")
 {
 	std::vector<std::unique_ptr<pelkMailServer>> servers;
-	for (int i = 0; i < count; i++)
-		servers.push_back(
-			mailbox(host, "user" + std::to_string(i % users), "pw", protocol, security));
+	pelk::test::TestMailbox mailbox{.password = "pw", .protocol = protocol, .security = security};
+	for (int i = 0; i < count; i++) {
+		mailbox.user = "user" + std::to_string(i % users);
+		servers.push_back(mailbox.make(host));
+	}
 	return servers;
-}
-
-// The check's thread of the tick just given (Go()).
-inline thread_id
-checkThread(pelkMailServer* server)
-{
-	server->locker.Lock();
-	thread_id thread = server->checkThread;
-	server->locker.Unlock();
-	return thread;
 }
 
 // One tick until its check has ended, in milliseconds.
@@ -60,7 +40,7 @@ timedTick(pelkMailServer* server)
 	bigtime_t start = system_time();
 	server->Go();
 	status_t result;
-	wait_for_thread(checkThread(server), &result);
+	wait_for_thread(pelk::test::TestMailbox::checkThread(server), &result);
 	return (system_time() - start) / 1000.0;
 }
 

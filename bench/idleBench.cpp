@@ -116,7 +116,7 @@ int
 Latency(const char* host, const std::string& maildir, int rounds)
 {
 	// Checked once at the start, then only through IDLE.
-	auto server = bench::mailbox(host, "test", "secret", 'IMAP');
+	auto server = pelk::test::TestMailbox{.protocol = 'IMAP'}.make(host);
 	server->interval = 1000;
 	server->tickCounter = 999;
 	server->Go();

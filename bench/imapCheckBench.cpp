@@ -27,7 +27,7 @@ TimedTick(pelkMailServer* server)
 	snooze(kPause);
 	bigtime_t start = system_time();
 	server->Go();
-	thread_id thread = bench::checkThread(server);
+	thread_id thread = pelk::test::TestMailbox::checkThread(server);
 	while (!server->waitsInIdle() && count_running_threads() > 0)
 		snooze(50);
 	double elapsed = (system_time() - start) / 1000.0;
@@ -48,7 +48,8 @@ main(int argc, char** argv)
 	}
 	if (!bench::quietTrace())
 		return 1;
-	auto server = bench::mailbox(argv[1], argv[2], argv[3], 'IMAP');
+	pelk::test::TestMailbox mailbox{.user = argv[2], .password = argv[3], .protocol = 'IMAP'};
+	auto server = mailbox.make(argv[1]);
 	TimedTick(server.get());
 	std::vector<double> times;
 	for (int run = 0; run < std::atoi(argv[4]); run++)

@@ -25,7 +25,10 @@ main(int argc, char** argv)
 	}
 	if (!bench::quietTrace())
 		return 1;
-	auto server = bench::mailbox(argv[1], argv[2], argv[3], 'POP3', argc == 6 ? argv[5] : "none");
+	pelk::test::TestMailbox mailbox{.user = argv[2], .password = argv[3]};
+	if (argc == 6)
+		mailbox.security = argv[5];
+	auto server = mailbox.make(argv[1]);
 	std::vector<double> times = {bench::timedTick(server.get())};
 	if (std::atoi(argv[4]) > 0)
 		times.clear();

@@ -2,6 +2,8 @@
 // status texts (the "||| HOST TEXT" trace lines) and the other trace lines.
 #pragma once
 
+#include "TestMailbox.h"
+
 #include <pelkMailServer.h>
 
 #include <OS.h>
@@ -56,9 +58,7 @@ inline void
 TickAndWait(pelkMailServer* server)
 {
 	server->Go();
-	server->locker.Lock();
-	thread_id thread = server->checkThread;
-	server->locker.Unlock();
+	thread_id thread = TestMailbox::checkThread(server);
 	ASSERT_GE(thread, 0);
 	status_t result;
 	wait_for_thread(thread, &result);
@@ -88,9 +88,7 @@ RunTickToIdle(pelkMailServer* server, const std::function<void()>& deliver = {},
 	server->locker.Unlock();
 	testing::internal::CaptureStdout();
 	server->Go();
-	server->locker.Lock();
-	thread_id thread = server->checkThread;
-	server->locker.Unlock();
+	thread_id thread = TestMailbox::checkThread(server);
 	std::atomic<bool> ended{false};
 	std::thread waiter([&] {
 		status_t result;

@@ -1,8 +1,11 @@
 // A mailbox record for a test's server, with the settings tests share: user
 // "test", password "secret", POP3, no TLS, a check at every tick; a test
-// names only what it changes.
+// names only what it changes. The benchmarks make their records with it too
+// (it needs no test framework).
 //
 //   auto record = pelk::test::TestMailbox{.protocol = 'IMAP'}.make(server.address());
+//   record->Go();
+//   thread_id check = pelk::test::TestMailbox::checkThread(record.get());
 #pragma once
 
 #include <pelkMailServer.h>
@@ -31,6 +34,16 @@ struct TestMailbox {
 		server->certificate = certificate.c_str();
 		server->interval = interval;
 		return server;
+	}
+
+	// The thread of the check its last tick started, read under the record
+	// lock.
+	static thread_id checkThread(pelkMailServer* server)
+	{
+		server->locker.Lock();
+		thread_id thread = server->checkThread;
+		server->locker.Unlock();
+		return thread;
 	}
 };
 
