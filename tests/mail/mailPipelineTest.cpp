@@ -82,6 +82,8 @@ protected:
 				fCertificates->key("self")));
 	}
 
+	static const pelk::test::TlsCertificates& Certificates() { return *fCertificates; }
+
 	static std::unique_ptr<pelkMailServer> Mailbox(const S& server)
 	{
 		return pelk::test::TestMailbox{.security = "tls", .certificate = fFingerprint}.make(
@@ -283,7 +285,7 @@ TEST_F(MailPipeline, StlsReplySplitBetweenCrAndLf)
 	}
 	script.push_back(S::receive());
 	S server(script,
-		std::make_unique<StlsTransport>(fCertificates->pem("self"), fCertificates->key("self")));
+		std::make_unique<StlsTransport>(Certificates().pem("self"), Certificates().key("self")));
 	auto record = Mailbox(server);
 	record->security = "starttls";
 	for (int check = 0; check < 2; check++) {
