@@ -9,6 +9,9 @@
 //   pelk::test::DovecotTls tls(dovecot);  // restarts it with TLS
 //   tls.use("self");                      // restarts it with another certificate
 //
+// EXTRA, when given, is more configuration written after the TLS settings
+// (OAuthProvider::dovecotConfig() signs in with the provider's tokens).
+//
 // Certificates: "server" (signed by the CA for the server's address, ::1
 // and localhost), "self" and "renewed" (self-signed, two keys), "expired",
 // "other" (signed, for other.example.org only).
@@ -30,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace pelk::test {
 
@@ -39,11 +43,20 @@ public:
 	// Beside IMAP's 143 (STARTTLS), where Dovecot's IMAP server is installed.
 	static constexpr int kImapsPort = DovecotServer::kImapsPort;
 
-	explicit DovecotTls(DovecotServer& dovecot) : fDovecot(dovecot)
+	explicit DovecotTls(DovecotServer& dovecot, std::string extra = {})
+		: fDovecot(dovecot),
+		  fExtra(std::move(extra))
 	{
-		runChecked({fixturePath("tls-certs.sh"), CaDir().str(), Certificates(), dovecot.address()});
-		setenv("SSL_CERT_FILE", (CaDir().str() + "/ca.pem").c_str(), 1);
+		runChecked({fixturePath("tls-certs.sh"), caDir(), Certificates(), dovecot.address()});
+		setenv("SSL_CERT_FILE", (caDir() + "/ca.pem").c_str(), 1);
 		use("server");
+	}
+
+	// The process's test CA (ca.pem, ca.key), for other servers' certificates.
+	static std::string caDir()
+	{
+		static TempDir dir("pelk-test-ca");
+		return dir.str();
 	}
 
 	void use(const std::string& certificate)
@@ -61,6 +74,7 @@ public:
 			std::ofstream(fDovecot.dir() + "/extra.conf", std::ios::app)
 				<< "service imap-login {\n  inet_listener imaps {\n    port = " << kImapsPort
 				<< "\n    ssl = yes\n  }\n}\n";
+		std::ofstream(fDovecot.dir() + "/extra.conf", std::ios::app) << fExtra;
 		fDovecot.stop();
 		fDovecot.start(fDovecot.address(), fDovecot.port());
 		WaitFor(kPop3sPort);
@@ -81,12 +95,6 @@ public:
 	}
 
 private:
-	static TempDir& CaDir()
-	{
-		static TempDir dir("pelk-test-ca");
-		return dir;
-	}
-
 	std::string Certificates() const { return fDovecot.dir() + "/tls"; }
 
 	void WaitFor(int port) const
@@ -108,6 +116,7 @@ private:
 	}
 
 	DovecotServer& fDovecot;
+	std::string fExtra;
 };
 
 }  // namespace pelk::test
