@@ -10,7 +10,7 @@
 //   tls.use("self");                      // restarts it with another certificate
 //
 // EXTRA, when given, is more configuration written after the TLS settings
-// (OAuthProvider::dovecotConfig() signs in with the provider's tokens).
+// (OidcServer::dovecotConfig() signs in with the provider's tokens).
 //
 // Certificates: "server" (signed by the CA for the server's address, ::1
 // and localhost), "self" and "renewed" (self-signed, two keys), "expired",

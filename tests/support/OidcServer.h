@@ -4,7 +4,7 @@
 // (DovecotTls::caDir(), trusted through SSL_CERT_FILE).
 //
 //   PELK_REQUIRE_OAUTH_PROVIDER();
-//   pelk::test::OAuthProvider provider;           // access tokens live 30 s
+//   pelk::test::OidcServer provider;              // access tokens live 30 s
 //   pelk::test::DovecotTls tls(dovecot, provider.dovecotConfig(dovecot.dir()));
 //   provider.useAsBrowser();                      // xdg-open logs in as "test"
 //
@@ -33,14 +33,14 @@
 #define PELK_REQUIRE_OAUTH_PROVIDER()                                                              \
 	do {                                                                                           \
 		PELK_REQUIRE_DOVECOT();                                                                    \
-		if (!pelk::test::OAuthProvider::installed())                                               \
+		if (!pelk::test::OidcServer::installed())                                                  \
 			GTEST_SKIP() << "the test OAuth2 provider is not installed (node, and npm ci of "      \
 							"tests/fixtures/oidc into the build tree)";                            \
 	} while (false)
 
 namespace pelk::test {
 
-class OAuthProvider {
+class OidcServer {
 public:
 	static constexpr int kPort = 8443;
 
@@ -50,7 +50,7 @@ public:
 			&& runCommand({"sh", "-c", "command -v node"}).status == 0;
 	}
 
-	explicit OAuthProvider(int accessTokenSeconds = 30) : fAddress(kPort), fDir("pelk-oidc")
+	explicit OidcServer(int accessTokenSeconds = 30) : fAddress(kPort), fDir("pelk-oidc")
 	{
 		runChecked({fixturePath("tls-certs.sh"), DovecotTls::caDir(), fDir.str(), address()});
 		setenv("SSL_CERT_FILE", (DovecotTls::caDir() + "/ca.pem").c_str(), 1);
@@ -61,14 +61,14 @@ public:
 		WaitUntilListening();
 	}
 
-	~OAuthProvider()
+	~OidcServer()
 	{
 		kill(fPid, SIGKILL);
 		waitCommand(fPid);
 	}
 
-	OAuthProvider(const OAuthProvider&) = delete;
-	OAuthProvider& operator=(const OAuthProvider&) = delete;
+	OidcServer(const OidcServer&) = delete;
+	OidcServer& operator=(const OidcServer&) = delete;
 
 	const std::string& address() const { return fAddress.str(); }
 	std::string issuer() const { return "https://" + address() + ":" + std::to_string(kPort); }

@@ -5,7 +5,7 @@
 // POP3 and refuses others, and a revoked refresh token buys nothing.
 #include <DovecotServer.h>
 #include <DovecotTls.h>
-#include <OAuthProvider.h>
+#include <OidcServer.h>
 #include <Watchdog.h>
 
 #include <gtest/gtest.h>
@@ -89,14 +89,14 @@ private:
 
 }  // namespace
 
-class OAuthProviderTest : public testing::Test {
+class OidcServerTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
 		PELK_REQUIRE_OAUTH_PROVIDER();
 		fDovecot.start();
 		fDovecot.addMessages("test", 3);
-		fProvider = std::make_unique<OAuthProvider>(3);
+		fProvider = std::make_unique<OidcServer>(3);
 		fTls = std::make_unique<DovecotTls>(fDovecot, fProvider->dovecotConfig(fDovecot.dir()));
 		fProvider->useAsBrowser();
 	}
@@ -149,11 +149,11 @@ protected:
 
 	Watchdog fWatchdog{120s};
 	DovecotServer fDovecot;
-	std::unique_ptr<OAuthProvider> fProvider;
+	std::unique_ptr<OidcServer> fProvider;
 	std::unique_ptr<DovecotTls> fTls;
 };
 
-TEST_F(OAuthProviderTest, DiscoveryNamesTheEndpointsAtBothWellKnownAddresses)
+TEST_F(OidcServerTest, DiscoveryNamesTheEndpointsAtBothWellKnownAddresses)
 {
 	for (const char* document : {"oauth-authorization-server", "openid-configuration"}) {
 		std::string json = Curl({fProvider->issuer() + "/.well-known/" + document});
@@ -164,7 +164,7 @@ TEST_F(OAuthProviderTest, DiscoveryNamesTheEndpointsAtBothWellKnownAddresses)
 	}
 }
 
-TEST_F(OAuthProviderTest, DovecotTakesTheSignedInTokenAndRefusesOthers)
+TEST_F(OidcServerTest, DovecotTakesTheSignedInTokenAndRefusesOthers)
 {
 	std::string tokens = SignIn();
 	std::string access = JsonField(tokens, "access_token");
@@ -179,7 +179,7 @@ TEST_F(OAuthProviderTest, DovecotTakesTheSignedInTokenAndRefusesOthers)
 	EXPECT_EQ(LogIn(Imap(), access), 67);
 }
 
-TEST_F(OAuthProviderTest, RefreshTokenBuysAnotherUntilRevoked)
+TEST_F(OidcServerTest, RefreshTokenBuysAnotherUntilRevoked)
 {
 	std::string refresh = JsonField(SignIn(), "refresh_token");
 	ASSERT_FALSE(refresh.empty());
