@@ -40,7 +40,7 @@ ReplyText(const imapResponse& response)
 
 }  // namespace
 
-imapCheck::imapCheck(imapLink* link, bigtime_t replyLimit)
+imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	: fLink(link),
 	  fReplyLimit(replyLimit),
 	  fNextTag(1),
@@ -171,9 +171,9 @@ imapCheck::idle()
 		return kChanged;
 	for (;;) {
 		switch (fLink->idleWaitEnd()) {
-			case imapLink::kWaitDue: return kDue;
-			case imapLink::kWaitStopped: return kStopped;
-			case imapLink::kWaitOn: break;
+			case mailLink::kWaitDue: return kDue;
+			case mailLink::kWaitStopped: return kStopped;
+			case mailLink::kWaitOn: break;
 		}
 		Got got = Next(&response, kIdleSlice);
 		if (got == kLost)
@@ -231,7 +231,7 @@ imapCheck::Next(imapResponse* response, bigtime_t limit)
 			fParser.append(buffer, received);
 			continue;
 		}
-		if (received == imapLink::kTimedOut) {
+		if (received == mailLink::kTimedOut) {
 			fCause = "TIMED OUT";
 			return kSilent;
 		}

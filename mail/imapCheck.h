@@ -1,5 +1,5 @@
 // imapCheck: one IMAP session of the mail check (RFC 9051 / 3501), over
-// the connection an imapLink gives it: the greeting, CAPABILITY (unless the
+// the connection a mailLink gives it: the greeting, CAPABILITY (unless the
 // greeting has them), STARTTLS when asked (never skipped), LOGIN (never when
 // the server announces LOGINDISABLED), EXAMINE INBOX (read-only: nothing of
 // the mailbox changes), UID SEARCH ALL, and either LOGOUT or IDLE
@@ -8,11 +8,12 @@
 // The total is the mailbox's EXISTS count, kept current by the EXISTS and
 // EXPUNGE responses that may come at any time. A failed step posts
 // "**ERROR " and its cause ("**ERROR " and the server's text after NO, BAD
-// or BYE, the password replaced by "***") and the session is over.
+// or BYE, the password replaced by "***") and the session is over. It
+// touches only its own fields and takes no lock.
 #ifndef PELK_IMAP_CHECK_H
 #define PELK_IMAP_CHECK_H
 
-#include "imapLink.h"
+#include "mailLink.h"
 #include "imapParser.h"
 
 #include <string>
@@ -24,7 +25,7 @@ public:
 
 	static constexpr bigtime_t kReplyLimit = 60000000;
 
-	imapCheck(imapLink* link, bigtime_t replyLimit = kReplyLimit);
+	imapCheck(mailLink* link, bigtime_t replyLimit = kReplyLimit);
 
 	// Up to and including EXAMINE INBOX.
 	bool open(const std::string& user, const std::string& password, bool startTls);
@@ -67,7 +68,7 @@ private:
 	bool Has(const char* capability) const;
 	bool Fail(const std::string& cause);
 
-	imapLink* fLink;
+	mailLink* fLink;
 	bigtime_t fReplyLimit;
 	imapParser fParser;
 	uint32 fNextTag;

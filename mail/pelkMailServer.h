@@ -1,32 +1,18 @@
-// pelkMailServer: one watched POP3 or IMAP mailbox. It is at once the
-// holder of the mailbox's settings, a row of the server list (cells: host
-// name, new count, total count) and the object that polls the mailbox:
-// every tick (Go) starts a short "check_mail_thread" that counts the tick
-// and, when the interval is reached, runs one check (POP3: USER, PASS,
-// STAT, UIDL; IMAP: an imapCheck) and refreshes the row.
+// pelkMailServer: one watched POP3 or IMAP mailbox: the holder of the
+// mailbox's settings, a row of the server list (cells: host name, new
+// count, total count), the counts and identifiers of its last check, and
+// that check's result (the status line shows it for the selected row; a
+// failed row is drawn as failedRowLook says). Its checks are its
+// mailboxChecker's (ticks, the check thread, the sessions and IDLE); its
+// identifiers survive a restart in its mailboxMemory; new mail is told by
+// newMailTeller.
 //
-// IDLE: when the IMAP server offers it, the check thread keeps its
-// connection after the check and waits in IDLE; a change in the mailbox
-// counts again on the same connection at once. The ticks go on meanwhile:
-// a due tick has the waiting thread prove the connection alive and count
-// (no second connection), and a lost connection is replaced by a new check.
-// hangUp() ends such a connection.
-//
-// Locking: `locker` guards every field below except the cells. Hold it
-// while reading or writing the settings (the editor, the settings writer);
-// never hold it while waiting on the network or the shell. The cells belong
-// to the main window: updateColumns() is called with the main window
-// locked, and where both locks are needed the main window's comes first.
-//
-// What the user is told: the record keeps its last check's result (the
-// status line shows it for the selected row), draws its row in an error
-// colour with a warning mark while its last check failed, and shows a
-// desktop notification when a check counts new mail.
-//
-// Identifiers survive a restart: those of the last good check are kept in
-// the cache folder under the mailbox's key (identifierCache), read back
-// when the record is made, so the first check after a start counts only
-// what arrived meanwhile.
+// Locking: `locker` guards every field below except the cells, and the
+// fields of the rooms the record is made of. Hold it while reading or
+// writing the settings (the editor, the settings writer); never hold it
+// while waiting on the network or the shell. The cells belong to the main
+// window: updateColumns() is called with the main window locked, and where
+// both locks are needed the main window's comes first.
 //
 // Lifetime: the record counts its users. It starts with one use, the
 // list's. A check thread holds a use while it runs (Go takes it), and an
@@ -40,8 +26,8 @@
 #define PELK_MAIL_SERVER_H
 
 #include "identifierList.h"
-#include "imapLink.h"
-#include "pop3LineReader.h"
+#include "mailboxChecker.h"
+#include "mailboxMemory.h"
 
 #include <CLVEasyItem.h>
 #include <LayerConnection.h>
@@ -54,9 +40,7 @@
 
 class BMessage;
 
-class imapCheck;
-
-class pelkMailServer : public CLVEasyItem, private imapLink {
+class pelkMailServer : public CLVEasyItem {
 public:
 	pelkMailServer();
 	// The entry at position index of the settings message's arrays.
@@ -137,80 +121,22 @@ public:
 	BLocker locker;
 
 private:
-	static int32 thread_func(void* data);
-	void checkMail();
-	bool startCheckIfDue();
-	bool runCheck();
-	void openSocket();
-	void connectToServer(const char* host);
-	bool secureConnection();
-	bool readCapabilities(BString* names);
-	bool readCapabilityReply(BString* names);
-	bool startTLSIfAsked();
-	bool pipeliningRemembered();
-	void rememberPipelining(const BString& capabilities);
-	bool askToTrust();
-	// False when the exchange failed; the record then stays as it was.
-	bool getMessages();
-	bool exchangeOneAtATime(const BString& user, const BString& pass);
-	bool exchangeInOneWrite(const BString& user, const BString& pass, bool withCapabilities);
-	bool readBatchReply(BString* line, int32 repliesAfter);
-	void dropReplies(int32 count);
-	int32 compareLists(const identifierList& list);
-	void closeSocket();
-	void sock_writeline(BString* line);
-	// False when the connection ended or failed before a line came.
-	bool sock_readline(BString* line);
-	bool readLine(BString* line, bool acceptCut);
-	bool receiveLine(BString* line, bool acceptCut, BString* cause);
-	bool readReply(const char* command, BString* line);
-	bool readIdentifiers(identifierList* list);
+	friend class mailboxChecker;
+
+	void Init();
+	// Stores a check's listing (count: its count, or the IMAP EXISTS) as
+	// the record's identifiers and counts.
 	void storeResult(identifierList* list);
 	void storeResult(identifierList* list, int32 count);
-	BString withoutPassword(const BString& text);
-	void sendStatus(const char* text) override;
-	uint16 defaultPort(bool implicitTLS);
-	// True when the connection kept for IDLE was lost and the check should
-	// run again on a new one.
-	bool checkImap();
-	bool watchImap(imapCheck* session);
-	void storeImap(const imapCheck& session);
-	void setIdling(bool waiting);
-	bool sendBytes(const char* bytes, size_t length) override;
-	ssize_t receiveBytes(char* buffer, size_t size, bigtime_t limit) override;
-	bool startTls() override;
-	const char* failure() override;
-	WaitEnd idleWaitEnd() override;
-	void fail(const char* cause);
-	void refreshRow();
-	void Init();
-	void noteError(const char* status);
-	void keepResult();
-	void saveCache();
-	void notifyNewMail();
-	void drawFailedCell(BView* owner, BRect cell, int32 columnIndex);
+	int32 compareLists(const identifierList& list);
+	// firstError: the check's first error status, or empty.
+	void keepResult(const BString& firstError);
 
-	BMessenger mainWindowOfCheck();
-
-	bool checking;           // a check of this record runs
-	bool idling;             // its thread waits in IDLE
-	bool idleDue;            // a tick made a check due while it waits
-	bool hangingUp;          // hangUp() since the check began
-	bigtime_t receiveLimit;  // the reply limit the connection has now
-	BString checkError;      // the first error status of the check under way
-	bool failed;             // the last check failed
-	BString result;          // the last check's result, as lastResult() gives it
-	BString keyCache;        // cache name of the key the identifiers belong to
-	BString leftCache;       // cache name before the last startAfresh
-	bool cacheStale;         // the identifiers changed since they were written
-	bool inList;
-	bool secured;                // the check's mailbox is "tls" or "starttls"
-	BString refusedCertificate;  // fingerprint of the last check's refused one
-	BString refusedCause;
-	BString trustAsked;     // the fingerprint the user was last asked to trust
-	BMessenger mainWindow;  // where the check's status and cells go
+	bool failed;     // the last check failed
+	BString result;  // the last check's result, as lastResult() gives it
 	std::atomic<int32> useCount;
-	pop3LineReader reader;  // lines of the connection of the check in progress
+	mailboxMemory memory;
+	mailboxChecker checker;
 };
 
 #endif

@@ -14,7 +14,7 @@ namespace {
 
 // Answers each command sent with the next reply of the script; the
 // greeting comes first, before any command.
-class ScriptedLink : public imapLink {
+class ScriptedLink : public mailLink {
 public:
 	explicit ScriptedLink(std::vector<std::string> replies) : fReplies(std::move(replies))
 	{

@@ -1,20 +1,22 @@
-// imapLink: what an IMAP exchange (imapCheck) needs of the mailbox it
-// checks: its connection, its status line, and whether a wait in IDLE
-// should end. The mailbox record provides it.
-#ifndef PELK_IMAP_LINK_H
-#define PELK_IMAP_LINK_H
+// mailLink: what a mail session (pop3Check, imapCheck) needs of the mailbox
+// it checks: its connection (send, receive within a limit, start TLS, the
+// cause of a failure), its status line, and whether a wait in IDLE should
+// end. mailConnection gives it for a mailbox record; tests give scripted
+// ones. The interface holds nothing and takes no lock.
+#ifndef PELK_MAIL_LINK_H
+#define PELK_MAIL_LINK_H
 
 #include <OS.h>
 #include <SupportDefs.h>
 
 #include <sys/types.h>
 
-class imapLink {
+class mailLink {
 public:
 	enum { kFailed = -1, kTimedOut = -2 };
 	enum WaitEnd { kWaitOn, kWaitDue, kWaitStopped };
 
-	virtual ~imapLink() {}
+	virtual ~mailLink() {}
 
 	// False when the connection failed.
 	virtual bool sendBytes(const char* bytes, size_t length) = 0;

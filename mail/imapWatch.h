@@ -1,0 +1,61 @@
+// imapWatch: the IDLE policy of a mailbox record whose IMAP server offers
+// IDLE. After a check the session waits in IDLE; each change in the
+// mailbox is counted again on the same connection. The ticks go on
+// meanwhile: a due tick ends the wait for a count, hangUp() ends the
+// connection, and a connection the server drops is replaced by a new check
+// unless it was dropped within kShortestIdle of entering IDLE. Each round
+// of the wait has the connection's whole time limit again. The mailbox's
+// identifiers are "UIDVALIDITY.UID": a new UIDVALIDITY makes every message
+// new.
+//
+// It touches its own fields and the record's tick counter and connection
+// deadline. Its fields are guarded by the record's lock, taken inside; the
+// wait itself holds no lock.
+#ifndef PELK_IMAP_WATCH_H
+#define PELK_IMAP_WATCH_H
+
+#include "mailLink.h"
+
+#include <OS.h>
+
+class identifierList;
+class imapCheck;
+class pelkMailServer;
+
+class imapWatch {
+public:
+	enum Round { kCounted, kOver, kAgain };
+
+	explicit imapWatch(pelkMailServer& record);
+
+	// A check begins: an earlier hangUp() no longer applies.
+	void beginCheck();
+	// A tick that reaches the interval while the session waits ends the
+	// wait for a count.
+	void tick(bool intervalReached);
+	void hangUp();
+	bool waitsInIdle();
+	// The link's answer while the session waits.
+	mailLink::WaitEnd waitEnd();
+
+	// Entering IDLE ends a check as far as the ticks go.
+	void enter();
+	// Waits in IDLE and leaves it: kCounted when the session has counted
+	// again, kAgain when the connection was lost and a new check should
+	// run, kOver when the watch has ended.
+	Round wait(imapCheck* session);
+
+	static void identifiers(const imapCheck& session, identifierList* list);
+
+private:
+	void SetIdling(bool waiting);
+	bool Again(bool lost);
+
+	pelkMailServer& fRecord;
+	bool fIdling;        // the session waits in IDLE
+	bool fDue;           // a tick made a check due while it waits
+	bool fHangingUp;     // hangUp() since the check began
+	bigtime_t fEntered;  // when the session last entered IDLE
+};
+
+#endif

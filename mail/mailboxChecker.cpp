@@ -1,0 +1,234 @@
+#include "mailboxChecker.h"
+
+#include "identifierList.h"
+#include "imapCheck.h"
+#include "newMailTeller.h"
+#include "pelkMailServer.h"
+#include "pop3Check.h"
+
+#include <Application.h>
+#include <Looper.h>
+#include <Window.h>
+
+#include <string>
+
+mailboxChecker::mailboxChecker(pelkMailServer& record)
+	: fRecord(record),
+	  fStatus(record),
+	  fTrust(record),
+	  fWatch(record),
+	  fConnection(record, fStatus, fTrust, fWatch),
+	  fChecking(false)
+{
+}
+
+void
+mailboxChecker::Go()
+{
+	// The thread's use of the record; it gives it back when it ends.
+	fRecord.Retain();
+	thread_id thread = spawn_thread(thread_func, "check_mail_thread", B_NORMAL_PRIORITY, this);
+	fRecord.locker.Lock();
+	fRecord.checkThread = thread;
+	// Go runs in the main window's thread, where the window surely exists;
+	// the check thread reaches it only through this messenger, which fails
+	// safely once the window has closed.
+	fStatus.setWindow(BMessenger(be_app != NULL ? be_app->WindowAt(0) : NULL));
+	fRecord.locker.Unlock();
+	if (thread < 0) {
+		fRecord.Release();
+		return;
+	}
+	resume_thread(thread);
+}
+
+int32
+mailboxChecker::thread_func(void* data)
+{
+	mailboxChecker* checker = static_cast<mailboxChecker*>(data);
+	checker->checkMail();
+	checker->fRecord.Release();
+	return 0;
+}
+
+void
+mailboxChecker::checkMail()
+{
+	checkStatus::trace("checkMail()");
+	if (!startCheckIfDue())
+		return;
+	fStatus.post("Checking Mail");
+	// Again when the user has just trusted the server's certificate, and on
+	// a new connection when the one kept for IDLE was lost.
+	while (runCheck()) {}
+
+	fRecord.locker.Lock();
+	fRecord.tickCounter = 0;
+	fRecord.locker.Unlock();
+	keepResult();
+	fStatus.post("Waiting...");
+	fRecord.locker.Lock();
+	fChecking = false;
+	fRecord.locker.Unlock();
+}
+
+// Counts the tick; true when it makes a check due and none runs.
+bool
+mailboxChecker::startCheckIfDue()
+{
+	fRecord.locker.Lock();
+	fRecord.tickCounter++;
+	bool reached = fRecord.tickCounter >= fRecord.interval;
+	bool due = reached && !fChecking;
+	if (due) {
+		fChecking = true;
+		fWatch.beginCheck();
+	}
+	fWatch.tick(reached);
+	fRecord.locker.Unlock();
+	return due;
+}
+
+// One connection: true when it ended on a certificate the user then chose
+// to trust, or when the connection kept for IDLE was lost.
+bool
+mailboxChecker::runCheck()
+{
+	fConnection.openSocket();
+	fRecord.locker.Lock();
+	BString host(fRecord.hostName);
+	fTrust.forget();
+	bool imap = fRecord.protocol == 'IMAP';
+	fStatus.begin();
+	fRecord.locker.Unlock();
+
+	fConnection.connectToServer(host.String());
+	fRecord.locker.Lock();
+	bool isConnected = fRecord.connected;
+	fRecord.locker.Unlock();
+	bool again = false;
+	if (isConnected && imap)
+		again = checkImap();
+	else if (isConnected && getMessages()) {
+		refreshRow();
+		fRecord.memory.saveCache();
+	}
+	fConnection.closeSocket();
+	return fTrust.askToTrust() || again;
+}
+
+// False when the exchange failed; the record then stays as it was.
+bool
+mailboxChecker::getMessages()
+{
+	checkStatus::trace("getMessages() ");
+	fRecord.locker.Lock();
+	BString user(fRecord.userName), password(fRecord.password);
+	bool startTls = fRecord.security == "starttls";
+	bool pipeliningKnown =
+		!fRecord.pipeliningHost.IsEmpty() && fRecord.pipeliningHost == fRecord.hostName;
+	fRecord.locker.Unlock();
+
+	pop3Check session(&fConnection, LayerConnection::DefaultLimits().reply);
+	bool success =
+		session.getMessages(user, password, fConnection.secured(), startTls, pipeliningKnown);
+	if (session.pipelining() != pop3Check::kNotAsked) {
+		fRecord.locker.Lock();
+		fRecord.pipeliningHost =
+			session.pipelining() == pop3Check::kOffered ? fRecord.hostName : BString();
+		fRecord.locker.Unlock();
+	}
+	if (success)
+		fRecord.storeResult(&session.identifiers());
+	return success;
+}
+
+// True when the connection kept for IDLE was lost and the check should run
+// again on a new one.
+bool
+mailboxChecker::checkImap()
+{
+	fRecord.locker.Lock();
+	std::string user(fRecord.userName.String(), fRecord.userName.Length());
+	std::string secret(fRecord.password.String(), fRecord.password.Length());
+	bool startTls = fRecord.security == "starttls";
+	fRecord.locker.Unlock();
+
+	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
+	if (!session.open(user, secret, startTls) || !session.count())
+		return false;
+	storeImap(session);
+	refreshRow();
+	fRecord.memory.saveCache();
+	return watchImap(&session);
+}
+
+// Waits in IDLE and counts at each change and each due tick, until the
+// connection is lost or hung up.
+bool
+mailboxChecker::watchImap(imapCheck* session)
+{
+	if (!session->offersIdle()) {
+		session->logout();
+		return false;
+	}
+	for (;;) {
+		// Entering IDLE ends a check as far as the status line goes.
+		fWatch.enter();
+		keepResult();
+		fStatus.post("Waiting...");
+		imapWatch::Round round = fWatch.wait(session);
+		if (round != imapWatch::kCounted)
+			return round == imapWatch::kAgain;
+		storeImap(*session);
+		refreshRow();
+		fRecord.memory.saveCache();
+	}
+}
+
+void
+mailboxChecker::storeImap(const imapCheck& session)
+{
+	identifierList list;
+	imapWatch::identifiers(session, &list);
+	fRecord.storeResult(&list, (int32)session.total());
+}
+
+void
+mailboxChecker::keepResult()
+{
+	fRecord.keepResult(fStatus.firstError());
+}
+
+// Sets the cells after a check; they belong to the main window, so its
+// lock comes first (the record lock is taken inside updateColumns).
+void
+mailboxChecker::refreshRow()
+{
+	BMessenger window = fStatus.window();
+	if (window == BMessenger()) {
+		// No window at all: nobody else reads the cells.
+		fRecord.updateColumns();
+		newMailTeller::notifyNewMail(fRecord, window);
+		return;
+	}
+	if (!window.LockTarget())
+		return;
+	fRecord.updateColumns();
+	BLooper* looper = NULL;
+	window.Target(&looper);
+	looper->Unlock();
+	newMailTeller::notifyNewMail(fRecord, window);
+}
+
+void
+mailboxChecker::hangUp()
+{
+	fWatch.hangUp();
+}
+
+bool
+mailboxChecker::waitsInIdle()
+{
+	return fWatch.waitsInIdle();
+}

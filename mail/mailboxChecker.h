@@ -1,0 +1,55 @@
+// mailboxChecker: the checks of one mailbox record. Every tick (Go)
+// starts a short "check_mail_thread" that counts the tick and, when the
+// interval is reached and no check runs, runs one: a connection, then the
+// protocol's session (pop3Check, or an imapCheck that may stay in IDLE
+// under the imapWatch), the counts stored into the record, its row
+// refreshed, its identifiers cached. A check that ended on a certificate
+// the user then trusts runs again, and so does one whose connection kept
+// for IDLE was lost. Its last status becomes the record's last result.
+//
+// It touches the record's tick counter, check thread, counts and
+// identifiers under the record's lock, taken inside; the lock is never
+// held while the network, the shell or an alert is waited on. The cells
+// belong to the main window: its lock comes first, then the record's.
+#ifndef PELK_MAILBOX_CHECKER_H
+#define PELK_MAILBOX_CHECKER_H
+
+#include "certificateTrust.h"
+#include "checkStatus.h"
+#include "imapWatch.h"
+#include "mailConnection.h"
+
+#include <SupportDefs.h>
+
+class imapCheck;
+class pelkMailServer;
+
+class mailboxChecker {
+public:
+	explicit mailboxChecker(pelkMailServer& record);
+
+	void Go();
+	void hangUp();
+	bool waitsInIdle();
+
+private:
+	static int32 thread_func(void* data);
+	void checkMail();
+	bool startCheckIfDue();
+	bool runCheck();
+	bool getMessages();
+	bool checkImap();
+	bool watchImap(imapCheck* session);
+	void storeImap(const imapCheck& session);
+	void keepResult();
+	void refreshRow();
+
+	pelkMailServer& fRecord;
+	checkStatus fStatus;
+	certificateTrust fTrust;
+	imapWatch fWatch;
+	mailConnection fConnection;
+	bool fChecking;  // a check of this record runs
+};
+
+#endif

@@ -1,0 +1,74 @@
+#include "newMailTeller.h"
+
+#include "classSound.h"
+#include "pelkMailServer.h"
+
+#include <LayerDesktopNotifier.h>
+#include <Message.h>
+#include <OS.h>
+
+#include <atomic>
+
+namespace {
+
+// Made once and never destroyed: check threads may still show one while
+// the process exits.
+LayerDesktopNotifier&
+Notifier()
+{
+	static LayerDesktopNotifier* notifier = new LayerDesktopNotifier("Pelk", "pelk");
+	return *notifier;
+}
+
+}  // namespace
+
+void
+newMailTeller::playAlert(const char* path)
+{
+	classSound* sound = new classSound(path, "Pelk");
+	sound->PlaySound();
+	thread_id waiter = -1;
+	if (sound->IsPlaying())
+		waiter = spawn_thread(alert_waiter, "alert_waiter", B_LOW_PRIORITY, sound);
+	if (waiter < 0)
+		delete sound;
+	else
+		resume_thread(waiter);
+}
+
+// Keeps an alert alive until its sound has ended, then destroys it.
+int32
+newMailTeller::alert_waiter(void* data)
+{
+	classSound* sound = static_cast<classSound*>(data);
+	while (sound->IsPlaying())
+		snooze(20000);
+	delete sound;
+	return 0;
+}
+
+uint32
+newMailTeller::nextNotificationTag()
+{
+	static std::atomic<uint32> last{0};
+	return ++last;
+}
+
+void
+newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
+{
+	record.locker.Lock();
+	int32 found = record.newCount;
+	BString body(record.hostName);
+	body << ": " << record.totalCount << " in all";
+	bool canOpen = record.commandLine.Length() > 0;
+	record.locker.Unlock();
+	if (found <= 0)
+		return;
+	BString summary;
+	summary << found << (found == 1 ? " new message" : " new messages");
+	BMessage open('NtOp');
+	open.AddInt32("pelk:mailbox", (int32)record.notificationTag);
+	Notifier().Show(record.notificationTag, summary.String(), body.String(),
+		canOpen ? "Open" : NULL, window, &open);
+}

@@ -1,0 +1,29 @@
+// newMailTeller: how a mailbox record tells of new mail: its alert sound,
+// played to its end in a thread of its own, and the desktop notification
+// ("N new messages", "HOST: M in all", and an "Open" that runs the
+// record's command line when it has one).
+//
+// It reads the record's counts, host name and command line under the
+// record's lock, taken inside and let go before the notification is shown.
+#ifndef PELK_NEW_MAIL_TELLER_H
+#define PELK_NEW_MAIL_TELLER_H
+
+#include <Messenger.h>
+#include <SupportDefs.h>
+
+class pelkMailServer;
+
+class newMailTeller {
+public:
+	static void playAlert(const char* path);
+	// A tag no other record has had: tells a notification's "Open" apart
+	// from those of other records.
+	static uint32 nextNotificationTag();
+	// When the record's last check counted new mail; "Open" goes to window.
+	static void notifyNewMail(pelkMailServer& record, const BMessenger& window);
+
+private:
+	static int32 alert_waiter(void* data);
+};
+
+#endif

@@ -1,0 +1,323 @@
+#include "pop3Check.h"
+
+#include "pop3Reply.h"
+
+namespace {
+
+// Capability names kept of a CAPA reply, in bytes: a server cannot make
+// the check keep more.
+const int32 kMaxCapabilities = 4096;
+// Beyond these a listing ends the check: a server's listing decides how
+// much memory it takes.
+const int32 kMaxListingLines = 1000000;
+const size_t kMaxListingBytes = 64 * 1024 * 1024;
+
+// Whether a capability list (names each followed by a space) has name.
+bool
+Offers(const BString& capabilities, const char* name)
+{
+	BString word(name);
+	word << " ";
+	return capabilities.FindFirst(word) == 0 || capabilities.FindFirst(BString(" ") << word) > 0;
+}
+
+}  // namespace
+
+pop3Check::pop3Check(mailLink* link, bigtime_t replyLimit)
+	: fLink(link),
+	  fReplyLimit(replyLimit),
+	  fPipelining(kNotAsked)
+{
+}
+
+bool
+pop3Check::getMessages(const BString& user, const BString& password, bool secured, bool startTls,
+	bool pipeliningKnown)
+{
+	fUser.SetTo("user ") << user;
+	fPass.SetTo("pass ") << password;
+	fPassword = password;
+	fReader.reset();
+
+	BString line;
+	if (!ReadReply(NULL, &line))
+		return false;
+	if (!secured)
+		return ExchangeOneAtATime();
+	if (startTls && !StartTlsIfAsked())
+		return false;
+	// A server that offered PIPELINING last time gets CAPA with the
+	// others; its reply decides for the next check.
+	if (pipeliningKnown)
+		return ExchangeInOneWrite(true);
+	BString capabilities;
+	if (!ReadCapabilities(&capabilities))
+		return false;
+	RememberPipelining(capabilities);
+	if (fPipelining == kOffered)
+		return ExchangeInOneWrite(false);
+	return ExchangeOneAtATime();
+}
+
+// For a STARTTLS mailbox: CAPA, STLS, then TLS. Nothing goes on in the
+// clear when the server does not offer it.
+bool
+pop3Check::StartTlsIfAsked()
+{
+	BString capabilities;
+	if (!ReadCapabilities(&capabilities))
+		return false;
+	if (!Offers(capabilities, "STLS")) {
+		Fail("SERVER OFFERS NO STARTTLS");
+		return false;
+	}
+	BString line("STLS");
+	sock_writeline(&line);
+	line.SetTo("");
+	if (!sock_readline(&line))
+		return false;
+	if (!pop3Reply::isPositive(line)) {
+		Fail("SERVER OFFERS NO STARTTLS");
+		return false;
+	}
+	// What came in the clear after "+OK" is dropped; the next line starts
+	// after the line end, as every reply line does.
+	fReader.reset();
+	fReader.append("\n", 1);
+	return fLink->startTls();
+}
+
+// CAPA (RFC 2449); a refusal means no capabilities. names gets the
+// capability names, each followed by a space.
+bool
+pop3Check::ReadCapabilities(BString* names)
+{
+	BString line("CAPA");
+	sock_writeline(&line);
+	return ReadCapabilityReply(names);
+}
+
+bool
+pop3Check::ReadCapabilityReply(BString* names)
+{
+	names->SetTo("");
+	BString line;
+	if (!sock_readline(&line))
+		return false;
+	if (!pop3Reply::isPositive(line))
+		return true;
+	for (;;) {
+		line.SetTo("");
+		if (!ReadLine(&line, false))
+			return false;
+		if (pop3Reply::isListingEnd(line))
+			return true;
+		BString name = pop3Reply::text(line);
+		int32 space = name.FindFirst(' ');
+		if (space >= 0)
+			name.Truncate(space);
+		name.ToUpper();
+		if (names->Length() < kMaxCapabilities)
+			*names << name << " ";
+	}
+}
+
+void
+pop3Check::RememberPipelining(const BString& capabilities)
+{
+	fPipelining = Offers(capabilities, "PIPELINING") ? kOffered : kNotOffered;
+}
+
+bool
+pop3Check::ExchangeOneAtATime()
+{
+	BString line;
+	fLink->sendStatus("USER");
+	if (!ReadReply(fUser.String(), &line))
+		return false;
+	fLink->sendStatus("PASS");
+	if (!ReadReply(fPass.String(), &line) || !ReadReply("stat", &line))
+		return false;
+	fLink->sendStatus("Getting Message Count");
+
+	// The listing, not STAT, says what the mailbox holds; STAT only says
+	// whether to ask for it.
+	return pop3Reply::messageCount(line) == 0 || (ReadReply("uidl", &line) && ReadIdentifiers());
+}
+
+// The commands in one write (RFC 2449 PIPELINING), the replies read in
+// their order with the status texts of the one-at-a-time exchange. UIDL
+// goes out whatever STAT will say; after a count of 0 its reply is read
+// and ignored, so the result is the one-at-a-time check's.
+bool
+pop3Check::ExchangeInOneWrite(bool withCapabilities)
+{
+	BString batch;
+	if (withCapabilities)
+		batch << "CAPA\r\n";
+	batch << fUser << "\r\n" << fPass << "\r\nstat\r\nuidl\r\n";
+	// A failed write shows at the read of the first reply.
+	fLink->sendBytes(batch.String(), batch.Length());
+	if (withCapabilities) {
+		BString capabilities;
+		if (!ReadCapabilityReply(&capabilities))
+			return false;
+		RememberPipelining(capabilities);
+	}
+
+	BString line;
+	fLink->sendStatus("USER");
+	if (!ReadBatchReply(&line, 3))
+		return false;
+	fLink->sendStatus("PASS");
+	if (!ReadBatchReply(&line, 2) || !ReadBatchReply(&line, 1))
+		return false;
+	fLink->sendStatus("Getting Message Count");
+
+	if (pop3Reply::messageCount(line) == 0) {
+		DropReplies(1);
+		return true;
+	}
+	return ReadBatchReply(&line, 0) && ReadIdentifiers();
+}
+
+// The reply to one command of a batch, which must be positive; after a
+// refusal the replies to the repliesAfter commands still to come (the last
+// of them UIDL) are read and dropped, so the connection ends with nothing
+// left unread.
+bool
+pop3Check::ReadBatchReply(BString* line, int32 repliesAfter)
+{
+	line->SetTo("");
+	if (!sock_readline(line))
+		return false;
+	if (pop3Reply::isPositive(*line))
+		return true;
+	Fail(WithoutPassword(pop3Reply::text(*line)).String());
+	DropReplies(repliesAfter);
+	return false;
+}
+
+// Reads count replies, the last one UIDL's, and keeps none; a failure
+// ends the dropping without a word, the check's result is already known.
+void
+pop3Check::DropReplies(int32 count)
+{
+	BString line, cause;
+	for (int32 i = 0; i < count; i++) {
+		line.SetTo("");
+		if (!ReceiveLine(&line, true, &cause))
+			return;
+		if (i < count - 1 || !pop3Reply::isPositive(line))
+			continue;
+		for (int32 lines = 0; lines <= kMaxListingLines; lines++) {
+			line.SetTo("");
+			if (!ReceiveLine(&line, false, &cause) || pop3Reply::isListingEnd(line))
+				return;
+		}
+	}
+}
+
+// Sends command (none: only read, for the greeting) and reads its reply,
+// which must be positive.
+bool
+pop3Check::ReadReply(const char* command, BString* line)
+{
+	if (command != NULL) {
+		BString text(command);
+		sock_writeline(&text);
+	}
+	line->SetTo("");
+	if (!sock_readline(line))
+		return false;
+	if (pop3Reply::isPositive(*line))
+		return true;
+	Fail(WithoutPassword(pop3Reply::text(*line)).String());
+	return false;
+}
+
+// Reads the identifier lines up to the listing's closing "." line.
+bool
+pop3Check::ReadIdentifiers()
+{
+	BString line;
+	size_t bytes = 0;
+	for (;;) {
+		line.SetTo("");
+		if (!ReadLine(&line, false))
+			return false;
+		if (pop3Reply::isListingEnd(line))
+			return true;
+		bytes += line.Length() + 1;  // and its CR
+		if (fIdentifiers.count() == kMaxListingLines || bytes > kMaxListingBytes) {
+			Fail("LISTING TOO LARGE");
+			return false;
+		}
+		fIdentifiers.append(pop3Reply::identifier(line));
+	}
+}
+
+void
+pop3Check::sock_writeline(BString* line)
+{
+	// One write for the line and its CR LF: the same bytes, one segment. A
+	// failed write shows at the read of its reply.
+	BString data(*line);
+	data << "\r\n";
+	fLink->sendBytes(data.String(), data.Length());
+}
+
+bool
+pop3Check::sock_readline(BString* line)
+{
+	return ReadLine(line, true);
+}
+
+// A line cut off by the end of the connection counts as a line only where
+// acceptCut says so.
+bool
+pop3Check::ReadLine(BString* line, bool acceptCut)
+{
+	BString cause;
+	if (ReceiveLine(line, acceptCut, &cause))
+		return true;
+	Fail(cause.String());
+	return false;
+}
+
+// As ReadLine, but a failure only gives its cause and posts nothing.
+bool
+pop3Check::ReceiveLine(BString* line, bool acceptCut, BString* cause)
+{
+	char buffer[16384];
+	while (!fReader.nextLine(line)) {
+		ssize_t received = fLink->receiveBytes(buffer, sizeof buffer, fReplyLimit);
+		if (received > 0) {
+			fReader.append(buffer, (int32)received);
+			continue;
+		}
+		if (received == 0 && acceptCut && fReader.lastLine(line))
+			return true;
+		cause->SetTo(received == 0 ? "CONNECTION CLOSED BY SERVER" : fLink->failure());
+		return false;
+	}
+	return true;
+}
+
+// A server may repeat the password in a reply; it is never shown.
+BString
+pop3Check::WithoutPassword(const BString& text)
+{
+	BString shown(text);
+	if (!fPassword.IsEmpty())
+		shown.ReplaceAll(fPassword.String(), "***");
+	return shown;
+}
+
+void
+pop3Check::Fail(const char* cause)
+{
+	BString status("**ERROR ");
+	status << cause << "**";
+	fLink->sendStatus(status.String());
+}

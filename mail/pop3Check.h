@@ -1,0 +1,65 @@
+// pop3Check: one POP3 session of the mail check (RFC 1939), over the
+// connection a mailLink gives it: the greeting; for a secured mailbox STLS
+// when asked (after CAPA; never skipped) and CAPA (RFC 2449), then USER,
+// PASS, STAT and UIDL one at a time, or in one write when the server offers
+// PIPELINING; the UIDL listing read to its "." within the listing bounds.
+// Lines come through a pop3LineReader, replies are read with pop3Reply.
+//
+// A failed step posts "**ERROR " and its cause (the server's text, the
+// password replaced by "***") and the session is over. It touches only its
+// own fields and takes no lock.
+#ifndef PELK_POP3_CHECK_H
+#define PELK_POP3_CHECK_H
+
+#include "identifierList.h"
+#include "mailLink.h"
+#include "pop3LineReader.h"
+
+#include <String.h>
+
+class pop3Check {
+public:
+	// What the capabilities read after TLS said of PIPELINING.
+	enum Pipelining { kNotAsked, kOffered, kNotOffered };
+
+	pop3Check(mailLink* link, bigtime_t replyLimit);
+
+	// The whole exchange; false when it failed. secured: the connection is
+	// or becomes TLS (startTls: by STLS); pipeliningKnown: the server
+	// offered PIPELINING at the last check, so CAPA goes with the others.
+	bool getMessages(const BString& user, const BString& password, bool secured, bool startTls,
+		bool pipeliningKnown);
+	// The identifiers of the listing; its count is the message count.
+	identifierList& identifiers() { return fIdentifiers; }
+	Pipelining pipelining() const { return fPipelining; }
+
+private:
+	bool StartTlsIfAsked();
+	bool ReadCapabilities(BString* names);
+	bool ReadCapabilityReply(BString* names);
+	void RememberPipelining(const BString& capabilities);
+	bool ExchangeOneAtATime();
+	bool ExchangeInOneWrite(bool withCapabilities);
+	bool ReadBatchReply(BString* line, int32 repliesAfter);
+	void DropReplies(int32 count);
+	bool ReadReply(const char* command, BString* line);
+	bool ReadIdentifiers();
+	void sock_writeline(BString* line);
+	// False when the connection ended or failed before a line came.
+	bool sock_readline(BString* line);
+	bool ReadLine(BString* line, bool acceptCut);
+	bool ReceiveLine(BString* line, bool acceptCut, BString* cause);
+	BString WithoutPassword(const BString& text);
+	void Fail(const char* cause);
+
+	mailLink* fLink;
+	bigtime_t fReplyLimit;
+	pop3LineReader fReader;  // lines of the connection
+	BString fUser;           // the USER command
+	BString fPass;           // the PASS command
+	BString fPassword;       // kept out of every status text
+	Pipelining fPipelining;
+	identifierList fIdentifiers;
+};
+
+#endif
