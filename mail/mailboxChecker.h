@@ -5,7 +5,9 @@
 // under the imapWatch), the counts stored into the record, its row
 // refreshed, its identifiers cached. A check that ended on a certificate
 // the user then trusts runs again, and so does one whose connection kept
-// for IDLE was lost. Its last status becomes the record's last result.
+// for IDLE was lost, and so does one whose access token the server refused
+// (once, with a renewed token). Its last status becomes the record's last
+// result.
 //
 // It touches the record's tick counter, check thread, counts and
 // identifiers under the record's lock, taken inside; the lock is never
@@ -18,6 +20,7 @@
 #include "checkStatus.h"
 #include "imapWatch.h"
 #include "mailConnection.h"
+#include "signInToken.h"
 
 #include <SupportDefs.h>
 
@@ -43,13 +46,18 @@ private:
 	void storeImap(const imapCheck& session);
 	void keepResult();
 	void refreshRow();
+	bool Secret(BString* secret, bool* isToken);
+	void NoteRefusal(bool refused);
 
 	pelkMailServer& fRecord;
 	checkStatus fStatus;
 	certificateTrust fTrust;
 	imapWatch fWatch;
 	mailConnection fConnection;
-	bool fChecking;  // a check of this record runs
+	signInToken fToken;
+	bool fChecking;      // a check of this record runs
+	bool fRenewToken;    // the server refused the token: renew it and try again
+	bool fTokenRenewed;  // this check renewed a refused token already
 };
 
 #endif

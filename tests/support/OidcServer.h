@@ -109,12 +109,11 @@ public:
 
 	std::string browserLog() const { return (fDir / "browser.log").string(); }
 
-	// Revokes TOKEN (a refresh token of the client "pelk") at the provider.
+	// Revokes TOKEN (an access or refresh token of the client "pelk").
 	void revoke(const std::string& token) const
 	{
 		runChecked({"curl", "-sS", "--fail", "--cacert", DovecotTls::caDir() + "/ca.pem",
-			issuer() + "/token/revocation", "-d", "client_id=pelk", "-d", "token=" + token, "-d",
-			"token_type_hint=refresh_token"});
+			issuer() + "/token/revocation", "-d", "client_id=pelk", "-d", "token=" + token});
 	}
 
 private:
