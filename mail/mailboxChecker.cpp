@@ -144,6 +144,17 @@ mailboxChecker::Secret(BString* secret, bool* isToken)
 	return fToken.token(fStatus, renew, secret);
 }
 
+// When a browser sign-in's session must sign in again: before its token
+// ends, in time to renew it. A token command's tokens say no end.
+bigtime_t
+mailboxChecker::SignInEnds()
+{
+	fRecord.locker.Lock();
+	bool browser = signInToken::kindOf(fRecord.signIn) == signInToken::kBrowser;
+	fRecord.locker.Unlock();
+	return browser ? fToken.expires() - signInToken::kRenewBefore : 0;
+}
+
 // A refused browser sign-in token is renewed once per check.
 void
 mailboxChecker::NoteRefusal(bool refused)
@@ -225,7 +236,7 @@ mailboxChecker::watchImap(imapCheck* session)
 	}
 	for (;;) {
 		// Entering IDLE ends a check as far as the status line goes.
-		fWatch.enter();
+		fWatch.enter(SignInEnds());
 		keepResult();
 		fStatus.post("Waiting...");
 		imapWatch::Round round = fWatch.wait(session);

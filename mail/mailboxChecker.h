@@ -48,6 +48,7 @@ private:
 	void refreshRow();
 	bool Secret(BString* secret, bool* isToken);
 	void NoteRefusal(bool refused);
+	bigtime_t SignInEnds();
 
 	pelkMailServer& fRecord;
 	checkStatus fStatus;

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -187,6 +188,44 @@ TEST_F(MailSignIn, BrowserSignInRenewsItsTokenFromTheKeyring)
 	BString held;
 	ASSERT_EQ(signInToken::refreshTokens().GetPassword(host, "test", &held), B_OK);
 	EXPECT_NE(held, tokens.refreshToken);
+}
+
+TEST_F(MailSignIn, IdleSignsInAgainBeforeTheTokenEnds)
+{
+	// Tokens of 63 s: a session renews 60 s before, 3 s after it signed in.
+	fProvider.reset();
+	fTls.reset();
+	fProvider = std::make_unique<pelk::test::OidcServer>(63);
+	fTls = std::make_unique<pelk::test::DovecotTls>(fDovecot,
+		fProvider->dovecotConfig(fDovecot.dir()));
+	fProvider->useAsBrowser();
+	const char* host = fDovecot.address().c_str();
+	signInToken::refreshTokens().SetPassword(host, "test", SignIn().refreshToken.String());
+	auto server = Mailbox('IMAP', "browser");
+
+	// Each renewal brings a new refresh token into the keyring.
+	auto held = [&] {
+		BString token;
+		signInToken::refreshTokens().GetPassword(host, "test", &token);
+		return std::string(token.String());
+	};
+	std::string before = held();
+	int renewals = 0;
+	pelk::test::CheckRun run = pelk::test::RunTickToIdle(
+		server.get(),
+		[&] {
+			for (std::string last = held(); renewals < 2; std::this_thread::sleep_for(50ms)) {
+				if (held() != last) {
+					last = held();
+					renewals++;
+				}
+			}
+		},
+		3);
+	EXPECT_NE(held(), before);
+	EXPECT_EQ(std::count(run.statuses.begin(), run.statuses.end(), "LOGIN"), 3)
+		<< testing::PrintToString(run.statuses);
+	EXPECT_EQ(server->totalCount, 3);
 }
 
 TEST_F(MailSignIn, RevokedOrMissingSignInAsksToSignInAgain)
