@@ -13,6 +13,8 @@
 #include <Slider.h>
 #include <TextControl.h>
 
+#include <cstring>
+
 pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* messenger,
 	pelkMailServer* server)
 	: BWindow(frame, title, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE),
@@ -53,6 +55,8 @@ pelkServerWindow::showServer()
 	serverView->freqSlider->SetValue(mailServer->interval);
 	serverView->soundControl->SetText(mailServer->soundPath.String());
 	serverView->commandControl->SetText(mailServer->commandLine.String());
+	serverView->tokenCommandControl->SetText(mailServer->tokenCommand.String());
+	serverView->setSignIn(mailServer->signIn.String());
 	bool imap = mailServer->protocol == 'IMAP';
 	mailServer->locker.Unlock();
 	serverView->pop3Button->SetValue(imap ? 0 : 1);
@@ -74,6 +78,7 @@ pelkServerWindow::MessageReceived(BMessage* message)
 			Quit();
 			break;
 		case 'SdEt': filePanel->Show(); break;
+		case 'SgIn': serverView->updateSignInFields(); break;
 		default: BWindow::MessageReceived(message); break;
 	}
 }
@@ -115,7 +120,7 @@ pelkServerWindow::serverAccepted()
 {
 	const char* reason = NULL;
 	switch (LayerServerAddress::parse(serverView->hostControl->Text(), 110).problem) {
-		case LayerServerAddress::kNoProblem: return true;
+		case LayerServerAddress::kNoProblem: return signInAccepted();
 		case LayerServerAddress::kBadPort:
 			reason = "The server's port must be a number from 1 to 65535.";
 			break;
@@ -124,6 +129,21 @@ pelkServerWindow::serverAccepted()
 			break;
 	}
 	(new BAlert("", reason, "Ok", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Show();
+	return false;
+}
+
+// A token never goes over a connection in the clear.
+bool
+pelkServerWindow::signInAccepted()
+{
+	if (strcmp(serverView->signIn(), "password") == 0
+		|| strcmp(serverView->security(), "none") != 0)
+		return true;
+	(new BAlert("",
+		 "A sign-in with the browser or a token command needs a secure connection: choose TLS "
+		 "or STARTTLS under Security.",
+		 "Ok", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+		->Show();
 	return false;
 }
 
@@ -149,6 +169,8 @@ pelkServerWindow::fillServer()
 	mailServer->soundPath = serverView->soundControl->Text();
 	mailServer->commandLine = serverView->commandControl->Text();
 	mailServer->protocol = serverView->imapButton->Value() != 0 ? 'IMAP' : 'POP3';
+	mailServer->signIn = serverView->signIn();
+	mailServer->tokenCommand = serverView->tokenCommandControl->Text();
 	// Another mailbox's counts and identifiers (another server, user name or
 	// protocol) are not this one's.
 	if (mailServer->keyChanged())
@@ -165,6 +187,8 @@ pelkServerWindow::clearView()
 	serverView->passControl->SetText("");
 	serverView->soundControl->SetText("");
 	serverView->commandControl->SetText("");
+	serverView->tokenCommandControl->SetText("");
+	serverView->setSignIn("password");
 	serverView->freqSlider->SetValue(1);
 	serverView->pop3Button->SetValue(1);
 	serverView->imapButton->SetValue(0);

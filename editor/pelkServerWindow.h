@@ -2,7 +2,8 @@
 // no record given) or changed ("Edit Server"). It ends with exactly one
 // report to the main window: 'AddD' or 'EdtD' with the record after "Ok",
 // 'EdtD' without one after "Cancel" or the close box. "Ok" with a server
-// text that cannot be used shows why and leaves the editor open.
+// text that cannot be used, or a browser or command sign-in over a
+// connection in the clear, shows why and leaves the editor open.
 #ifndef PELK_SERVER_WINDOW_H
 #define PELK_SERVER_WINDOW_H
 
@@ -36,6 +37,7 @@ public:
 private:
 	void showServer();
 	bool serverAccepted();
+	bool signInAccepted();
 	bool holdsServer;  // the editor's use of an edited record is still its own
 };
 
