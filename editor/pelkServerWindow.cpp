@@ -3,6 +3,7 @@
 #include "PassControl.h"
 #include "pelkMailServer.h"
 #include "pelkServerView.h"
+#include "pelkSignInWindow.h"
 
 #include <Alert.h>
 #include <FilePanel.h>
@@ -57,6 +58,9 @@ pelkServerWindow::showServer()
 	serverView->commandControl->SetText(mailServer->commandLine.String());
 	serverView->tokenCommandControl->SetText(mailServer->tokenCommand.String());
 	serverView->setSignIn(mailServer->signIn.String());
+	oauthIssuer = mailServer->oauthIssuer;
+	oauthClient = mailServer->oauthClient;
+	oauthScopes = mailServer->oauthScopes;
 	bool imap = mailServer->protocol == 'IMAP';
 	mailServer->locker.Unlock();
 	serverView->pop3Button->SetValue(imap ? 0 : 1);
@@ -79,8 +83,24 @@ pelkServerWindow::MessageReceived(BMessage* message)
 			break;
 		case 'SdEt': filePanel->Show(); break;
 		case 'SgIn': serverView->updateSignInFields(); break;
+		case 'SgBt': openSignIn(); break;
+		case 'SgOk':
+			oauthIssuer = message->FindString("issuer");
+			oauthClient = message->FindString("client");
+			oauthScopes = message->FindString("scopes");
+			break;
 		default: BWindow::MessageReceived(message); break;
 	}
+}
+
+void
+pelkServerWindow::openSignIn()
+{
+	BPoint where = Frame().LeftTop() + BPoint(20, 60);
+	(new pelkSignInWindow(where, BMessenger(this), serverView->hostControl->Text(),
+		 serverView->userControl->Text(), oauthIssuer.String(), oauthClient.String(),
+		 oauthScopes.String()))
+		->Show();
 }
 
 bool
@@ -171,6 +191,9 @@ pelkServerWindow::fillServer()
 	mailServer->protocol = serverView->imapButton->Value() != 0 ? 'IMAP' : 'POP3';
 	mailServer->signIn = serverView->signIn();
 	mailServer->tokenCommand = serverView->tokenCommandControl->Text();
+	mailServer->oauthIssuer = oauthIssuer;
+	mailServer->oauthClient = oauthClient;
+	mailServer->oauthScopes = oauthScopes;
 	// Another mailbox's counts and identifiers (another server, user name or
 	// protocol) are not this one's.
 	if (mailServer->keyChanged())
@@ -189,6 +212,7 @@ pelkServerWindow::clearView()
 	serverView->commandControl->SetText("");
 	serverView->tokenCommandControl->SetText("");
 	serverView->setSignIn("password");
+	oauthIssuer = oauthClient = oauthScopes = "";
 	serverView->freqSlider->SetValue(1);
 	serverView->pop3Button->SetValue(1);
 	serverView->imapButton->SetValue(0);

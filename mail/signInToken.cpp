@@ -6,6 +6,7 @@
 #include <OAuthProvider.h>
 #include <TokenCommand.h>
 
+#include <cstring>
 #include <string>
 
 signInToken::signInToken(pelkMailServer& record) : fRecord(record), fExpires(0)
@@ -30,6 +31,13 @@ signInToken::refreshTokens()
 	return *store;
 }
 
+const char*
+signInToken::clientSecretFor(const char* client)
+{
+	bool google = *PELK_GOOGLE_CLIENT_ID != '\0' && strcmp(client, PELK_GOOGLE_CLIENT_ID) == 0;
+	return google ? PELK_GOOGLE_CLIENT_SECRET : "";
+}
+
 bool
 signInToken::token(checkStatus& status, bool renew, BString* token)
 {
@@ -48,8 +56,8 @@ signInToken::FromBrowserSignIn(checkStatus& status, bool renew, BString* token)
 	}
 	fRecord.locker.Lock();
 	BString host(fRecord.hostName), user(fRecord.userName);
-	BOAuthProvider provider(fRecord.oauthIssuer.String(), fRecord.oauthClient.String(), "",
-		fRecord.oauthScopes.String());
+	BOAuthProvider provider(fRecord.oauthIssuer.String(), fRecord.oauthClient.String(),
+		clientSecretFor(fRecord.oauthClient.String()), fRecord.oauthScopes.String());
 	fRecord.locker.Unlock();
 	fAccessToken = "";
 	fExpires = 0;

@@ -30,6 +30,9 @@ public:
 	static Kind kindOf(const BString& signIn);
 	// Where browser sign-ins keep their refresh tokens, one per login.
 	static BKeyStore& refreshTokens();
+	// The secret that goes with a client ID: the build's Google client's
+	// (Google's desktop clients carry one that is not secret), else none.
+	static const char* clientSecretFor(const char* client);
 
 	// The token to sign in with; false with the error posted. RENEW: the
 	// server refused the last one.
