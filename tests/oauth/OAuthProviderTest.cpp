@@ -8,16 +8,37 @@
 #include <Command.h>
 #include <OidcServer.h>
 #include <OS.h>
+#include <LoopbackAddress.h>
+#include <TempDir.h>
 #include <Watchdog.h>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
 using namespace pelk::test;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Polls DONE for up to 10 s.
+bool
+waitForCommand(const std::function<bool()>& done)
+{
+	for (int tries = 0; tries < 200; tries++) {
+		if (done())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	return false;
+}
+
+}  // namespace
 
 class OAuthSignInTest : public testing::Test {
 protected:
@@ -144,4 +165,40 @@ TEST_F(OAuthSignInTest, CancelWhileTheBrowserNeverComesBack)
 	EXPECT_STREQ(signIn.ErrorText(), "the sign-in was cancelled");
 	unsetenv("PELK_TEST_BROWSER_DOES");
 	EXPECT_NE(BrowserLog().find("opening"), std::string::npos);
+}
+
+// A server that answers more than 1 MB, or sends the request on to plain
+// HTTP: neither is followed.
+TEST_F(OAuthSignInTest, AnswersAreBoundedAndStayOnHttps)
+{
+	LoopbackAddress address(8443);
+	TempDir certificates("pelk-https-stub");
+	runChecked(
+		{fixturePath("tls-certs.sh"), DovecotTls::caDir(), certificates.str(), address.str()});
+	pid_t stub = spawnCommand({"setpriv", "--pdeathsig", "KILL", "--", "python3",
+		fixturePath("https-stub.py"), address.str(), "8443", certificates.str() + "/server.pem",
+		certificates.str() + "/server.key"});
+	std::string base = "https://" + address.str() + ":8443";
+	ASSERT_TRUE(waitForCommand([&] {
+		return runCommand({"curl", "-s", "-o", "/dev/null", "--cacert",
+							  DovecotTls::caDir() + "/ca.pem", base + "/plain"})
+				   .status
+			== 0;
+	}));
+	struct {
+		const char* path;
+		const char* error;
+	} cases[] = {
+		{"/big", "larger than 1 MB"},
+		{"/plain", "Protocol \"http\" not supported"},
+	};
+	for (const auto& c : cases) {
+		BOAuthProvider signIn((base + c.path).c_str(), "pelk", "", "openid");
+		BOAuthTokens tokens;
+		EXPECT_EQ(signIn.SignIn(&tokens), B_ERROR) << c.path;
+		EXPECT_NE(std::string(signIn.ErrorText()).find(c.error), std::string::npos)
+			<< c.path << ": " << signIn.ErrorText();
+	}
+	kill(stub, SIGKILL);
+	waitCommand(stub);
 }
