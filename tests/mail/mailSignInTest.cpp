@@ -97,6 +97,14 @@ protected:
 										  : pelk::test::RunTick(server);
 	}
 
+	// The refresh token the keyring holds for the record's login now.
+	static std::string held(pelkMailServer* server)
+	{
+		BString token;
+		signInToken::refreshTokens().GetPassword(server->hostName.String(), "test", &token);
+		return token.String();
+	}
+
 	static bool Has(const pelk::test::CheckRun& run, const std::string& status)
 	{
 		return std::find(run.statuses.begin(), run.statuses.end(), status) != run.statuses.end();
@@ -182,6 +190,14 @@ TEST_F(MailSignIn, BrowserSignInRenewsItsTokenFromTheKeyring)
 		EXPECT_EQ(second.statuses, Join({kBefore, signedIn}));
 		ExpectNoToken(first, tokens.refreshToken.String());
 		ExpectNoToken(first, tokens.accessToken.String());
+		// Nor does the settings file get either, in any of the record's items.
+		BMessage saved('SvSr');
+		server->saveToMessage(&saved);
+		std::string bytes(saved.FlattenedSize(), '\0');
+		ASSERT_EQ(saved.Flatten(bytes.data(), bytes.size()), B_OK);
+		EXPECT_EQ(bytes.find(tokens.refreshToken.String()), std::string::npos);
+		EXPECT_EQ(bytes.find(held(server.get())), std::string::npos);
+		EXPECT_NE(bytes.find("browser"), std::string::npos);
 	}
 	// The provider gives a new refresh token with each renewal; the
 	// keyring holds the latest.
