@@ -901,6 +901,39 @@ TEST_F(ServerWindowTest, TokenSignInsAreStoredAndNeedASecureConnection)
 	added->Release();
 }
 
+TEST_F(ServerWindowTest, SignInButtonOpensTheSignInWindowAndKeepsItsProvider)
+{
+	Open(nullptr);
+	TypeInto(view->hostControl, "imap.example.org");
+	Choose(view->signInField, 1);
+	Click(view->signInButton);
+	HeadlessWindow* signIn = HeadlessBackend::Get()->WaitForWindow("Sign In", kWait);
+	ASSERT_NE(signIn, nullptr);
+	signIn->Key("\x1b");
+	EXPECT_TRUE(
+		waitFor([] { return HeadlessBackend::Get()->WaitForWindow("Sign In", 0) == nullptr; }));
+
+	// What a sign-in reports is the record's provider after "Ok".
+	BMessage signedIn('SgOk');
+	signedIn.AddString("issuer", "https://id.example.org");
+	signedIn.AddString("client", "c-1");
+	signedIn.AddString("scopes", "mail");
+	editorMessenger.SendMessage(&signedIn);
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* added = ServerIn(got[0]);
+	ASSERT_NE(added, nullptr);
+	{
+		BAutolock lock(added->locker);
+		EXPECT_STREQ(added->signIn.String(), "browser");
+		EXPECT_STREQ(added->oauthIssuer.String(), "https://id.example.org");
+		EXPECT_STREQ(added->oauthClient.String(), "c-1");
+		EXPECT_STREQ(added->oauthScopes.String(), "mail");
+	}
+	added->Release();
+}
+
 TEST_F(ServerWindowTest, CancelLeavesTheSecurityAlone)
 {
 	pelkMailServer* record = new pelkMailServer();
