@@ -18,6 +18,8 @@ imapResponse::clear()
 	text.clear();
 	capabilities.clear();
 	numbers.clear();
+	tooManyNumbers = false;
+	size = 0;
 }
 
 bool

@@ -20,6 +20,7 @@ mailboxChecker::mailboxChecker(pelkMailServer& record)
 	  fConnection(record, fStatus, fTrust, fWatch),
 	  fToken(record),
 	  fChecking(false),
+	  fAgain(false),
 	  fRenewToken(false),
 	  fTokenRenewed(false)
 {
@@ -63,9 +64,10 @@ mailboxChecker::checkMail()
 	fStatus.post("Checking Mail");
 	fTokenRenewed = false;
 	// Again when the user has just trusted the server's certificate, on a
-	// new connection when the one kept for IDLE was lost, and with a
-	// renewed token once the server refused one.
-	while (runCheck()) {}
+	// new connection when the one kept for IDLE was lost, with a renewed
+	// token once the server refused one, and with the new settings after an
+	// edit.
+	while (runCheck() || takeCheckAgain()) {}
 
 	fRecord.locker.Lock();
 	fRecord.tickCounter = 0;
@@ -105,6 +107,7 @@ mailboxChecker::runCheck()
 	fTrust.forget();
 	bool imap = fRecord.protocol == 'IMAP';
 	fStatus.begin();
+	fRecord.memory.beginCheck();
 	fRecord.locker.Unlock();
 
 	fConnection.connectToServer(host.String());
@@ -166,6 +169,19 @@ mailboxChecker::NoteRefusal(bool refused)
 		fRenewToken = true;
 		fTokenRenewed = true;
 	}
+}
+
+// After an edit asked for it (restartCheck): the check runs once more.
+bool
+mailboxChecker::takeCheckAgain()
+{
+	fRecord.locker.Lock();
+	bool again = fAgain;
+	fAgain = false;
+	fRecord.locker.Unlock();
+	if (again)
+		fWatch.beginCheck();
+	return again && fRecord.memory.inList();
 }
 
 // False when the exchange failed; the record then stays as it was.
@@ -248,12 +264,23 @@ mailboxChecker::watchImap(imapCheck* session)
 	}
 }
 
+// A new UIDVALIDITY makes every message new, once. A server that renews
+// it at every check (one that keeps no UIDs for a folder never opened
+// read-write) would make every message new at every check: after a second
+// change in a row, the new count is the growth of the total.
 void
 mailboxChecker::storeImap(const imapCheck& session)
 {
 	identifierList list;
 	imapWatch::identifiers(session, &list);
-	fRecord.storeResult(&list, (int32)session.total());
+	fRecord.locker.Lock();
+	uint32 before = imapWatch::validityOf(fRecord.idList);
+	bool changed = before != 0 && before != session.uidValidity();
+	bool byGrowth = changed && fRecord.validityChanged;
+	if (fRecord.memory.keyKept())
+		fRecord.validityChanged = changed;
+	fRecord.locker.Unlock();
+	fRecord.storeResult(&list, (int32)session.total(), byGrowth);
 }
 
 void
@@ -263,29 +290,49 @@ mailboxChecker::keepResult()
 }
 
 // Sets the cells after a check; they belong to the main window, so its
-// lock comes first (the record lock is taken inside updateColumns).
+// lock comes first (the record lock is taken inside updateColumns). A
+// removed row plays and tells nothing (the window removes rows with its
+// lock held, so it is asked under that lock); an edited one shows its new
+// mailbox, which this check did not count.
 void
 mailboxChecker::refreshRow()
 {
 	BMessenger window = fStatus.window();
+	bool wanted;
 	if (window == BMessenger()) {
 		// No window at all: nobody else reads the cells.
-		fRecord.updateColumns();
-		newMailTeller::notifyNewMail(fRecord, window);
-		return;
+		wanted = fRecord.memory.resultWanted();
+		if (wanted)
+			fRecord.updateColumns();
+	} else {
+		if (!window.LockTarget())
+			return;
+		wanted = fRecord.memory.resultWanted();
+		if (wanted)
+			fRecord.updateColumns();
+		BLooper* looper = NULL;
+		window.Target(&looper);
+		looper->Unlock();
 	}
-	if (!window.LockTarget())
-		return;
-	fRecord.updateColumns();
-	BLooper* looper = NULL;
-	window.Target(&looper);
-	looper->Unlock();
-	newMailTeller::notifyNewMail(fRecord, window);
+	if (wanted)
+		newMailTeller::notifyNewMail(fRecord, window);
 }
 
 void
 mailboxChecker::hangUp()
 {
+	fRecord.locker.Lock();
+	fAgain = false;
+	fRecord.locker.Unlock();
+	fWatch.hangUp();
+}
+
+void
+mailboxChecker::restartCheck()
+{
+	fRecord.locker.Lock();
+	fAgain = fChecking;
+	fRecord.locker.Unlock();
 	fWatch.hangUp();
 }
 

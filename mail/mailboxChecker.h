@@ -4,10 +4,12 @@
 // protocol's session (pop3Check, or an imapCheck that may stay in IDLE
 // under the imapWatch), the counts stored into the record, its row
 // refreshed, its identifiers cached. A check that ended on a certificate
-// the user then trusts runs again, and so does one whose connection kept
-// for IDLE was lost, and so does one whose access token the server refused
-// (once, with a renewed token). Its last status becomes the record's last
-// result.
+// the user then trusts runs again, so does one whose connection kept for
+// IDLE was lost, one whose access token the server refused (once, with a
+// renewed token), and one that runs when an edit restarts it (with the new
+// settings). Its last status becomes the record's last result.
+// What a removed row's check finds, or an edited one's whose key changed,
+// is dropped: no sound, no notification, no cells, no cache.
 //
 // It touches the record's tick counter, check thread, counts and
 // identifiers under the record's lock, taken inside; the lock is never
@@ -33,6 +35,7 @@ public:
 
 	void Go();
 	void hangUp();
+	void restartCheck();
 	bool waitsInIdle();
 
 private:
@@ -40,6 +43,7 @@ private:
 	void checkMail();
 	bool startCheckIfDue();
 	bool runCheck();
+	bool takeCheckAgain();
 	bool getMessages();
 	bool checkImap();
 	bool watchImap(imapCheck* session);
@@ -57,6 +61,7 @@ private:
 	mailConnection fConnection;
 	signInToken fToken;
 	bool fChecking;      // a check of this record runs
+	bool fAgain;         // restartCheck() asked for another run
 	bool fRenewToken;    // the server refused the token: renew it and try again
 	bool fTokenRenewed;  // this check renewed a refused token already
 };

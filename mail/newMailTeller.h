@@ -1,5 +1,6 @@
 // newMailTeller: how a mailbox record tells of new mail: its alert sound,
-// played to its end in a thread of its own, and the desktop notification
+// read and played to its end in a thread of its own (the caller holds the
+// main window's lock, and a sound file may be large or a FIFO), and the desktop notification
 // ("N new messages", "HOST: M in all", and an "Open" that runs the
 // record's command line when it has one).
 //
@@ -23,7 +24,7 @@ public:
 	static void notifyNewMail(pelkMailServer& record, const BMessenger& window);
 
 private:
-	static int32 alert_waiter(void* data);
+	static int32 alert_player(void* data);
 };
 
 #endif

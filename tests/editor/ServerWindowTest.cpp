@@ -105,6 +105,7 @@ protected:
 	void SetUp() override
 	{
 		setenv("PELK_DISPLAY", "headless", 1);
+		HeadlessBackend::Get()->SetAttended(true);  // the tests answer the alerts
 		setenv("HOME", home.str().c_str(), 1);
 		reports = new ReportLooper;
 		reports->Run();
@@ -615,7 +616,8 @@ TEST_F(ServerWindowTest, ChangingTheProtocolStartsTheRecordAfresh)
 		{
 			BAutolock lock(record->locker);
 			// As a record read from the settings: its identifiers are its key's.
-			record->startAfresh();
+			identifierList none;
+			record->startAfresh(&none);
 			record->newCount = 2;
 			record->totalCount = 3;
 			record->idList.append(BString("a"));

@@ -103,7 +103,7 @@ protected:
 
 	std::string Curl(std::vector<std::string> args) const
 	{
-		args.insert(args.begin(), {"curl", "-sS", "--cacert", DovecotTls::caDir() + "/ca.pem"});
+		args.insert(args.begin(), {"curl", "-sS", "--cacert", OidcServer::caFile()});
 		return runChecked(args);
 	}
 
@@ -132,7 +132,7 @@ protected:
 	// curl's exit status for a login with TOKEN at URL (67: login refused).
 	int LogIn(const std::string& url, const std::string& token) const
 	{
-		return runCommand({"curl", "-sS", "--cacert", DovecotTls::caDir() + "/ca.pem", "--user",
+		return runCommand({"curl", "-sS", "--cacert", OidcServer::caFile(), "--user",
 							  "test:", "--oauth2-bearer", token, url})
 			.status;
 	}

@@ -1,6 +1,7 @@
-// An in-memory connection for a mail session's tests: the script's
-// replies come one per command sent (the greeting first, before any), the
-// lines sent and the statuses posted are kept.
+// An in-memory connection for an IMAP session (mailLink): answers each
+// write with the next reply of the script, the greeting first, before any
+// write; records what was sent (line ends cut) and the statuses posted.
+// A wait in IDLE ends at once (kWaitStopped).
 #pragma once
 
 #include <mailLink.h>
@@ -31,11 +32,11 @@ public:
 
 	ssize_t receiveBytes(char* buffer, size_t size, bigtime_t) override
 	{
-		if (fPending.empty())
+		if (fRead == fPending.size())
 			return kTimedOut;
-		size_t length = std::min(size, fPending.size());
-		std::memcpy(buffer, fPending.data(), length);
-		fPending.erase(0, length);
+		size_t length = std::min(size, fPending.size() - fRead);
+		std::memcpy(buffer, fPending.data() + fRead, length);
+		fRead += length;
 		return (ssize_t)length;
 	}
 
@@ -44,6 +45,7 @@ public:
 		sent.push_back("<TLS>");
 		// What the server sent after its OK, before TLS, is gone with it.
 		fPending.clear();
+		fRead = 0;
 		Next();
 		return true;
 	}
@@ -58,13 +60,17 @@ public:
 private:
 	void Next()
 	{
-		if (fNext < fReplies.size())
-			fPending += fReplies[fNext++];
+		if (fNext == fReplies.size())
+			return;
+		fPending.erase(0, fRead);
+		fRead = 0;
+		fPending += fReplies[fNext++];
 	}
 
 	std::vector<std::string> fReplies;
 	size_t fNext = 0;
 	std::string fPending;
+	size_t fRead = 0;  // bytes of fPending already received
 };
 
 }  // namespace pelk::test

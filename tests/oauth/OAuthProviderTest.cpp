@@ -9,7 +9,6 @@
 #include <OidcServer.h>
 #include <OS.h>
 #include <LoopbackAddress.h>
-#include <TempDir.h>
 #include <Watchdog.h>
 
 #include <signal.h>
@@ -172,16 +171,14 @@ TEST_F(OAuthSignInTest, CancelWhileTheBrowserNeverComesBack)
 TEST_F(OAuthSignInTest, AnswersAreBoundedAndStayOnHttps)
 {
 	LoopbackAddress address(8443);
-	TempDir certificates("pelk-https-stub");
-	runChecked(
-		{fixturePath("tls-certs.sh"), DovecotTls::caDir(), certificates.str(), address.str()});
-	pid_t stub = spawnCommand({"setpriv", "--pdeathsig", "KILL", "--", "python3",
-		fixturePath("https-stub.py"), address.str(), "8443", certificates.str() + "/server.pem",
-		certificates.str() + "/server.key"});
+	TlsCertificates certificates(address.str());
+	pid_t stub = spawnCommand(
+		{"setpriv", "--pdeathsig", "KILL", "--", "python3", fixturePath("https-stub.py"),
+			address.str(), "8443", certificates.pem("server"), certificates.key("server")});
 	std::string base = "https://" + address.str() + ":8443";
 	ASSERT_TRUE(waitForCommand([&] {
-		return runCommand({"curl", "-s", "-o", "/dev/null", "--cacert",
-							  DovecotTls::caDir() + "/ca.pem", base + "/plain"})
+		return runCommand({"curl", "-s", "-o", "/dev/null", "--cacert", OidcServer::caFile(),
+							  base + "/plain"})
 				   .status
 			== 0;
 	}));

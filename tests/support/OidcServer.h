@@ -1,7 +1,7 @@
 // The test OAuth2 provider (tests/fixtures/oidc/provider.mjs, run by node
 // from the modules `npm ci` put into the build tree) over HTTPS on a
 // loopback address of its own, with a certificate of the process's test CA
-// (DovecotTls::caDir(), trusted through SSL_CERT_FILE).
+// (TlsCertificates.h, trusted through SSL_CERT_FILE: caFile()).
 //
 //   PELK_REQUIRE_OAUTH_PROVIDER();
 //   pelk::test::OidcServer provider;              // access tokens live 30 s
@@ -12,7 +12,8 @@
 #pragma once
 
 #include "Command.h"
-#include "DovecotTls.h"
+#include "DovecotServer.h"
+#include "TlsCertificates.h"
 #include "LoopbackAddress.h"
 #include "TempDir.h"
 
@@ -50,14 +51,15 @@ public:
 			&& runCommand({"sh", "-c", "command -v node"}).status == 0;
 	}
 
-	explicit OidcServer(int accessTokenSeconds = 30) : fAddress(kPort), fDir("pelk-oidc")
+	explicit OidcServer(int accessTokenSeconds = 30)
+		: fAddress(kPort),
+		  fCertificates(address()),
+		  fDir("pelk-oidc")
 	{
-		runChecked({fixturePath("tls-certs.sh"), DovecotTls::caDir(), fDir.str(), address()});
-		setenv("SSL_CERT_FILE", (DovecotTls::caDir() + "/ca.pem").c_str(), 1);
 		fPid = spawnCommand(
 			{"setpriv", "--pdeathsig", "KILL", "--", "node", fixturePath("oidc/provider.mjs"),
-				Modules(), address(), std::to_string(kPort), fDir.str() + "/server.pem",
-				fDir.str() + "/server.key", std::to_string(accessTokenSeconds)});
+				Modules(), address(), std::to_string(kPort), fCertificates.pem("server"),
+				fCertificates.key("server"), std::to_string(accessTokenSeconds)});
 		WaitUntilListening();
 	}
 
@@ -72,20 +74,25 @@ public:
 
 	const std::string& address() const { return fAddress.str(); }
 	std::string issuer() const { return "https://" + address() + ":" + std::to_string(kPort); }
+	// The test CA's certificate, for clients of the provider.
+	static std::string caFile() { return std::getenv("SSL_CERT_FILE"); }
 
 	// Dovecot's passdb oauth2, checking tokens at the introspection
 	// endpoint; the ext file goes into DIR. Failed logins are not delayed.
 	std::string dovecotConfig(const std::string& dir) const
 	{
 		std::string ext = dir + "/oauth2.conf.ext";
+		// A copy where Dovecot's auth process can read it.
+		std::filesystem::copy_file(caFile(), dir + "/oauth2-ca.pem",
+			std::filesystem::copy_options::overwrite_existing);
+		std::filesystem::permissions(dir + "/oauth2-ca.pem", std::filesystem::perms(0644));
 		std::ofstream(ext) << "introspection_mode = post\n"
 						   << "introspection_url = https://dovecot:dovecot-secret@" << address()
 						   << ":" << kPort << "/token/introspection\n"
 						   << "force_introspection = yes\n"
 						   << "active_attribute = active\nactive_value = true\n"
 						   << "username_attribute = sub\n"
-						   // DovecotTls's copy: the auth process cannot read caDir().
-						   << "tls_ca_cert_file = " << dir << "/tls/ca.pem\n";
+						   << "tls_ca_cert_file = " << dir << "/oauth2-ca.pem\n";
 		return "auth_mechanisms = plain oauthbearer xoauth2\n"
 			   "auth_failure_delay = 0\n"
 			   "passdb {\n  driver = oauth2\n  mechanisms = oauthbearer xoauth2\n  args = "
@@ -112,8 +119,8 @@ public:
 	// Revokes TOKEN (an access or refresh token of the client "pelk").
 	void revoke(const std::string& token) const
 	{
-		runChecked({"curl", "-sS", "--fail", "--cacert", DovecotTls::caDir() + "/ca.pem",
-			issuer() + "/token/revocation", "-d", "client_id=pelk", "-d", "token=" + token});
+		runChecked({"curl", "-sS", "--fail", "--cacert", caFile(), issuer() + "/token/revocation",
+			"-d", "client_id=pelk", "-d", "token=" + token});
 	}
 
 private:
@@ -141,6 +148,7 @@ private:
 	}
 
 	LoopbackAddress fAddress;
+	TlsCertificates fCertificates;
 	TempDir fDir;
 	pid_t fPid = -1;
 };
