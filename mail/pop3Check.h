@@ -4,6 +4,9 @@
 // PASS, STAT and UIDL one at a time, or when the server offers PIPELINING
 // in two writes, the login and then the counting; the CAPA and UIDL
 // listings read to their "." within the listing bounds.
+// With an access token, a secured session signs in by AUTH OAUTHBEARER or
+// XOAUTH2 (RFC 5034; the mechanisms from CAPA's SASL line; the initial
+// response on the line after the server's "+ "), then STAT and UIDL.
 // Lines come through a pop3LineReader, replies are read with pop3Reply.
 //
 // A failed step posts "**ERROR " and its cause (the server's text, the
@@ -15,6 +18,7 @@
 #include "identifierList.h"
 #include "mailLink.h"
 #include "pop3LineReader.h"
+#include "saslOAuth.h"
 
 #include <String.h>
 
@@ -22,14 +26,18 @@ class pop3Check {
 public:
 	// What the capabilities read after TLS said of PIPELINING.
 	enum Pipelining { kNotAsked, kOffered, kNotOffered };
+	// What getMessages() signs in with.
+	enum Secret { kPassword, kAccessToken };
 
 	pop3Check(mailLink* link, bigtime_t replyLimit);
 
 	// The whole exchange; false when it failed. secured: the connection is
 	// or becomes TLS (startTls: by STLS); pipeliningKnown: the server
 	// offered PIPELINING at the last check, so CAPA goes with the others.
-	bool getMessages(const BString& user, const BString& password, bool secured, bool startTls,
-		bool pipeliningKnown);
+	bool getMessages(const BString& user, const BString& secret, bool secured, bool startTls,
+		bool pipeliningKnown, Secret kind = kPassword);
+	// The last getMessages() failed because the server refused the token.
+	bool tokenRefused() const { return fTokenRefused; }
 	// The identifiers of the listing; its count is the message count.
 	identifierList& identifiers() { return fIdentifiers; }
 	Pipelining pipelining() const { return fPipelining; }
@@ -41,6 +49,9 @@ private:
 	bool ReadCapabilityReply(BString* names);
 	void RememberPipelining(const BString& capabilities);
 	bool ExchangeOneAtATime();
+	bool ExchangeWithToken(const BString& user);
+	bool Authenticate(const BString& user, saslOAuth::Mechanism mechanism);
+	bool CountAndList();
 	bool ExchangePipelined(bool withCapabilities);
 	bool ReadBatchReply(BString* line, int32 repliesAfter, bool endsWithListing);
 	void DropReplies(int32 count, bool endsWithListing);
@@ -61,6 +72,7 @@ private:
 	BString fPass;           // the PASS command
 	BString fPassword;       // kept out of every status text
 	Pipelining fPipelining;
+	bool fTokenRefused;
 	identifierList fIdentifiers;
 };
 
