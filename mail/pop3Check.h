@@ -22,6 +22,10 @@ class pop3Check {
 public:
 	// What the capabilities read after TLS said of PIPELINING.
 	enum Pipelining { kNotAsked, kOffered, kNotOffered };
+	// Beyond these a listing ends the check: a server's listing decides how
+	// much memory it takes.
+	static const int32 kMaxListingLines = 1000000;
+	static const size_t kMaxListingBytes = 64 * 1024 * 1024;
 
 	pop3Check(mailLink* link, bigtime_t replyLimit);
 
