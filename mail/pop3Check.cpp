@@ -7,11 +7,6 @@ namespace {
 // Capability names kept of a CAPA reply, in bytes: a server cannot make
 // the check keep more.
 const int32 kMaxCapabilities = 4096;
-// Beyond these a listing ends the check: a server's listing decides how
-// much memory it takes.
-const int32 kMaxListingLines = 1000000;
-const size_t kMaxListingBytes = 64 * 1024 * 1024;
-
 // Counts line into a listing's lines and bytes (its CR LF too); false once
 // they pass the bounds.
 bool
@@ -19,7 +14,7 @@ CountListingLine(const BString& line, int32* lines, size_t* bytes)
 {
 	*lines += 1;
 	*bytes += line.Length() + 1;  // the leading LF is the line end before it
-	return *lines <= kMaxListingLines && *bytes <= kMaxListingBytes;
+	return *lines <= pop3Check::kMaxListingLines && *bytes <= pop3Check::kMaxListingBytes;
 }
 
 // The capability's name; for SASL each mechanism as "SASL=NAME" too.

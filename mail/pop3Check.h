@@ -28,6 +28,10 @@ public:
 	enum Pipelining { kNotAsked, kOffered, kNotOffered };
 	// What getMessages() signs in with.
 	enum Secret { kPassword, kAccessToken };
+	// Beyond these a listing ends the check: a server's listing decides how
+	// much memory it takes.
+	static const int32 kMaxListingLines = 1000000;
+	static const size_t kMaxListingBytes = 64 * 1024 * 1024;
 
 	pop3Check(mailLink* link, bigtime_t replyLimit);
 
