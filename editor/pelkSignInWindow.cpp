@@ -156,12 +156,6 @@ pelkSignInWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	BWindow::DispatchMessage(message, handler);
 }
 
-bool
-pelkSignInWindow::QuitRequested()
-{
-	return true;
-}
-
 void
 pelkSignInWindow::StartSignIn()
 {
