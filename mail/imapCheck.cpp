@@ -144,13 +144,18 @@ imapCheck::Authenticate(const std::string& user, const std::string& token)
 }
 
 // A refused token first gets a challenge (the server's error, JSON), which
-// must be answered before the tagged NO comes; its text is the error.
+// must be answered before the tagged NO comes; its text is the error. One
+// challenge only: a server that sends more would be answered for ever.
 bool
 imapCheck::WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism)
 {
 	imapResponse response;
+	bool answered = false;
 	while (Receive(&response, true)) {
 		if (response.kind == imapResponse::kContinuation) {
+			if (answered)
+				return Fail("SERVER DID NOT END THE SIGN-IN");
+			answered = true;
 			if (!Send(saslOAuth::errorAnswer(mechanism) + "\r\n"))
 				return Fail(fLink->failure());
 			continue;
