@@ -1,5 +1,6 @@
 #include "imapCheck.h"
 
+#include "headerSummary.h"
 #include "imapCommand.h"
 
 #include <algorithm>
@@ -131,6 +132,24 @@ imapCheck::count()
 	fUids.swap(fSearch);
 	std::vector<uint32>().swap(fSearch);
 	return true;
+}
+
+bool
+imapCheck::fetchHeaders(const std::vector<uint32>& uids)
+{
+	fHeaders.clear();
+	if (uids.empty())
+		return true;
+	fLink->sendStatus("Getting Senders and Subjects");
+	std::string command = "UID FETCH ";
+	for (uint32 uid : uids)
+		command.append(std::to_string(uid)).append(",");
+	command.back() = ' ';
+	command += "(UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])";
+	fWanted = uids;
+	bool fetched = Command(command.c_str());
+	fWanted.clear();
+	return fetched;
 }
 
 void
@@ -302,6 +321,8 @@ imapCheck::Untagged(const imapResponse& response)
 				fExists--;
 			return true;
 		}
+		if (response.name == "FETCH")
+			KeepHeader(response);
 		return false;
 	}
 	if (!response.capabilities.empty())
@@ -313,6 +334,15 @@ imapCheck::Untagged(const imapResponse& response)
 	if (response.name == "BYE")
 		fBye = ReplyText(response);
 	return false;
+}
+
+void
+imapCheck::KeepHeader(const imapResponse& response)
+{
+	if (!response.hasUid || !response.hasBody
+		|| std::find(fWanted.begin(), fWanted.end(), response.uid) == fWanted.end())
+		return;
+	fHeaders[response.uid] = response.body.substr(0, headerSummary::kMaxHeader);
 }
 
 bool

@@ -16,6 +16,7 @@
 #include "mailLink.h"
 #include "imapParser.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
 	bool open(const std::string& user, const std::string& password, bool startTls);
 	// UID SEARCH ALL.
 	bool count();
+	// One UID FETCH of the header fields From, Subject and Date of the
+	// messages uids (PEEK: no flag changes); each header kept up to
+	// headerSummary::kMaxHeader bytes, answers for UIDs not asked ignored.
+	bool fetchHeaders(const std::vector<uint32>& uids);
 	void logout();
 
 	bool offersIdle() const;
@@ -45,6 +50,8 @@ public:
 	uint32 total() const { return fExists; }
 	uint32 uidValidity() const { return fUidValidity; }
 	const std::vector<uint32>& uids() const { return fUids; }
+	// The headers the last fetchHeaders got, by UID.
+	const std::map<uint32, std::string>& headers() const { return fHeaders; }
 
 private:
 	bool Greeting();
@@ -65,6 +72,7 @@ private:
 	bool WaitForTagged(const std::string& tag, bool report);
 	// Takes in what an untagged response says; true when the mailbox changed.
 	bool Untagged(const imapResponse& response);
+	void KeepHeader(const imapResponse& response);
 	bool Has(const char* capability) const;
 	bool Fail(const std::string& cause);
 
@@ -82,6 +90,8 @@ private:
 	uint32 fUidValidity;
 	std::vector<uint32> fUids;
 	std::vector<uint32> fSearch;
+	std::vector<uint32> fWanted;  // the UIDs asked of the FETCH under way
+	std::map<uint32, std::string> fHeaders;
 };
 
 #endif

@@ -157,10 +157,10 @@ mailboxChecker::checkImap()
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
 	if (!session.open(user, secret, startTls) || !session.count())
 		return false;
-	storeImap(session);
+	bool fetched = storeImap(&session);
 	refreshRow();
 	fRecord.memory.saveCache();
-	return watchImap(&session);
+	return fetched && watchImap(&session);
 }
 
 // Waits in IDLE and counts at each change and each due tick, until the
@@ -180,18 +180,46 @@ mailboxChecker::watchImap(imapCheck* session)
 		imapWatch::Round round = fWatch.wait(session);
 		if (round != imapWatch::kCounted)
 			return round == imapWatch::kAgain;
-		storeImap(*session);
+		bool fetched = storeImap(session);
 		refreshRow();
 		fRecord.memory.saveCache();
+		if (!fetched)
+			return false;
 	}
 }
 
-void
-mailboxChecker::storeImap(const imapCheck& session)
+bool
+mailboxChecker::storeImap(imapCheck* session)
 {
 	identifierList list;
-	imapWatch::identifiers(session, &list);
-	fRecord.storeResult(&list, (int32)session.total());
+	imapWatch::identifiers(*session, &list);
+	std::vector<uint32> uids = newestNewUids(*session, list);
+	bool fetched = session->fetchHeaders(uids);
+	std::vector<headerSummary> newest;
+	for (uint32 uid : uids) {
+		auto header = session->headers().find(uid);
+		if (header != session->headers().end())
+			newest.push_back(
+				headerSummary::fromHeader(header->second.data(), header->second.size()));
+	}
+	fRecord.storeResult(&list, (int32)session->total(), newest);
+	return fetched;
+}
+
+// The UIDs of the newest messages (at most kMaxPreviews) not present at
+// the previous check, newest first; none when the mailbox shows no
+// previews or the first count of a mailbox finds none.
+std::vector<uint32>
+mailboxChecker::newestNewUids(const imapCheck& session, const identifierList& list)
+{
+	std::vector<uint32> uids;
+	fRecord.locker.Lock();
+	if (fRecord.preview) {
+		for (int32 index : list.lastMissingFrom(fRecord.idList, kMaxPreviews))
+			uids.push_back(session.uids()[index]);
+	}
+	fRecord.locker.Unlock();
+	return uids;
 }
 
 void

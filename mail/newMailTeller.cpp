@@ -20,6 +20,24 @@ Notifier()
 	return *notifier;
 }
 
+// Plain text for the notification's body markup.
+std::string
+Escaped(const std::string& text)
+{
+	std::string result;
+	for (char c : text) {
+		if (c == '&')
+			result += "&amp;";
+		else if (c == '<')
+			result += "&lt;";
+		else if (c == '>')
+			result += "&gt;";
+		else
+			result += c;
+	}
+	return result;
+}
+
 }  // namespace
 
 void
@@ -47,6 +65,18 @@ newMailTeller::alert_waiter(void* data)
 	return 0;
 }
 
+std::string
+newMailTeller::previewLines(const std::vector<headerSummary>& previews, int32 found)
+{
+	std::string lines;
+	int32 shown = 0;
+	for (; shown < (int32)previews.size() && shown < kMaxLines; shown++)
+		lines += (shown > 0 ? "\n" : "") + Escaped(previews[shown].line());
+	if (found > shown)
+		lines += "\nand " + std::to_string(found - shown) + " more";
+	return lines;
+}
+
 uint32
 newMailTeller::nextNotificationTag()
 {
@@ -61,7 +91,13 @@ newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
 	int32 found = record.newCount;
 	BString body(record.hostName);
 	body << ": " << record.totalCount << " in all";
+	if (!record.previews.empty())
+		body = previewLines(record.previews, found).c_str();
 	bool canOpen = record.commandLine.Length() > 0;
+	LayerDesktopNotifier::Hints hints{};
+	hints.category = "email.arrived";
+	hints.desktopEntry = "pelk";
+	hints.suppressSound = record.soundPath.Length() > 0;
 	record.locker.Unlock();
 	if (found <= 0)
 		return;
@@ -70,5 +106,5 @@ newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
 	BMessage open('NtOp');
 	open.AddInt32("pelk:mailbox", (int32)record.notificationTag);
 	Notifier().Show(record.notificationTag, summary.String(), body.String(),
-		canOpen ? "Open" : NULL, window, &open);
+		canOpen ? "Open" : NULL, window, &open, hints);
 }

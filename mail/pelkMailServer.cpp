@@ -70,6 +70,10 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	if (settings->FindString("certificate", index, &text) == B_OK && strlen(text) == 64
 		&& strspn(text, "0123456789abcdef") == 64)
 		certificate = text;
+	// Files from before previews have no "preview": their mailboxes show them.
+	bool shown;
+	if (settings->FindBool("preview", index, &shown) == B_OK)
+		preview = shown;
 	startAfresh();
 	updateColumns();
 }
@@ -87,6 +91,7 @@ pelkMailServer::Init()
 	// What every mailbox was before secure connections; a new one and one
 	// read from the settings say otherwise.
 	security = "none";
+	preview = true;
 	useCount = 1;
 }
 
@@ -121,6 +126,7 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("security", security);
 	settings->AddString("certificate", certificate);
 	settings->AddInt32("protocol", protocol);
+	settings->AddBool("preview", preview);
 	locker.Unlock();
 }
 
@@ -240,7 +246,7 @@ pelkMailServer::storeResult(identifierList* list)
 }
 
 void
-pelkMailServer::storeResult(identifierList* list, int32 count)
+pelkMailServer::storeResult(identifierList* list, int32 count, std::vector<headerSummary> newest)
 {
 	locker.Lock();
 	// Nothing to compare before the first check that found messages (or
@@ -252,6 +258,7 @@ pelkMailServer::storeResult(identifierList* list, int32 count)
 	newCount = found;
 	totalCount = count;
 	idList.swap(*list);
+	previews.swap(newest);
 	locker.Unlock();
 }
 
@@ -278,5 +285,8 @@ pelkMailServer::keepResult(const BString& firstError)
 		result << " " << firstError;
 	else
 		result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
+	if (!failed && newCount > 0 && !previews.empty())
+		result << " \xE2\x80\x94 " << previews[0].sender.c_str() << ": "
+			   << previews[0].subject.c_str();
 	locker.Unlock();
 }

@@ -25,6 +25,7 @@
 #ifndef PELK_MAIL_SERVER_H
 #define PELK_MAIL_SERVER_H
 
+#include "headerSummary.h"
 #include "identifierList.h"
 #include "mailboxChecker.h"
 #include "mailboxMemory.h"
@@ -37,6 +38,7 @@
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <vector>
 
 class BMessage;
 
@@ -95,7 +97,7 @@ public:
 	bool waitsInIdle();
 
 	// The settings are hostName, userName, password, commandLine, interval,
-	// soundPath, security and certificate; the rest is run-time state of
+	// soundPath, security, certificate and preview; the rest is run-time state of
 	// the checks, never saved.
 	BString hostName;
 	BString userName;
@@ -107,10 +109,14 @@ public:
 	BString soundPath;    // alert sound file; may be empty
 	BString security;     // "tls", "starttls" or "none"
 	BString certificate;  // pinned leaf certificate: SHA-256 in hex, or empty
+	bool preview;         // fetch and show who wrote new messages and what about
 	int32 newCount;
 	int32 totalCount;
 	int32 tickCounter;
 	identifierList idList;  // unique identifiers of the latest check
+	// The newest of the messages the latest check counted as new, newest
+	// first (none when the mailbox shows no previews).
+	std::vector<headerSummary> previews;
 	bool connected;
 	// The host text whose server offered PIPELINING at the last check that
 	// read its capabilities; empty when it did not.
@@ -127,7 +133,8 @@ private:
 	// Stores a check's listing (count: its count, or the IMAP EXISTS) as
 	// the record's identifiers and counts.
 	void storeResult(identifierList* list);
-	void storeResult(identifierList* list, int32 count);
+	void storeResult(identifierList* list, int32 count,
+		std::vector<headerSummary> newest = std::vector<headerSummary>());
 	int32 compareLists(const identifierList& list);
 	// firstError: the check's first error status, or empty.
 	void keepResult(const BString& firstError);
