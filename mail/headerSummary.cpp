@@ -138,6 +138,16 @@ Split(const std::string& header)
 	return fields;
 }
 
+// A value that decodes to nothing (a broken encoded word) is shown as it
+// came rather than as if there were none.
+std::string
+Decoded(const std::string& value)
+{
+	std::string raw = Cleaned(value);
+	std::string text = Cleaned(LayerHeaderText::decodeText(raw));
+	return text.empty() ? raw : text;
+}
+
 std::string
 Sender(const std::string& from)
 {
@@ -146,9 +156,7 @@ Sender(const std::string& from)
 	name = Cleaned(name);
 	if (name.empty())
 		name = Cleaned(address);
-	if (name.empty())
-		name = Cleaned(LayerHeaderText::decodeText(Cleaned(from)));
-	return name;
+	return name.empty() ? Decoded(from) : name;
 }
 
 }  // namespace
@@ -161,7 +169,7 @@ headerSummary::fromHeader(const char* bytes, size_t length)
 	summary.sender = fields.hasFrom ? Sender(fields.from) : std::string();
 	if (summary.sender.empty())
 		summary.sender = "(unknown sender)";
-	summary.subject = Cleaned(LayerHeaderText::decodeText(Cleaned(fields.subject)));
+	summary.subject = Decoded(fields.subject);
 	summary.subject =
 		summary.subject.empty() ? "(no subject)" : Shortened(summary.subject, kMaxSubject);
 	summary.hasDate =

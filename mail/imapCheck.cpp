@@ -140,7 +140,6 @@ imapCheck::fetchHeaders(const std::vector<uint32>& uids)
 	fHeaders.clear();
 	if (uids.empty())
 		return true;
-	fLink->sendStatus("Getting Senders and Subjects");
 	std::string command = "UID FETCH ";
 	for (uint32 uid : uids)
 		command.append(std::to_string(uid)).append(",");

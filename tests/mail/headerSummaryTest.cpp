@@ -76,6 +76,10 @@ TEST(HeaderSummary, BrokenWordsGiveCleanText)
 		for (unsigned char c : summary.subject)
 			EXPECT_TRUE(c >= 0x20 && c != 0x7f) << header;
 	}
+	std::string broken = "Subject: =?UTF-8?B?w6k*!!!?=\r\n";
+	EXPECT_EQ(headerSummary::fromHeader(broken.data(), broken.size()).subject,
+		"=?UTF-8?B?w6k*!!!?=")
+		<< "a word that decodes to nothing is shown as it came";
 	std::string unknown = "Subject: =?X-NO-SUCH-CHARSET?Q?caf=E9?=\r\n";
 	EXPECT_NE(headerSummary::fromHeader(unknown.data(), unknown.size()).subject.find("caf"),
 		std::string::npos);

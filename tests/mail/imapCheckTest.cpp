@@ -109,7 +109,6 @@ Header(const std::string& from, const std::string& subject)
 }
 
 const char kFetch45[] = "a4 UID FETCH 5,4 (UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])";
-const Texts kFetchSteps = {"LOGIN", "Getting Message Count", "Getting Senders and Subjects"};
 const Texts kAbcde = {"7.1", "7.2", "7.3", "7.4", "7.5"};
 
 const std::vector<ImapCase>&
@@ -194,7 +193,7 @@ Cases()
 				+ kLogout,
 			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL", kFetch45,
 				"a5 LOGOUT"},
-			kFetchSteps, 2, 5, kAbcde, Texts{"Fünf — E", "Four — D"}},
+			kSteps, 2, 5, kAbcde, Texts{"Fünf — E", "Four — D"}},
 		{"previews: a header past 64 KB is cut", kAbc,
 			kGreeting + kLogin + Examine(4, 7) + Search("1 2 3 4")
 				+ Script{S::receive(),
@@ -205,19 +204,19 @@ Cases()
 				+ kLogout,
 			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
 				"a4 UID FETCH 4 (UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])", "a5 LOGOUT"},
-			kFetchSteps, 1, 4, {"7.1", "7.2", "7.3", "7.4"}, Texts{"Big — (no subject)"}},
+			kSteps, 1, 4, {"7.1", "7.2", "7.3", "7.4"}, Texts{"Big — (no subject)"}},
 		{"previews: silence during FETCH ends the check, the counts kept", kAbc,
 			kGreeting + kLogin + Examine(5, 7) + Search("1 2 3 4 5")
 				+ Script{S::receive(), S::send(Fetched(5, Header("Five <5@x>", "E"))), S::stall()},
 			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
 				kFetch45},
-			kFetchSteps + Texts{"**ERROR TIMED OUT**"}, 2, 5, kAbcde, Texts{"Five — E"}},
+			kSteps + Texts{"**ERROR TIMED OUT**"}, 2, 5, kAbcde, Texts{"Five — E"}},
 		{"previews: FETCH refused, the counts kept", kAbc,
 			kGreeting + kLogin + Examine(5, 7) + Search("1 2 3 4 5")
 				+ Script{S::receive(), S::tagged("BAD Error in IMAP command"), S::receive()},
 			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
 				kFetch45},
-			kFetchSteps + Texts{"**ERROR Error in IMAP command**"}, 2, 5, kAbcde, Texts{}},
+			kSteps + Texts{"**ERROR Error in IMAP command**"}, 2, 5, kAbcde, Texts{}},
 		{"previews: nothing new, nothing fetched", kAbc,
 			kGreeting + kLogin + Examine(3, 7) + Search("1 2 3") + kLogout, kCommands, kSteps, 0, 3,
 			kAbc, Texts{}},
