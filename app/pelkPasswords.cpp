@@ -4,7 +4,7 @@
 #include "pelkMailServer.h"
 
 BKeyStore::Entries pelkPasswords::held;
-std::set<std::string> pelkPasswords::fromFile;
+std::set<std::pair<pelkPasswords::Login, std::string>> pelkPasswords::fromFile;
 bool pelkPasswords::loaded = false;
 
 BKeyStore&
@@ -28,13 +28,14 @@ pelkPasswords::load()
 void
 pelkPasswords::settle(pelkMailServer* server)
 {
+	Login login(server->hostName.String(), server->userName.String());
 	if (server->password.Length() > 0) {
-		fromFile.insert(server->password.String());
+		fromFile.insert({login, server->password.String()});
 		return;
 	}
 	if (!loaded)
 		load();
-	auto entry = held.find({server->hostName.String(), server->userName.String()});
+	auto entry = held.find(login);
 	if (entry != held.end())
 		server->password.SetTo(entry->second.c_str(), (int32)entry->second.size());
 }
@@ -102,10 +103,11 @@ pelkPasswords::removeLeft(const BKeyStore::Entries& entries)
 BString
 pelkPasswords::itemFor(const Row& row)
 {
-	auto entry = held.find({row.host.String(), row.user.String()});
+	Login login(row.host.String(), row.user.String());
+	auto entry = held.find(login);
 	if (entry != held.end() && entry->second == row.password.String())
 		return "";
-	if (fromFile.count(row.password.String()) > 0)
+	if (fromFile.count({login, row.password.String()}) > 0)
 		return row.password;
 	return "";
 }

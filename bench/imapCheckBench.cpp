@@ -7,8 +7,8 @@
 //
 //   pelk-imap-bench HOST USER PASSWORD RUNS
 //
-// Prints the median in milliseconds and the counts of the last check. The
-// check's trace goes to /dev/null.
+// Prints the median in milliseconds (RUNS 0: the time of the first check)
+// and the counts of the last check. The check's trace goes to /dev/null.
 #include <pelkMailServer.h>
 
 #include <OS.h>
@@ -59,8 +59,9 @@ main(int argc, char** argv)
 	server.password = argv[3];
 	server.protocol = 'IMAP';
 	server.interval = 1;
-	TimedTick(&server);
-	std::vector<double> times;
+	std::vector<double> times = {TimedTick(&server)};
+	if (std::atoi(argv[4]) > 0)
+		times.clear();
 	for (int run = 0; run < std::atoi(argv[4]); run++)
 		times.push_back(TimedTick(&server));
 	std::sort(times.begin(), times.end());

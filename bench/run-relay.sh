@@ -2,10 +2,11 @@
 # Checks over a slow link: a relay (bench/delay-relay.py) that holds every
 # chunk 10 ms in each direction (a 20 ms round trip) in front of one Dovecot
 # with TLS (POP3S), mailboxes of 10 and 1,000 messages. The round trips
-# left are the TLS 1.3 handshake, the greeting, then CAPA and the batch on
-# a first check, the batch with CAPA on a later one. Targets: Pelk's first
-# check at most its loopback time + 4 x 20 ms + 5 ms, a later check at most
-# its loopback time + 3 x 20 ms + 5 ms. Python poplib (POP3_SSL, then USER,
+# left are the TLS 1.3 handshake, the greeting, then CAPA, the login (USER
+# and PASS) and the counting (STAT and UIDL) on a first check, the login
+# with CAPA and the counting on a later one. Targets: Pelk's first check at
+# most its loopback time + 5 x 20 ms + 5 ms, a later check at most its
+# loopback time + 4 x 20 ms + 5 ms. Python poplib (POP3_SSL, then USER,
 # PASS, STAT, UIDL one at a time) over the same relay beside it.
 #
 #   [RUNS=31] bench/run-relay.sh [BUILD-DIR]      (as root: Dovecot serves as nobody)
@@ -115,7 +116,7 @@ for n in "${sizes[@]}"; do
   for kind in first later; do
     p0=$(pelk_$kind 995 "$n")
     p1=$(pelk_$kind "$relay_port" "$n")
-    trips=$([[ $kind == first ]] && echo 4 || echo 3)
+    trips=$([[ $kind == first ]] && echo 5 || echo 4)
     awk -v n="$n" -v k="$kind" -v p0="$p0" -v p1="$p1" -v q0="$q0" -v q1="$q1" -v t="$trips" \
       'BEGIN {goal = p0 + t * 20 + 5;
         printf "%9d %7s %10.2f %10.2f %7.2f %4s %11.2f %12.2f %11.2fx\n", n, k, p0, p1, goal,

@@ -1,6 +1,7 @@
 #include "pelkServerWindow.h"
 
 #include "PassControl.h"
+#include "identifierCache.h"
 #include "pelkMailServer.h"
 #include "pelkServerView.h"
 
@@ -137,6 +138,14 @@ pelkServerWindow::cancelFunc()
 void
 pelkServerWindow::fillServer()
 {
+	// Another key's cached identifiers are read before the record is
+	// locked: drawing its row waits for that lock.
+	int32 protocol = serverView->imapButton->Value() != 0 ? 'IMAP' : 'POP3';
+	BString key = identifierCache::nameFor(protocol, serverView->hostControl->Text(),
+		serverView->userControl->Text());
+	identifierList cached;
+	if (key != mailServer->cacheName())
+		identifierCache::read(key, &cached);
 	mailServer->locker.Lock();
 	mailServer->security = serverView->security();
 	// A pinned certificate is trusted for its own server only.
@@ -148,11 +157,11 @@ pelkServerWindow::fillServer()
 	mailServer->interval = serverView->freqSlider->Value();
 	mailServer->soundPath = serverView->soundControl->Text();
 	mailServer->commandLine = serverView->commandControl->Text();
-	mailServer->protocol = serverView->imapButton->Value() != 0 ? 'IMAP' : 'POP3';
+	mailServer->protocol = protocol;
 	// Another mailbox's counts and identifiers (another server, user name or
 	// protocol) are not this one's.
 	if (mailServer->keyChanged())
-		mailServer->startAfresh();
+		mailServer->startAfresh(&cached);
 	mailServer->locker.Unlock();
 }
 

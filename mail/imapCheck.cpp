@@ -45,6 +45,10 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	: fLink(link),
 	  fReplyLimit(replyLimit),
 	  fNextTag(1),
+	  fFailed(false),
+	  fSearching(false),
+	  fResponses(0),
+	  fResponseBytes(0),
 	  fPreauth(false),
 	  fExists(0),
 	  fUidValidity(0)
@@ -127,8 +131,14 @@ imapCheck::count()
 {
 	fLink->sendStatus("Getting Message Count");
 	fSearch.clear();
-	if (!Command("UID SEARCH ALL"))
+	fSearching = true;
+	bool counted = Command("UID SEARCH ALL");
+	fSearching = false;
+	if (!counted)
 		return false;
+	// A UID the server repeats is still one message.
+	std::sort(fSearch.begin(), fSearch.end());
+	fSearch.erase(std::unique(fSearch.begin(), fSearch.end()), fSearch.end());
 	fUids.swap(fSearch);
 	std::vector<uint32>().swap(fSearch);
 	return true;
@@ -224,6 +234,8 @@ imapCheck::Command(const char* command)
 bool
 imapCheck::Send(const std::string& bytes)
 {
+	fResponses = 0;
+	fResponseBytes = 0;
 	return fLink->sendBytes(bytes.data(), bytes.size());
 }
 
@@ -240,8 +252,8 @@ imapCheck::Next(imapResponse* response, bigtime_t limit)
 	char buffer[16384];
 	for (;;) {
 		switch (fParser.next(response)) {
-			case imapParser::kResponse: return kGot;
-			case imapParser::kTooLarge: fCause = "LISTING TOO LARGE"; return kLost;
+			case imapParser::kResponse: return Spend(*response) ? kGot : TooLarge();
+			case imapParser::kTooLarge: return TooLarge();
 			case imapParser::kNeedMore: break;
 		}
 		ssize_t received = fLink->receiveBytes(buffer, sizeof buffer, limit);
@@ -259,6 +271,25 @@ imapCheck::Next(imapResponse* response, bigtime_t limit)
 			fCause = fLink->failure();
 		return kLost;
 	}
+}
+
+bool
+imapCheck::Spend(const imapResponse& response)
+{
+	fResponses++;
+	fResponseBytes += response.size;
+	bool tooManyUids = TakesSearch(response)
+		&& (response.tooManyNumbers || fSearch.size() + response.numbers.size() > kMaxIdentifiers);
+	return fResponses <= kMaxResponses && fResponseBytes <= kMaxBytes && !tooManyUids;
+}
+
+// Past the bounds the session is over, whatever step waited.
+imapCheck::Got
+imapCheck::TooLarge()
+{
+	fCause = "LISTING TOO LARGE";
+	Fail(fCause);
+	return kLost;
 }
 
 bool
@@ -328,7 +359,7 @@ imapCheck::Untagged(const imapResponse& response)
 		fCapabilities = response.capabilities;
 	if (response.code == "UIDVALIDITY")
 		fUidValidity = ParseUidValidity(response.codeText);
-	if (response.name == "SEARCH")
+	if (TakesSearch(response))
 		fSearch.insert(fSearch.end(), response.numbers.begin(), response.numbers.end());
 	if (response.name == "BYE")
 		fBye = ReplyText(response);
@@ -345,6 +376,12 @@ imapCheck::KeepHeader(const imapResponse& response)
 }
 
 bool
+imapCheck::TakesSearch(const imapResponse& response) const
+{
+	return fSearching && response.kind == imapResponse::kUntagged && response.is("SEARCH");
+}
+
+bool
 imapCheck::Has(const char* capability) const
 {
 	return std::find(fCapabilities.begin(), fCapabilities.end(), capability) != fCapabilities.end();
@@ -353,6 +390,9 @@ imapCheck::Has(const char* capability) const
 bool
 imapCheck::Fail(const std::string& cause)
 {
+	if (fFailed)
+		return false;
+	fFailed = true;
 	std::string status = "**ERROR " + Masked(cause, fPassword) + "**";
 	fLink->sendStatus(status.c_str());
 	return false;

@@ -1,8 +1,8 @@
 // imapResponse: one server response of an IMAP connection, as the parser
 // hands it over: a tagged reply that ends a command, an untagged response
 // ("*"), which may arrive at any time, or a continuation request ("+").
-// Only what the mail check reads is kept; the rest of a response is
-// skipped.
+// Only what the mail check reads is kept, and only so much of it (see
+// imapParser); the rest of a response is skipped.
 #ifndef PELK_IMAP_RESPONSE_H
 #define PELK_IMAP_RESPONSE_H
 
@@ -37,6 +37,8 @@ public:
 	uint32 uid;
 	bool hasBody;
 	std::string body;
+	bool tooManyNumbers;  // the SEARCH response held more numbers than were kept
+	size_t size;          // the response's bytes, literals and line end included
 };
 
 #endif

@@ -4,14 +4,18 @@
 #include "imapCheck.h"
 #include "pelkMailServer.h"
 
+#include <atomic>
 #include <charconv>
 
 namespace {
 
-// A connection the server drops in IDLE is replaced at once, unless it
-// dropped it within this time (a server that ends every IDLE): then the
-// pulse checks as without IDLE.
+// A connection that ends in IDLE is replaced at once, unless it ended
+// within this time of entering IDLE (a server that ends every IDLE): then
+// the next due tick checks, as without IDLE.
 const bigtime_t kShortestIdle = 10000000;
+// Servers end an IDLE after 30 minutes (RFC 2177).
+const bigtime_t kRenewal = 25 * 60 * 1000000LL;
+std::atomic<bigtime_t> sRenewal{kRenewal};
 
 }  // namespace
 
@@ -70,6 +74,8 @@ imapWatch::waitEnd()
 									   : mailLink::kWaitOn;
 	fDue = false;
 	fRecord.locker.Unlock();
+	if (end == mailLink::kWaitOn && system_time() - fEntered >= sRenewal)
+		end = mailLink::kWaitDue;
 	return end;
 }
 
@@ -90,9 +96,8 @@ imapWatch::wait(imapCheck* session)
 		session->logout();
 	if (end == imapCheck::kRefused || end == imapCheck::kStopped)
 		return kOver;
-	bool lost = end == imapCheck::kDropped;
-	if (lost || !session->endIdle())
-		return Again(lost) ? kAgain : kOver;
+	if (end == imapCheck::kDropped || !session->endIdle())
+		return Again() ? kAgain : kOver;
 	return session->count() ? kCounted : kOver;
 }
 
@@ -119,10 +124,27 @@ imapWatch::SetIdling(bool waiting)
 }
 
 bool
-imapWatch::Again(bool lost)
+imapWatch::Again()
 {
 	fRecord.locker.Lock();
-	bool again = !fHangingUp && (!lost || system_time() - fEntered >= kShortestIdle);
+	bool again = !fHangingUp && system_time() - fEntered >= kShortestIdle;
 	fRecord.locker.Unlock();
 	return again;
+}
+
+uint32
+imapWatch::validityOf(const identifierList& list)
+{
+	int32 length;
+	const char* id = list.isEmpty() ? NULL : list.itemAt(0, &length);
+	uint32 validity = 0;
+	if (id != NULL)
+		std::from_chars(id, id + length, validity);
+	return validity;
+}
+
+void
+imapWatch::setRenewal(bigtime_t period)
+{
+	sRenewal = period;
 }

@@ -2,11 +2,12 @@
 // IDLE. After a check the session waits in IDLE; each change in the
 // mailbox is counted again on the same connection. The ticks go on
 // meanwhile: a due tick ends the wait for a count, hangUp() ends the
-// connection, and a connection the server drops is replaced by a new check
-// unless it was dropped within kShortestIdle of entering IDLE. Each round
-// of the wait has the connection's whole time limit again. The mailbox's
-// identifiers are "UIDVALIDITY.UID": a new UIDVALIDITY makes every message
-// new.
+// connection, and a connection that ends in IDLE (dropped, or no OK after
+// DONE) is replaced by a new check unless it ended within kShortestIdle of
+// entering IDLE. Whatever the interval, the wait is renewed (as at a due
+// tick) before the servers' 30 minutes pass. Each round of the wait has the
+// connection's whole time limit again. The mailbox's identifiers are
+// "UIDVALIDITY.UID".
 //
 // It touches its own fields and the record's tick counter and connection
 // deadline. Its fields are guarded by the record's lock, taken inside; the
@@ -46,10 +47,16 @@ public:
 	Round wait(imapCheck* session);
 
 	static void identifiers(const imapCheck& session, identifierList* list);
+	// The UIDVALIDITY of such identifiers; 0 (never a UIDVALIDITY) for none.
+	static uint32 validityOf(const identifierList& list);
+
+	// How often a wait is renewed when no tick comes first (25 minutes);
+	// for the waits from now on.
+	static void setRenewal(bigtime_t period);
 
 private:
 	void SetIdling(bool waiting);
-	bool Again(bool lost);
+	bool Again();
 
 	pelkMailServer& fRecord;
 	bool fIdling;        // the session waits in IDLE

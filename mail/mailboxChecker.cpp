@@ -10,6 +10,7 @@
 #include <Looper.h>
 #include <Window.h>
 
+#include <algorithm>
 #include <string>
 
 mailboxChecker::mailboxChecker(pelkMailServer& record)
@@ -18,7 +19,8 @@ mailboxChecker::mailboxChecker(pelkMailServer& record)
 	  fTrust(record),
 	  fWatch(record),
 	  fConnection(record, fStatus, fTrust, fWatch),
-	  fChecking(false)
+	  fChecking(false),
+	  fAgain(false)
 {
 }
 
@@ -58,9 +60,10 @@ mailboxChecker::checkMail()
 	if (!startCheckIfDue())
 		return;
 	fStatus.post("Checking Mail");
-	// Again when the user has just trusted the server's certificate, and on
-	// a new connection when the one kept for IDLE was lost.
-	while (runCheck()) {}
+	// Again when the user has just trusted the server's certificate, on a
+	// new connection when the one kept for IDLE was lost, and with the new
+	// settings after an edit.
+	while (runCheck() || takeCheckAgain()) {}
 
 	fRecord.locker.Lock();
 	fRecord.tickCounter = 0;
@@ -100,6 +103,7 @@ mailboxChecker::runCheck()
 	fTrust.forget();
 	bool imap = fRecord.protocol == 'IMAP';
 	fStatus.begin();
+	fRecord.memory.beginCheck();
 	fRecord.locker.Unlock();
 
 	fConnection.connectToServer(host.String());
@@ -115,6 +119,19 @@ mailboxChecker::runCheck()
 	}
 	fConnection.closeSocket();
 	return fTrust.askToTrust() || again;
+}
+
+// After an edit asked for it (restartCheck): the check runs once more.
+bool
+mailboxChecker::takeCheckAgain()
+{
+	fRecord.locker.Lock();
+	bool again = fAgain;
+	fAgain = false;
+	fRecord.locker.Unlock();
+	if (again)
+		fWatch.beginCheck();
+	return again && fRecord.memory.inList();
 }
 
 // False when the exchange failed; the record then stays as it was.
@@ -188,12 +205,25 @@ mailboxChecker::watchImap(imapCheck* session)
 	}
 }
 
+// A new UIDVALIDITY makes every message new, once. A server that renews
+// it at every check (one that keeps no UIDs for a folder never opened
+// read-write) would make every message new at every check: after a second
+// change in a row, the new count is the growth of the total. The counts
+// are stored with the previews of the newest new messages when the mailbox
+// shows them; false when fetching those failed.
 bool
 mailboxChecker::storeImap(imapCheck* session)
 {
 	identifierList list;
 	imapWatch::identifiers(*session, &list);
-	std::vector<uint32> uids = newestNewUids(*session, list);
+	fRecord.locker.Lock();
+	uint32 before = imapWatch::validityOf(fRecord.idList);
+	bool changed = before != 0 && before != session->uidValidity();
+	bool byGrowth = changed && fRecord.validityChanged;
+	if (fRecord.memory.keyKept())
+		fRecord.validityChanged = changed;
+	std::vector<uint32> uids = newestNewUids(*session, list, byGrowth);
+	fRecord.locker.Unlock();
 	bool fetched = session->fetchHeaders(uids);
 	std::vector<headerSummary> newest;
 	for (uint32 uid : uids) {
@@ -202,23 +232,28 @@ mailboxChecker::storeImap(imapCheck* session)
 			newest.push_back(
 				headerSummary::fromHeader(header->second.data(), header->second.size()));
 	}
-	fRecord.storeResult(&list, (int32)session->total(), newest);
+	fRecord.storeResult(&list, (int32)session->total(), byGrowth, newest);
 	return fetched;
 }
 
-// The UIDs of the newest messages (at most kMaxPreviews) not present at
-// the previous check, newest first; none when the mailbox shows no
-// previews or the first count of a mailbox finds none.
+// With the record locked: the UIDs of the newest messages (at most
+// kMaxPreviews) that the check counts as new, newest first; none when the
+// mailbox shows no previews. Counted by the total's growth, those are the
+// last ones.
 std::vector<uint32>
-mailboxChecker::newestNewUids(const imapCheck& session, const identifierList& list)
+mailboxChecker::newestNewUids(const imapCheck& session, const identifierList& list, bool byGrowth)
 {
 	std::vector<uint32> uids;
-	fRecord.locker.Lock();
-	if (fRecord.preview) {
-		for (int32 index : list.lastMissingFrom(fRecord.idList, kMaxPreviews))
-			uids.push_back(session.uids()[index]);
+	if (!fRecord.preview)
+		return uids;
+	if (byGrowth) {
+		int32 grown = std::min((int32)session.total() - fRecord.totalCount, kMaxPreviews);
+		for (int32 i = 0; i < grown && i < list.count(); i++)
+			uids.push_back(session.uids()[list.count() - 1 - i]);
+		return uids;
 	}
-	fRecord.locker.Unlock();
+	for (int32 index : list.lastMissingFrom(fRecord.idList, kMaxPreviews))
+		uids.push_back(session.uids()[index]);
 	return uids;
 }
 
@@ -229,29 +264,49 @@ mailboxChecker::keepResult()
 }
 
 // Sets the cells after a check; they belong to the main window, so its
-// lock comes first (the record lock is taken inside updateColumns).
+// lock comes first (the record lock is taken inside updateColumns). A
+// removed row plays and tells nothing (the window removes rows with its
+// lock held, so it is asked under that lock); an edited one shows its new
+// mailbox, which this check did not count.
 void
 mailboxChecker::refreshRow()
 {
 	BMessenger window = fStatus.window();
+	bool wanted;
 	if (window == BMessenger()) {
 		// No window at all: nobody else reads the cells.
-		fRecord.updateColumns();
-		newMailTeller::notifyNewMail(fRecord, window);
-		return;
+		wanted = fRecord.memory.resultWanted();
+		if (wanted)
+			fRecord.updateColumns();
+	} else {
+		if (!window.LockTarget())
+			return;
+		wanted = fRecord.memory.resultWanted();
+		if (wanted)
+			fRecord.updateColumns();
+		BLooper* looper = NULL;
+		window.Target(&looper);
+		looper->Unlock();
 	}
-	if (!window.LockTarget())
-		return;
-	fRecord.updateColumns();
-	BLooper* looper = NULL;
-	window.Target(&looper);
-	looper->Unlock();
-	newMailTeller::notifyNewMail(fRecord, window);
+	if (wanted)
+		newMailTeller::notifyNewMail(fRecord, window);
 }
 
 void
 mailboxChecker::hangUp()
 {
+	fRecord.locker.Lock();
+	fAgain = false;
+	fRecord.locker.Unlock();
+	fWatch.hangUp();
+}
+
+void
+mailboxChecker::restartCheck()
+{
+	fRecord.locker.Lock();
+	fAgain = fChecking;
+	fRecord.locker.Unlock();
 	fWatch.hangUp();
 }
 

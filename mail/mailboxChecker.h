@@ -4,8 +4,11 @@
 // protocol's session (pop3Check, or an imapCheck that may stay in IDLE
 // under the imapWatch), the counts stored into the record, its row
 // refreshed, its identifiers cached. A check that ended on a certificate
-// the user then trusts runs again, and so does one whose connection kept
-// for IDLE was lost. Its last status becomes the record's last result.
+// the user then trusts runs again, so does one whose connection kept for
+// IDLE was lost, and so does one that runs when an edit restarts it (with
+// the new settings). Its last status becomes the record's last result.
+// What a removed row's check finds, or an edited one's whose key changed,
+// is dropped: no sound, no notification, no cells, no cache.
 //
 // It touches the record's tick counter, check thread, counts and
 // identifiers under the record's lock, taken inside; the lock is never
@@ -36,6 +39,7 @@ public:
 
 	void Go();
 	void hangUp();
+	void restartCheck();
 	bool waitsInIdle();
 
 private:
@@ -43,13 +47,15 @@ private:
 	void checkMail();
 	bool startCheckIfDue();
 	bool runCheck();
+	bool takeCheckAgain();
 	bool getMessages();
 	bool checkImap();
 	bool watchImap(imapCheck* session);
 	// Stores the counts, and the previews of the newest new messages when
 	// the mailbox shows them; false when fetching those failed.
 	bool storeImap(imapCheck* session);
-	std::vector<uint32> newestNewUids(const imapCheck& session, const identifierList& list);
+	std::vector<uint32> newestNewUids(const imapCheck& session, const identifierList& list,
+		bool byGrowth);
 	void keepResult();
 	void refreshRow();
 
@@ -59,6 +65,7 @@ private:
 	imapWatch fWatch;
 	mailConnection fConnection;
 	bool fChecking;  // a check of this record runs
+	bool fAgain;     // restartCheck() asked for another run
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <LayerDesktopNotifier.h>
 #include <Message.h>
+#include <String.h>
 #include <OS.h>
 
 #include <atomic>
@@ -43,25 +44,26 @@ Escaped(const std::string& text)
 void
 newMailTeller::playAlert(const char* path)
 {
-	classSound* sound = new classSound(path, "Pelk");
-	sound->PlaySound();
-	thread_id waiter = -1;
-	if (sound->IsPlaying())
-		waiter = spawn_thread(alert_waiter, "alert_waiter", B_LOW_PRIORITY, sound);
-	if (waiter < 0)
-		delete sound;
+	if (path[0] == '\0')
+		return;
+	BString* file = new BString(path);
+	thread_id player = spawn_thread(alert_player, "alert_player", B_LOW_PRIORITY, file);
+	if (player < 0)
+		delete file;
 	else
-		resume_thread(waiter);
+		resume_thread(player);
 }
 
-// Keeps an alert alive until its sound has ended, then destroys it.
+// Reads and plays the sound, and keeps it alive until it has ended.
 int32
-newMailTeller::alert_waiter(void* data)
+newMailTeller::alert_player(void* data)
 {
-	classSound* sound = static_cast<classSound*>(data);
-	while (sound->IsPlaying())
+	BString* path = static_cast<BString*>(data);
+	classSound sound(path->String(), "Pelk");
+	delete path;
+	sound.PlaySound();
+	while (sound.IsPlaying())
 		snooze(20000);
-	delete sound;
 	return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <Message.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -74,7 +75,9 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	bool shown;
 	if (settings->FindBool("preview", index, &shown) == B_OK)
 		preview = shown;
-	startAfresh();
+	identifierList cached;
+	memory.readCached(&cached);
+	startAfresh(&cached);
 	updateColumns();
 }
 
@@ -88,6 +91,8 @@ pelkMailServer::Init()
 	connected = false;
 	checkThread = -1;
 	failed = false;
+	validityChanged = false;
+	countedByTotal = false;
 	// What every mailbox was before secure connections; a new one and one
 	// read from the settings say otherwise.
 	security = "none";
@@ -190,13 +195,16 @@ pelkMailServer::keyChanged()
 }
 
 void
-pelkMailServer::startAfresh()
+pelkMailServer::startAfresh(identifierList* cached)
 {
 	newCount = 0;
 	totalCount = 0;
 	failed = false;
 	result = "";
-	memory.readForKey(&idList);
+	validityChanged = false;
+	countedByTotal = false;
+	memory.startKey();
+	idList.swap(*cached);
 }
 
 BString
@@ -233,6 +241,12 @@ pelkMailServer::hangUp()
 	checker.hangUp();
 }
 
+void
+pelkMailServer::restartCheck()
+{
+	checker.restartCheck();
+}
+
 bool
 pelkMailServer::waitsInIdle()
 {
@@ -242,51 +256,78 @@ pelkMailServer::waitsInIdle()
 void
 pelkMailServer::storeResult(identifierList* list)
 {
-	storeResult(list, list->count());
+	storeResult(list, list->count(), false);
 }
 
+// The comparison runs with the record unlocked (drawing the row needs the
+// lock): the list before is taken out of the record meanwhile. An edit of
+// the key during the check drops the result.
 void
-pelkMailServer::storeResult(identifierList* list, int32 count, std::vector<headerSummary> newest)
+pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth,
+	std::vector<headerSummary> newest)
 {
+	identifierList before;
 	locker.Lock();
+	bool kept = memory.keyKept();
+	if (kept)
+		before.swap(idList);
+	int32 totalBefore = totalCount;
+	locker.Unlock();
+	if (!kept)
+		return;
+
 	// Nothing to compare before the first check that found messages (or
 	// the identifiers cached from the last run), and nothing to count after
 	// one that found none.
-	int32 found = count == 0 || idList.isEmpty() ? count : compareLists(*list);
-	if (found > 0 || idList.count() != list->count())
-		memory.noteChanged();
-	newCount = found;
-	totalCount = count;
-	idList.swap(*list);
-	previews.swap(newest);
+	int32 found;
+	if (byGrowth)
+		found = std::max(count - totalBefore, 0);
+	else
+		found = count == 0 || before.isEmpty() ? count : compareLists(*list, before);
+	bool changed = found > 0 || before.count() != list->count();
+
+	locker.Lock();
+	// An edit meanwhile has put the new key's identifiers in the record.
+	if (memory.keyKept()) {
+		if (changed)
+			memory.noteChanged();
+		newCount = found;
+		totalCount = count;
+		countedByTotal = byGrowth;
+		idList.swap(*list);
+		previews.swap(newest);
+	}
 	locker.Unlock();
 }
 
 int32
-pelkMailServer::compareLists(const identifierList& list)
+pelkMailServer::compareLists(const identifierList& list, const identifierList& before)
 {
-	locker.Lock();
 	BString trace("++ Old List's Lenghth is ");
-	trace << idList.count();
+	trace << before.count();
 	checkStatus::trace(trace.String());
-	int32 result = list.countMissingFrom(idList);
-	locker.Unlock();
-	return result;
+	return list.countMissingFrom(before);
 }
 
+// An edited row's result is its new mailbox's, which this check did not
+// count.
 void
 pelkMailServer::keepResult(const BString& firstError)
 {
 	BString time = ClockTime();
 	locker.Lock();
-	failed = firstError.Length() > 0;
-	result = time;
-	if (failed)
-		result << " " << firstError;
-	else
-		result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
-	if (!failed && newCount > 0 && !previews.empty())
-		result << " \xE2\x80\x94 " << previews[0].sender.c_str() << ": "
-			   << previews[0].subject.c_str();
+	if (memory.keyKept()) {
+		failed = firstError.Length() > 0;
+		result = time;
+		if (failed)
+			result << " " << firstError;
+		else
+			result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
+		if (!failed && countedByTotal)
+			result << " (by the total: the server renumbers its messages)";
+		if (!failed && newCount > 0 && !previews.empty())
+			result << " \xE2\x80\x94 " << previews[0].sender.c_str() << ": "
+				   << previews[0].subject.c_str();
+	}
 	locker.Unlock();
 }

@@ -70,15 +70,15 @@ public:
 	// read (an edit), or none were ever read (a new record); with the
 	// record locked.
 	bool keyChanged();
-	// With the record locked: counts 0, no last result, and the cached
-	// identifiers of the key as it stands now (or none), as a record made
-	// anew for that mailbox.
-	void startAfresh();
+	// With the record locked: counts 0, no last result, and cached (taken
+	// over), the identifiers cached for the key as it stands now, read
+	// before locking, as a record made anew for that mailbox.
+	void startAfresh(identifierList* cached);
 	// The cache name the key had before the last startAfresh, once; empty
 	// when it has been taken or the key never changed.
 	BString takeLeftCacheName();
-	// The row has left the list: a check that ends later keeps nothing in
-	// the cache for it.
+	// The row has left the list: a check that ends later plays, shows and
+	// keeps nothing for it. Waits for a cache write under way.
 	void leaveList();
 	// Tells a notification's "Open" apart from those of other records
 	// (unlike the record's address, never used again by another record).
@@ -93,6 +93,9 @@ public:
 	// edited, or the program quits): its thread closes it within a slice of
 	// its wait, and at once if it is between two waits.
 	void hangUp();
+	// After an edit: as hangUp, and a check that runs (in IDLE or not) runs
+	// again at once with the settings as they are now.
+	void restartCheck();
 	// Whether the check thread waits in IDLE now.
 	bool waitsInIdle();
 
@@ -131,16 +134,19 @@ private:
 
 	void Init();
 	// Stores a check's listing (count: its count, or the IMAP EXISTS) as
-	// the record's identifiers and counts.
+	// the record's identifiers and counts; byGrowth: the new count is the
+	// growth of the total, as the identifiers cannot tell.
 	void storeResult(identifierList* list);
-	void storeResult(identifierList* list, int32 count,
+	void storeResult(identifierList* list, int32 count, bool byGrowth,
 		std::vector<headerSummary> newest = std::vector<headerSummary>());
-	int32 compareLists(const identifierList& list);
+	static int32 compareLists(const identifierList& list, const identifierList& before);
 	// firstError: the check's first error status, or empty.
 	void keepResult(const BString& firstError);
 
-	bool failed;     // the last check failed
-	BString result;  // the last check's result, as lastResult() gives it
+	bool failed;           // the last check failed
+	BString result;        // the last check's result, as lastResult() gives it
+	bool validityChanged;  // IMAP: the UIDVALIDITY changed at the last check
+	bool countedByTotal;   // the new count is the growth of the total
 	std::atomic<int32> useCount;
 	mailboxMemory memory;
 	mailboxChecker checker;

@@ -1,8 +1,9 @@
 // pop3Check: one POP3 session of the mail check (RFC 1939), over the
 // connection a mailLink gives it: the greeting; for a secured mailbox STLS
 // when asked (after CAPA; never skipped) and CAPA (RFC 2449), then USER,
-// PASS, STAT and UIDL one at a time, or in one write when the server offers
-// PIPELINING; the UIDL listing read to its "." within the listing bounds.
+// PASS, STAT and UIDL one at a time, or when the server offers PIPELINING
+// in two writes, the login and then the counting; the CAPA and UIDL
+// listings read to their "." within the listing bounds.
 // Lines come through a pop3LineReader, replies are read with pop3Reply.
 //
 // A failed step posts "**ERROR " and its cause (the server's text, the
@@ -35,13 +36,14 @@ public:
 
 private:
 	bool StartTlsIfAsked();
+	bool ReadLineEnd();
 	bool ReadCapabilities(BString* names);
 	bool ReadCapabilityReply(BString* names);
 	void RememberPipelining(const BString& capabilities);
 	bool ExchangeOneAtATime();
-	bool ExchangeInOneWrite(bool withCapabilities);
-	bool ReadBatchReply(BString* line, int32 repliesAfter);
-	void DropReplies(int32 count);
+	bool ExchangePipelined(bool withCapabilities);
+	bool ReadBatchReply(BString* line, int32 repliesAfter, bool endsWithListing);
+	void DropReplies(int32 count, bool endsWithListing);
 	bool ReadReply(const char* command, BString* line);
 	bool ReadIdentifiers();
 	void sock_writeline(BString* line);

@@ -176,8 +176,9 @@ pelkWindow::editListDone(BMessage* message)
 	// An edited record comes with the editor's use of it, given up here.
 	pelkMailServer* server = NULL;
 	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
-		// A connection kept for IDLE still has the old settings.
-		server->hangUp();
+		// A connection kept for IDLE still has the old settings: the check
+		// runs again with the new ones.
+		server->restartCheck();
 		server->updateColumns();
 		topView->serverList->InvalidateItem(topView->serverList->IndexOf(server));
 		forgetCacheIfUnused(server->takeLeftCacheName());

@@ -595,7 +595,8 @@ TEST_F(ServerWindowTest, ChangingTheProtocolStartsTheRecordAfresh)
 		{
 			BAutolock lock(record->locker);
 			// As a record read from the settings: its identifiers are its key's.
-			record->startAfresh();
+			identifierList none;
+			record->startAfresh(&none);
 			record->newCount = 2;
 			record->totalCount = 3;
 			record->idList.append(BString("a"));

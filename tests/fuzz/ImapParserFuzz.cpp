@@ -29,7 +29,8 @@ Describe(const imapResponse& response)
 		text += "|u" + std::to_string(response.uid);
 	if (response.hasBody)
 		text += "|b" + response.body;
-	return text;
+	return text + "|" + std::to_string(response.tooManyNumbers) + "|"
+		+ std::to_string(response.size);
 }
 
 Outcome

@@ -136,6 +136,16 @@ Listing(int count, const std::string& id)
 	return reply;
 }
 
+std::string
+Repeated(const std::string& line, int count)
+{
+	std::string lines;
+	lines.reserve(line.size() * count);
+	for (int i = 0; i < count; i++)
+		lines += line;
+	return lines;
+}
+
 // The replies, then silence until the check gives up.
 Script
 ThenSilence(const std::vector<std::string>& replies)
@@ -161,9 +171,13 @@ Cases()
 			Replies({kOk, kOk, kOk, "+OK 0 0\r\n"}), kLogin, kExchange, false, 0, 0, {}},
 		{"one- and two-digit message numbers", {}, 0, Exchange("+OK 12 1200", Numbered("uid-", 12)),
 			kAll, kExchange, false, 12, 12, Numbered("uid-", 12)},
-		{"a UIDL line without a space gives an empty identifier", {}, 0,
-			Replies({kOk, kOk, kOk, "+OK 2 20\r\n", "+OK\r\n1 x\r\nnospace\r\n.\r\n"}), kAll,
-			kExchange, false, 2, 2, {"x", ""}},
+		{"a UIDL line that is not \"number identifier\" holds none", {}, 0,
+			Replies({kOk, kOk, kOk, "+OK 5 50\r\n",
+				"+OK\r\n1 x\r\nnospace\r\n2 \r\ny 3\r\n4 z\r\n.\r\n"}),
+			kAll, kExchange, false, 2, 2, {"x", "z"}},
+		{"a byte-stuffed line in a listing", {}, 0,
+			Replies({kOk, kOk, kOk, "+OK 2 20\r\n", "+OK\r\n1 a\r\n..\r\n.2 b\r\n.\r\n"}), kAll,
+			kExchange, false, 2, 2, {"a", "b"}},
 		{"over-long lines keep 511 bytes and stay in step", {}, 0,
 			Replies({kLongGreeting, kOk, kOk, "+OK 2 20\r\n", Uidl({kLongId, "short"})}), kAll,
 			kExchange, false, 2, 2, {std::string(511 - 3, 'L'), "short"}},
@@ -211,6 +225,12 @@ Cases()
 			CutShort(Plus(kLogin3, {Listing(140000, std::string(500, 'x')) + ".\r\n"})), kAll,
 			Plus(kExchange, {"**ERROR LISTING TOO LARGE**"}), false, 1, 4, kAbcd, Host::Scripted,
 			false},
+		// Its first 511 bytes are the greeting; the rest is read for USER's reply.
+		{"a greeting line that does not end within 64 MB", kAbcd, 1,
+			{S::send("+OK " + std::string(1000, 'g')), S::receive(),
+				S::send(std::string(65 * 1024 * 1024, 'g')), S::stall()},
+			{"user test"}, {"USER", "**ERROR LISTING TOO LARGE**"}, false, 1, 4, kAbcd,
+			Host::Scripted, false},
 		{"a refusal that repeats the password", kAbcd, 1,
 			Replies({kOk, kOk, "-ERR secret is not the password of test (secret)\r\n"}),
 			{"user test", "pass secret"},
@@ -223,6 +243,13 @@ Cases()
 			"starttls"},
 		{"STARTTLS: CAPA refused", kAbcd, 1, Replies({kOk, "-ERR what?\r\n"}), {"CAPA"},
 			{"**ERROR SERVER OFFERS NO STARTTLS**"}, false, 1, 4, kAbcd, Host::Scripted, true,
+			"starttls"},
+		{"STARTTLS: a CAPA listing of more than 1,000,000 lines", kAbcd, 1,
+			CutShort({kOk, "+OK\r\n" + Repeated("X\r\n", 1000001) + ".\r\n"}), {"CAPA"},
+			{"**ERROR LISTING TOO LARGE**"}, false, 1, 4, kAbcd, Host::Scripted, false, "starttls"},
+		{"STARTTLS: a CAPA listing of more than 64 MB", kAbcd, 1,
+			CutShort({kOk, "+OK\r\n" + Repeated(std::string(500, 'X') + "\r\n", 140000) + ".\r\n"}),
+			{"CAPA"}, {"**ERROR LISTING TOO LARGE**"}, false, 1, 4, kAbcd, Host::Scripted, false,
 			"starttls"},
 		{"STARTTLS: STLS refused", kAbcd, 1,
 			Replies({kOk, "+OK\r\nSTLS\r\n.\r\n", "-ERR not now\r\n"}), {"CAPA", "STLS"},

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -41,7 +42,7 @@ namespace pelk::test {
 class ScriptedServer {
 public:
 	struct Step {
-		enum Kind { Send, Tagged, Receive, Stall, Close } kind;
+		enum Kind { Send, Tagged, Receive, Stall, Close, Hold } kind;
 		std::string data;
 	};
 
@@ -59,6 +60,8 @@ public:
 	static Step stall() { return {Step::Stall, {}}; }
 	// Closes the connection (what the end of the script does as well).
 	static Step close() { return {Step::Close, {}}; }
+	// Waits until release() before the steps after it (see holding()).
+	static Step hold() { return {Step::Hold, {}}; }
 
 	// How the bytes of one connection at a time are carried; the plain one
 	// is TCP itself.
@@ -103,6 +106,7 @@ public:
 
 	~ScriptedServer()
 	{
+		release();
 		char byte = 0;
 		[[maybe_unused]] ssize_t n = write(fWake[1], &byte, 1);
 		fThread.join();
@@ -142,6 +146,20 @@ public:
 	}
 
 	int connections() const { return fConnections; }
+
+	// Whether a connection waits at a hold() step now.
+	bool holding() const
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		return fHolding;
+	}
+	// Lets every hold() step, now and later, go on.
+	void release()
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fReleased = true;
+		fRelease.notify_all();
+	}
 	// The connections whose script has ended or whose client has gone.
 	int finished() const { return fFinished; }
 
@@ -228,6 +246,13 @@ private:
 					while (WaitFor(client) && Drain()) {}
 					return;
 				case Step::Close: return;
+				case Step::Hold: {
+					std::unique_lock<std::mutex> lock(fMutex);
+					fHolding = true;
+					fRelease.wait(lock, [this] { return fReleased; });
+					fHolding = false;
+					break;
+				}
 			}
 		}
 	}
@@ -296,6 +321,9 @@ private:
 	std::string fTag;  // of the connection being served
 	bool fInLiteral = false;
 	bool fSplit = false;
+	bool fHolding = false;
+	bool fReleased = false;
+	std::condition_variable fRelease;
 	std::mt19937 fRandom;
 	std::atomic<int> fConnections{0};
 	std::atomic<int> fFinished{0};
