@@ -11,7 +11,28 @@
 #include <Window.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+
+namespace {
+
+// The summaries of the headers got, in the order of keys; a message whose
+// header did not come has none.
+template <typename Key>
+std::vector<headerSummary>
+Summaries(const std::vector<Key>& keys, const std::map<Key, std::string>& headers)
+{
+	std::vector<headerSummary> summaries;
+	for (Key key : keys) {
+		auto header = headers.find(key);
+		if (header != headers.end())
+			summaries.push_back(
+				headerSummary::fromHeader(header->second.data(), header->second.size()));
+	}
+	return summaries;
+}
+
+}  // namespace
 
 mailboxChecker::mailboxChecker(pelkMailServer& record)
 	: fRecord(record),
@@ -134,7 +155,8 @@ mailboxChecker::takeCheckAgain()
 	return again && fRecord.memory.inList();
 }
 
-// False when the exchange failed; the record then stays as it was.
+// False when the exchange failed; the record then stays as it was. The
+// previews of the newest new messages come with the counts.
 bool
 mailboxChecker::getMessages()
 {
@@ -155,9 +177,18 @@ mailboxChecker::getMessages()
 			session.pipelining() == pop3Check::kOffered ? fRecord.hostName : BString();
 		fRecord.locker.Unlock();
 	}
-	if (success)
-		fRecord.storeResult(&session.identifiers());
-	return success;
+	if (!success)
+		return false;
+	fRecord.locker.Lock();
+	std::vector<int32> indexes;
+	if (fRecord.preview)
+		indexes = session.identifiers().lastMissingFrom(fRecord.idList, kMaxPreviews);
+	fRecord.locker.Unlock();
+	// A failed fetch has posted the check's error; the counts stand.
+	session.fetchHeaders(indexes);
+	identifierList& ids = session.identifiers();
+	fRecord.storeResult(&ids, ids.count(), false, Summaries(indexes, session.headers()));
+	return true;
 }
 
 // True when the connection kept for IDLE was lost and the check should run
@@ -225,14 +256,8 @@ mailboxChecker::storeImap(imapCheck* session)
 	std::vector<uint32> uids = newestNewUids(*session, list, byGrowth);
 	fRecord.locker.Unlock();
 	bool fetched = session->fetchHeaders(uids);
-	std::vector<headerSummary> newest;
-	for (uint32 uid : uids) {
-		auto header = session->headers().find(uid);
-		if (header != session->headers().end())
-			newest.push_back(
-				headerSummary::fromHeader(header->second.data(), header->second.size()));
-	}
-	fRecord.storeResult(&list, (int32)session->total(), byGrowth, newest);
+	fRecord.storeResult(&list, (int32)session->total(), byGrowth,
+		Summaries(uids, session->headers()));
 	return fetched;
 }
 

@@ -281,6 +281,8 @@ MakeServer(const std::string& host, const std::vector<std::string>& before, int3
 	server->userName = "test";
 	server->password = "secret";
 	server->interval = 1;
+	// These count; who wrote and what about has tests of its own.
+	server->preview = false;
 	pelk::test::SetIdentifiers(server.get(), before);
 	server->totalCount = before.size();
 	server->newCount = newBefore;

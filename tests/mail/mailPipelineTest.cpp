@@ -112,6 +112,8 @@ protected:
 		record->userName = "test";
 		record->password = "secret";
 		record->interval = 1;
+		// These count; who wrote and what about has tests of its own.
+		record->preview = false;
 		return record;
 	}
 

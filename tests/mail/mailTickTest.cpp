@@ -51,6 +51,8 @@ MakeServer(const std::string& host, int32 interval)
 	server->userName = "test";
 	server->password = "secret";
 	server->interval = interval;
+	// These count; who wrote and what about has tests of its own.
+	server->preview = false;
 	return server;
 }
 
