@@ -361,9 +361,17 @@ pop3Check::ReadHeader(int32 index)
 			Fail("LISTING TOO LARGE");
 			return false;
 		}
+		if (header.size() >= headerSummary::kMaxHeader)
+			continue;
+		// A line without the LF before it went on after a lone CR, which
+		// the header keeps (and the summary drops).
+		if (!header.empty() && (line.Length() == 0 || line[0] != '\n')) {
+			header.pop_back();
+			header.append(line.String(), line.Length()).append("\r\n");
+			continue;
+		}
 		BString text = pop3Reply::listingLine(line);
-		if (header.size() < headerSummary::kMaxHeader)
-			header.append(text.String(), text.Length()).append("\r\n");
+		header.append(text.String(), text.Length()).append("\r\n");
 	}
 	fHeaders[index].swap(header);
 	return true;

@@ -5,6 +5,7 @@
 // IDLE counted and played without a pulse, and who wrote new mail and what
 // about for a table of headers.
 #include "CheckRun.h"
+#include "HeaderCases.h"
 
 #include <AlsaSink.h>
 #include <DovecotServer.h>
@@ -190,51 +191,14 @@ TEST_F(ImapDovecot, PreviewsOfEveryHeaderOfTheTable)
 {
 	pelk::test::Watchdog watchdog(60s);
 	pelk::test::DovecotTls tls(fDovecot);
-	struct Case {
-		std::string from, subject;  // as written in the header
-		std::string line;           // as the record shows it
-	};
-	const std::vector<Case> batches[] = {
-		{
-			{"Laura Lane <laura@example.org>", "Lunch on Friday?", "Laura Lane — Lunch on Friday?"},
-			{"Jürgen Groß <j@example.org>", "Grüße aus Köln", "Jürgen Groß — Grüße aus Köln"},
-			{"=?UTF-8?B?Sm9zw6k=?= <jose@example.org>", "=?UTF-8?B?Q2Fmw6k=?=", "José — Café"},
-			{"a@example.org", "=?ISO-8859-1?Q?Caf=E9_au_lait?=", "a@example.org — Café au lait"},
-			{"a@example.org", "=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=", "a@example.org — テスト"},
-			{"a@example.org", "=?UTF-8?Q?Hello?= =?UTF-8?Q?World?=", "a@example.org — HelloWorld"},
-			{"a@example.org", "=?UTF-8?B?w6k*!!!?=", "a@example.org — =?UTF-8?B?w6k*!!!?="},
-			{"a@example.org", "=?X-NO-SUCH-CHARSET?Q?caf=E9?=", "a@example.org — café"},
-		},
-		{
-			{"a@example.org", "one\r\n two\r\n three", "a@example.org — one two three"},
-			{"a@example.org", std::string(10000, 'x'),
-				"a@example.org — " + std::string(200, 'x') + "…"},
-			{"a@example.org", "", "a@example.org — (no subject)"},
-			{"karl@example.org", "address only", "karl@example.org — address only"},
-			{"\"Kent, Karl\" <karl@example.org>", "comma", "Kent, Karl — comma"},
-			{"a@example.org", "red\x1b[31m al\rert", "a@example.org — red[31m alert"},
-			{"a@example.org", "<b>&", "a@example.org — <b>&"},
-		},
-	};
 	auto server = MakeServer();
 	server->security = "tls";
-	for (const std::vector<Case>& batch : batches) {
-		for (const Case& c : batch) {
-			std::string header = "From: " + c.from + "\r\n";
-			if (!c.subject.empty())
-				header += "Subject: " + c.subject + "\r\n";
-			fDovecot.addMessage("test",
-				header + "Date: Fri, 1 Jan 2027 10:42:00 +0000\r\n\r\nBody\r\n");
-		}
+	for (const std::vector<pelk::test::HeaderCase>& batch : pelk::test::HeaderBatches()) {
+		pelk::test::DeliverHeaders(fDovecot, batch);
 		Texts before = fDovecot.maildirFiles("test");
 		pelk::test::RunTickToIdle(server.get());
 		EXPECT_EQ(server->newCount, (int32)batch.size());
-		Texts lines, expected;
-		for (const headerSummary& preview : server->previews)
-			lines.push_back(preview.line());
-		for (auto c = batch.rbegin(); c != batch.rend(); c++)
-			expected.push_back(c->line);
-		EXPECT_EQ(lines, expected);
+		EXPECT_EQ(pelk::test::PreviewLines(*server), pelk::test::NewestFirst(batch));
 		EXPECT_EQ(fDovecot.maildirFiles("test"), before);
 	}
 	// The last result names the newest message.
