@@ -21,24 +21,6 @@ Notifier()
 	return *notifier;
 }
 
-// Plain text for the notification's body markup.
-std::string
-Escaped(const std::string& text)
-{
-	std::string result;
-	for (char c : text) {
-		if (c == '&')
-			result += "&amp;";
-		else if (c == '<')
-			result += "&lt;";
-		else if (c == '>')
-			result += "&gt;";
-		else
-			result += c;
-	}
-	return result;
-}
-
 }  // namespace
 
 void
@@ -73,7 +55,7 @@ newMailTeller::previewLines(const std::vector<headerSummary>& previews, int32 fo
 	std::string lines;
 	int32 shown = 0;
 	for (; shown < (int32)previews.size() && shown < kMaxLines; shown++)
-		lines += (shown > 0 ? "\n" : "") + Escaped(previews[shown].line());
+		lines += (shown > 0 ? "\n" : "") + previews[shown].line();
 	if (found > shown)
 		lines += "\nand " + std::to_string(found - shown) + " more";
 	return lines;

@@ -6,6 +6,7 @@
 // about for a table of headers.
 #include "CheckRun.h"
 #include "HeaderCases.h"
+#include "TestMailbox.h"
 
 #include <AlsaSink.h>
 #include <DovecotServer.h>
@@ -50,13 +51,8 @@ protected:
 
 	std::unique_ptr<pelkMailServer> MakeServer(const std::string& password = "secret")
 	{
-		auto server = std::make_unique<pelkMailServer>();
-		server->hostName = fDovecot.address().c_str();
-		server->userName = "test";
-		server->password = password.c_str();
-		server->protocol = 'IMAP';
-		server->interval = 1;
-		return server;
+		return pelk::test::TestMailbox{.password = password, .protocol = 'IMAP'}.make(
+			fDovecot.address());
 	}
 
 	void ExpectCounts(pelkMailServer* server, int32 newCount, int32 totalCount)
@@ -193,6 +189,7 @@ TEST_F(ImapDovecot, PreviewsOfEveryHeaderOfTheTable)
 	pelk::test::DovecotTls tls(fDovecot);
 	auto server = MakeServer();
 	server->security = "tls";
+	server->preview = true;
 	for (const std::vector<pelk::test::HeaderCase>& batch : pelk::test::HeaderBatches()) {
 		pelk::test::DeliverHeaders(fDovecot, batch);
 		Texts before = fDovecot.maildirFiles("test");

@@ -1,8 +1,8 @@
 // The new-mail notification as a real dunst shows it: one line per new
 // message, newest first, at most five and then how many more; the body's
-// markup characters escaped (dunst's history keeps the body as sent, and
-// its markup shows "&lt;" as "<"); the category hint. Without previews the body is the mailbox's
-// totals, as before.
+// markup characters escaped by the layer (dunst's history keeps the body
+// as sent, and its markup shows "&lt;" as "<"); the category hint.
+// Without previews the body is the mailbox's totals, as before.
 #include <Dunst.h>
 #include <Watchdog.h>
 
