@@ -50,17 +50,22 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	  fResponses(0),
 	  fResponseBytes(0),
 	  fPreauth(false),
+	  fTokenRefused(false),
 	  fExists(0),
 	  fUidValidity(0)
 {
 }
 
 bool
-imapCheck::open(const std::string& user, const std::string& password, bool startTls)
+imapCheck::open(const std::string& user, const std::string& secret, bool startTls, Secret kind)
 {
-	fPassword = password;
-	return Greeting() && Capabilities() && (!startTls || StartTls())
-		&& (fPreauth || Login(user, password)) && Examine();
+	fPassword = secret;
+	fTokenRefused = false;
+	if (!Greeting() || !Capabilities() || (startTls && !StartTls()))
+		return false;
+	if (!fPreauth && !(kind == kAccessToken ? Authenticate(user, secret) : Login(user, secret)))
+		return false;
+	return Examine();
 }
 
 bool
@@ -116,6 +121,56 @@ imapCheck::Login(const std::string& user, const std::string& password)
 			return Fail(fLink->failure());
 	}
 	return WaitForTagged(tag, true);
+}
+
+bool
+imapCheck::Authenticate(const std::string& user, const std::string& token)
+{
+	saslOAuth::Mechanism mechanism =
+		saslOAuth::choose(Has("AUTH=OAUTHBEARER"), Has("AUTH=XOAUTH2"));
+	if (mechanism == saslOAuth::kNone)
+		return Fail("SERVER OFFERS NO OAUTH2 SIGN-IN");
+	fLink->sendStatus("LOGIN");
+	std::string tag = NextTag();
+	std::string command = tag + " AUTHENTICATE " + saslOAuth::name(mechanism);
+	std::string response = saslOAuth::initialResponse(mechanism, user, token);
+	bool inCommand = Has("SASL-IR");
+	if (!Send(inCommand ? command + " " + response + "\r\n" : command + "\r\n"))
+		return Fail(fLink->failure());
+	if (!inCommand && !WaitForContinuation(tag))
+		return false;
+	if (!inCommand && !Send(response + "\r\n"))
+		return Fail(fLink->failure());
+	return WaitForAuthentication(tag, mechanism);
+}
+
+// A refused token first gets a challenge (the server's error, JSON), which
+// must be answered before the tagged NO comes; its text is the error.
+bool
+imapCheck::WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism)
+{
+	imapResponse response;
+	while (Receive(&response, true)) {
+		if (response.kind == imapResponse::kContinuation) {
+			if (!Send(saslOAuth::errorAnswer(mechanism) + "\r\n"))
+				return Fail(fLink->failure());
+			continue;
+		}
+		if (response.kind == imapResponse::kUntagged) {
+			Untagged(response);
+			continue;
+		}
+		if (response.tag != tag)
+			continue;
+		if (response.is("OK")) {
+			if (!response.capabilities.empty())
+				fCapabilities = response.capabilities;
+			return true;
+		}
+		fTokenRefused = response.is("NO");
+		return Fail(ReplyText(response));
+	}
+	return false;
 }
 
 bool

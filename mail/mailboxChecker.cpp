@@ -40,8 +40,11 @@ mailboxChecker::mailboxChecker(pelkMailServer& record)
 	  fTrust(record),
 	  fWatch(record),
 	  fConnection(record, fStatus, fTrust, fWatch),
+	  fToken(record),
 	  fChecking(false),
-	  fAgain(false)
+	  fAgain(false),
+	  fRenewToken(false),
+	  fTokenRenewed(false)
 {
 }
 
@@ -81,9 +84,11 @@ mailboxChecker::checkMail()
 	if (!startCheckIfDue())
 		return;
 	fStatus.post("Checking Mail");
+	fTokenRenewed = false;
 	// Again when the user has just trusted the server's certificate, on a
-	// new connection when the one kept for IDLE was lost, and with the new
-	// settings after an edit.
+	// new connection when the one kept for IDLE was lost, with a renewed
+	// token once the server refused one, and with the new settings after an
+	// edit.
 	while (runCheck() || takeCheckAgain()) {}
 
 	fRecord.locker.Lock();
@@ -139,7 +144,53 @@ mailboxChecker::runCheck()
 		fRecord.memory.saveCache();
 	}
 	fConnection.closeSocket();
-	return fTrust.askToTrust() || again;
+	return fTrust.askToTrust() || again || fRenewToken;
+}
+
+// The secret of this check: the password, or an access token (false, the
+// error posted, when none came).
+bool
+mailboxChecker::Secret(BString* secret, bool* isToken)
+{
+	fRecord.locker.Lock();
+	*isToken = signInToken::kindOf(fRecord.signIn) != signInToken::kPassword;
+	*secret = fRecord.password;
+	bool inClear = fRecord.security == "none";
+	fRecord.locker.Unlock();
+	bool renew = fRenewToken;
+	fRenewToken = false;
+	if (!*isToken)
+		return true;
+	// A token never goes over a connection in the clear.
+	if (inClear) {
+		fStatus.fail("OAUTH2 SIGN-IN NEEDS TLS OR STARTTLS");
+		return false;
+	}
+	return fToken.token(fStatus, renew, secret);
+}
+
+// When a browser sign-in's session must sign in again: before its token
+// ends, in time to renew it. A token command's tokens say no end.
+bigtime_t
+mailboxChecker::SignInEnds()
+{
+	fRecord.locker.Lock();
+	bool browser = signInToken::kindOf(fRecord.signIn) == signInToken::kBrowser;
+	fRecord.locker.Unlock();
+	return browser ? fToken.expires() - signInToken::kRenewBefore : 0;
+}
+
+// A refused browser sign-in token is renewed once per check.
+void
+mailboxChecker::NoteRefusal(bool refused)
+{
+	fRecord.locker.Lock();
+	bool browser = signInToken::kindOf(fRecord.signIn) == signInToken::kBrowser;
+	fRecord.locker.Unlock();
+	if (refused && browser && !fTokenRenewed) {
+		fRenewToken = true;
+		fTokenRenewed = true;
+	}
 }
 
 // After an edit asked for it (restartCheck): the check runs once more.
@@ -162,15 +213,20 @@ mailboxChecker::getMessages()
 {
 	checkStatus::trace("getMessages() ");
 	fRecord.locker.Lock();
-	BString user(fRecord.userName), password(fRecord.password);
+	BString user(fRecord.userName);
 	bool startTls = fRecord.security == "starttls";
 	bool pipeliningKnown =
 		!fRecord.pipeliningHost.IsEmpty() && fRecord.pipeliningHost == fRecord.hostName;
 	fRecord.locker.Unlock();
+	BString secret;
+	bool isToken = false;
+	if (!Secret(&secret, &isToken))
+		return false;
 
 	pop3Check session(&fConnection, LayerConnection::DefaultLimits().reply);
-	bool success =
-		session.getMessages(user, password, fConnection.secured(), startTls, pipeliningKnown);
+	bool success = session.getMessages(user, secret, fConnection.secured(), startTls,
+		pipeliningKnown, isToken ? pop3Check::kAccessToken : pop3Check::kPassword);
+	NoteRefusal(session.tokenRefused());
 	if (session.pipelining() != pop3Check::kNotAsked) {
 		fRecord.locker.Lock();
 		fRecord.pipeliningHost =
@@ -198,12 +254,18 @@ mailboxChecker::checkImap()
 {
 	fRecord.locker.Lock();
 	std::string user(fRecord.userName.String(), fRecord.userName.Length());
-	std::string secret(fRecord.password.String(), fRecord.password.Length());
 	bool startTls = fRecord.security == "starttls";
 	fRecord.locker.Unlock();
+	BString secret;
+	bool isToken = false;
+	if (!Secret(&secret, &isToken))
+		return false;
 
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
-	if (!session.open(user, secret, startTls) || !session.count())
+	bool opened = session.open(user, std::string(secret.String(), secret.Length()), startTls,
+		isToken ? imapCheck::kAccessToken : imapCheck::kPassword);
+	NoteRefusal(session.tokenRefused());
+	if (!opened || !session.count())
 		return false;
 	bool fetched = storeImap(&session);
 	refreshRow();
@@ -222,7 +284,7 @@ mailboxChecker::watchImap(imapCheck* session)
 	}
 	for (;;) {
 		// Entering IDLE ends a check as far as the status line goes.
-		fWatch.enter();
+		fWatch.enter(SignInEnds());
 		keepResult();
 		fStatus.post("Waiting...");
 		imapWatch::Round round = fWatch.wait(session);

@@ -71,6 +71,7 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	if (settings->FindString("certificate", index, &text) == B_OK && strlen(text) == 64
 		&& strspn(text, "0123456789abcdef") == 64)
 		certificate = text;
+	readSignIn(settings, index);
 	// Files from before previews have no "preview": their mailboxes show them.
 	bool shown;
 	if (settings->FindBool("preview", index, &shown) == B_OK)
@@ -79,6 +80,26 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	memory.readCached(&cached);
 	startAfresh(&cached);
 	updateColumns();
+}
+
+// Files from before sign-ins other than the password have none of these:
+// their mailboxes sign in with the password. An unknown kind does too.
+void
+pelkMailServer::readSignIn(BMessage* settings, int32 index)
+{
+	const char* text = NULL;
+	if (settings->FindString("signin", index, &text) == B_OK
+		&& (strcmp(text, "browser") == 0 || strcmp(text, "command") == 0))
+		signIn = text;
+	const struct {
+		const char* name;
+		BString* value;
+	} texts[] = {{"oauth_issuer", &oauthIssuer}, {"oauth_client", &oauthClient},
+		{"oauth_scopes", &oauthScopes}, {"token_command", &tokenCommand}};
+	for (const auto& item : texts) {
+		if (settings->FindString(item.name, index, &text) == B_OK)
+			*item.value = text;
+	}
 }
 
 void
@@ -131,6 +152,11 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("security", security);
 	settings->AddString("certificate", certificate);
 	settings->AddInt32("protocol", protocol);
+	settings->AddString("signin", signIn.IsEmpty() ? "password" : signIn.String());
+	settings->AddString("oauth_issuer", oauthIssuer);
+	settings->AddString("oauth_client", oauthClient);
+	settings->AddString("oauth_scopes", oauthScopes);
+	settings->AddString("token_command", tokenCommand);
 	settings->AddBool("preview", preview);
 	locker.Unlock();
 }

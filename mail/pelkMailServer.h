@@ -100,7 +100,7 @@ public:
 	bool waitsInIdle();
 
 	// The settings are hostName, userName, password, commandLine, interval,
-	// soundPath, security, certificate and preview; the rest is run-time state of
+	// soundPath, security, certificate, preview and the sign-in's; the rest is run-time state of
 	// the checks, never saved.
 	BString hostName;
 	BString userName;
@@ -113,6 +113,14 @@ public:
 	BString security;     // "tls", "starttls" or "none"
 	BString certificate;  // pinned leaf certificate: SHA-256 in hex, or empty
 	bool preview;         // fetch and show who wrote new messages and what about
+	// How the mailbox signs in: "password" (or empty), "browser" (OAuth2:
+	// the provider's issuer, client ID and scopes) or "command" (the
+	// command that prints an access token). No token is kept here.
+	BString signIn;
+	BString oauthIssuer;
+	BString oauthClient;
+	BString oauthScopes;
+	BString tokenCommand;
 	int32 newCount;
 	int32 totalCount;
 	int32 tickCounter;
@@ -133,6 +141,7 @@ private:
 	friend class mailboxChecker;
 
 	void Init();
+	void readSignIn(BMessage* settings, int32 index);
 	// Stores a check's listing (count: its count, or the IMAP EXISTS) as
 	// the record's identifiers and counts; byGrowth: the new count is the
 	// growth of the total, as the identifiers cannot tell.

@@ -25,6 +25,27 @@ CountListingLine(const BString& line, int32* lines, size_t* bytes)
 	return *lines <= kMaxListingLines && *bytes <= kMaxListingBytes;
 }
 
+// The capability's name; for SASL each mechanism as "SASL=NAME" too.
+void
+AddCapability(const BString& text, BString* names)
+{
+	int32 start = 0;
+	BString name;
+	for (int32 end = 0; end <= text.Length(); end++) {
+		if (end < text.Length() && text[end] != ' ')
+			continue;
+		if (end > start) {
+			BString word(text.String() + start, end - start);
+			if (name.IsEmpty()) {
+				name = word;
+				*names << name << " ";
+			} else if (name == "SASL")
+				*names << "SASL=" << word << " ";
+		}
+		start = end + 1;
+	}
+}
+
 // Whether a capability list (names each followed by a space) has name.
 bool
 Offers(const BString& capabilities, const char* name)
@@ -39,17 +60,19 @@ Offers(const BString& capabilities, const char* name)
 pop3Check::pop3Check(mailLink* link, bigtime_t replyLimit)
 	: fLink(link),
 	  fReplyLimit(replyLimit),
-	  fPipelining(kNotAsked)
+	  fPipelining(kNotAsked),
+	  fTokenRefused(false)
 {
 }
 
 bool
-pop3Check::getMessages(const BString& user, const BString& password, bool secured, bool startTls,
-	bool pipeliningKnown)
+pop3Check::getMessages(const BString& user, const BString& secret, bool secured, bool startTls,
+	bool pipeliningKnown, Secret kind)
 {
 	fUser.SetTo("user ") << user;
-	fPass.SetTo("pass ") << password;
-	fPassword = password;
+	fPass.SetTo("pass ") << secret;
+	fPassword = secret;
+	fTokenRefused = false;
 	fReader.reset();
 
 	BString line;
@@ -59,6 +82,8 @@ pop3Check::getMessages(const BString& user, const BString& password, bool secure
 		return ExchangeOneAtATime();
 	if (startTls && !StartTlsIfAsked())
 		return false;
+	if (kind == kAccessToken)
+		return ExchangeWithToken(user);
 	// A server that offered PIPELINING last time gets CAPA with the
 	// login; its reply decides for the next check.
 	if (pipeliningKnown)
@@ -156,13 +181,10 @@ pop3Check::ReadCapabilityReply(BString* names)
 			Fail("LISTING TOO LARGE");
 			return false;
 		}
-		BString name = pop3Reply::listingLine(line);
-		int32 space = name.FindFirst(' ');
-		if (space >= 0)
-			name.Truncate(space);
-		name.ToUpper();
+		BString text = pop3Reply::listingLine(line);
+		text.ToUpper();
 		if (names->Length() < kMaxCapabilities)
-			*names << name << " ";
+			AddCapability(text, names);
 	}
 }
 
@@ -180,7 +202,65 @@ pop3Check::ExchangeOneAtATime()
 	if (!ReadReply(fUser.String(), &line))
 		return false;
 	fLink->sendStatus("PASS");
-	if (!ReadReply(fPass.String(), &line) || !ReadReply("stat", &line))
+	return ReadReply(fPass.String(), &line) && CountAndList();
+}
+
+bool
+pop3Check::ExchangeWithToken(const BString& user)
+{
+	BString capabilities;
+	if (!ReadCapabilities(&capabilities))
+		return false;
+	saslOAuth::Mechanism mechanism = saslOAuth::choose(Offers(capabilities, "SASL=OAUTHBEARER"),
+		Offers(capabilities, "SASL=XOAUTH2"));
+	if (mechanism == saslOAuth::kNone) {
+		Fail("SERVER OFFERS NO OAUTH2 SIGN-IN");
+		return false;
+	}
+	return Authenticate(user, mechanism) && CountAndList();
+}
+
+// AUTH, then the initial response on its own line: the form every server
+// takes (Microsoft's needs it). A refused token first gets a challenge (the
+// server's error), answered before the -ERR comes.
+bool
+pop3Check::Authenticate(const BString& user, saslOAuth::Mechanism mechanism)
+{
+	fLink->sendStatus("AUTH");
+	BString line("AUTH ");
+	line << saslOAuth::name(mechanism);
+	sock_writeline(&line);
+	BString reply;
+	if (!sock_readline(&reply))
+		return false;
+	if (!pop3Reply::isContinuation(reply)) {
+		Fail(WithoutPassword(pop3Reply::text(reply)).String());
+		return false;
+	}
+	line.SetTo(saslOAuth::initialResponse(mechanism, user.String(), fPassword.String()).c_str());
+	sock_writeline(&line);
+	for (int32 answered = 0;; answered++) {
+		reply.SetTo("");
+		if (!sock_readline(&reply))
+			return false;
+		if (pop3Reply::isPositive(reply))
+			return true;
+		if (!pop3Reply::isContinuation(reply) || answered > 0)
+			break;
+		line.SetTo(saslOAuth::errorAnswer(mechanism).c_str());
+		sock_writeline(&line);
+	}
+	fTokenRefused = true;
+	Fail(WithoutPassword(pop3Reply::text(reply)).String());
+	return false;
+}
+
+// STAT, then, unless the mailbox is empty, the UIDL listing.
+bool
+pop3Check::CountAndList()
+{
+	BString line;
+	if (!ReadReply("stat", &line))
 		return false;
 	fLink->sendStatus("Getting Message Count");
 
