@@ -1,5 +1,6 @@
 #include "imapCheck.h"
 
+#include "headerSummary.h"
 #include "imapCommand.h"
 
 #include <algorithm>
@@ -203,6 +204,23 @@ imapCheck::count()
 	return true;
 }
 
+bool
+imapCheck::fetchHeaders(const std::vector<uint32>& uids)
+{
+	fHeaders.clear();
+	if (uids.empty())
+		return true;
+	std::string command = "UID FETCH ";
+	for (uint32 uid : uids)
+		command.append(std::to_string(uid)).append(",");
+	command.back() = ' ';
+	command += "(UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])";
+	fWanted = uids;
+	bool fetched = Command(command.c_str());
+	fWanted.clear();
+	return fetched;
+}
+
 void
 imapCheck::logout()
 {
@@ -393,6 +411,8 @@ imapCheck::Untagged(const imapResponse& response)
 				fExists--;
 			return true;
 		}
+		if (response.name == "FETCH")
+			KeepHeader(response);
 		return false;
 	}
 	if (!response.capabilities.empty())
@@ -404,6 +424,15 @@ imapCheck::Untagged(const imapResponse& response)
 	if (response.name == "BYE")
 		fBye = ReplyText(response);
 	return false;
+}
+
+void
+imapCheck::KeepHeader(const imapResponse& response)
+{
+	if (!response.hasUid || !response.hasBody
+		|| std::find(fWanted.begin(), fWanted.end(), response.uid) == fWanted.end())
+		return;
+	fHeaders[response.uid] = response.body.substr(0, headerSummary::kMaxHeader);
 }
 
 bool

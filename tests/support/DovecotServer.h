@@ -179,6 +179,15 @@ public:
 		Script({"add", dir(), user, std::to_string(count)});
 	}
 
+	// Delivers one message, header and body as given.
+	void addMessage(const std::string& user, const std::string& message)
+	{
+		std::filesystem::path file = fDir / "next-message";
+		std::ofstream(file, std::ios::binary) << message;
+		Script({"addfile", dir(), user, file.string()});
+		std::filesystem::remove(file);
+	}
+
 	// Deletes the message that a new session would number NUMBER (from 1).
 	void deleteMessage(const std::string& user, int number)
 	{
