@@ -25,6 +25,7 @@ KITS = {
     "storage": ["support"],
     "keystore": ["support"],
     "net": ["support", "kernel"],
+    "mime": ["support"],
     "oauth": ["support", "kernel"],
     "app": ["support", "kernel", "storage"],
     "notification": ["support", "kernel", "storage", "app"],
@@ -34,8 +35,8 @@ KITS = {
     "interface": ["support", "kernel", "storage", "app", "display"],
     "listview": ["support", "kernel", "storage", "app", "display", "interface"],
     "tools": ["support", "kernel", "storage", "app", "display", "interface"],
-    "program": ["support", "kernel", "storage", "keystore", "net", "oauth", "app", "notification",
-        "system", "media", "interface", "listview"],
+    "program": ["support", "kernel", "storage", "keystore", "net", "mime", "oauth", "app",
+        "notification", "system", "media", "interface", "listview"],
 }
 
 # The program's folders, each an include path of its own.

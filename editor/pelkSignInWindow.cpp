@@ -103,6 +103,8 @@ pelkSignInWindow::BuildForm(const char* issuer, const char* client, const char* 
 		form->AddChild(*field.control);
 	}
 	statusView = new BStringView(BRect(5, 108, 275, 128), "", "");
+	// The panel's grey: a white line would look like a field to type in.
+	statusView->SetViewColor(216, 216, 216, 255);
 	form->AddChild(statusView);
 	BButton* signIn = new BButton(BRect(140, 135, 205, 155), "", "Sign In", new BMessage(kSignIn),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
@@ -154,12 +156,6 @@ pelkSignInWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		return;
 	}
 	BWindow::DispatchMessage(message, handler);
-}
-
-bool
-pelkSignInWindow::QuitRequested()
-{
-	return true;
 }
 
 void

@@ -32,7 +32,6 @@ public:
 
 	void MessageReceived(BMessage* message) override;
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
-	bool QuitRequested() override;
 
 	BMenuField* providerField;
 	BTextControl* issuerControl;

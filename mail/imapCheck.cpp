@@ -1,5 +1,6 @@
 #include "imapCheck.h"
 
+#include "headerSummary.h"
 #include "imapCommand.h"
 
 #include <algorithm>
@@ -144,13 +145,18 @@ imapCheck::Authenticate(const std::string& user, const std::string& token)
 }
 
 // A refused token first gets a challenge (the server's error, JSON), which
-// must be answered before the tagged NO comes; its text is the error.
+// must be answered before the tagged NO comes; its text is the error. One
+// challenge only: a server that sends more would be answered for ever.
 bool
 imapCheck::WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism)
 {
 	imapResponse response;
+	bool answered = false;
 	while (Receive(&response, true)) {
 		if (response.kind == imapResponse::kContinuation) {
+			if (answered)
+				return Fail("SERVER DID NOT END THE SIGN-IN");
+			answered = true;
 			if (!Send(saslOAuth::errorAnswer(mechanism) + "\r\n"))
 				return Fail(fLink->failure());
 			continue;
@@ -196,6 +202,23 @@ imapCheck::count()
 	fUids.swap(fSearch);
 	std::vector<uint32>().swap(fSearch);
 	return true;
+}
+
+bool
+imapCheck::fetchHeaders(const std::vector<uint32>& uids)
+{
+	fHeaders.clear();
+	if (uids.empty())
+		return true;
+	std::string command = "UID FETCH ";
+	for (uint32 uid : uids)
+		command.append(std::to_string(uid)).append(",");
+	command.back() = ' ';
+	command += "(UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])";
+	fWanted = uids;
+	bool fetched = Command(command.c_str());
+	fWanted.clear();
+	return fetched;
 }
 
 void
@@ -388,6 +411,8 @@ imapCheck::Untagged(const imapResponse& response)
 				fExists--;
 			return true;
 		}
+		if (response.name == "FETCH")
+			KeepHeader(response);
 		return false;
 	}
 	if (!response.capabilities.empty())
@@ -399,6 +424,15 @@ imapCheck::Untagged(const imapResponse& response)
 	if (response.name == "BYE")
 		fBye = ReplyText(response);
 	return false;
+}
+
+void
+imapCheck::KeepHeader(const imapResponse& response)
+{
+	if (!response.hasUid || !response.hasBody
+		|| std::find(fWanted.begin(), fWanted.end(), response.uid) == fWanted.end())
+		return;
+	fHeaders[response.uid] = response.body.substr(0, headerSummary::kMaxHeader);
 }
 
 bool

@@ -27,6 +27,7 @@
 #include "imapParser.h"
 #include "saslOAuth.h"
 
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ public:
 	bool tokenRefused() const { return fTokenRefused; }
 	// UID SEARCH ALL.
 	bool count();
+	// One UID FETCH of the header fields From, Subject and Date of the
+	// messages uids (PEEK: no flag changes); each header kept up to
+	// headerSummary::kMaxHeader bytes, answers for UIDs not asked ignored.
+	bool fetchHeaders(const std::vector<uint32>& uids);
 	void logout();
 
 	bool offersIdle() const;
@@ -68,6 +73,8 @@ public:
 	int32 total() const { return fExists > INT32_MAX ? INT32_MAX : (int32)fExists; }
 	uint32 uidValidity() const { return fUidValidity; }
 	const std::vector<uint32>& uids() const { return fUids; }
+	// The headers the last fetchHeaders got, by UID.
+	const std::map<uint32, std::string>& headers() const { return fHeaders; }
 
 private:
 	bool Greeting();
@@ -93,6 +100,7 @@ private:
 	bool WaitForTagged(const std::string& tag, bool report);
 	// Takes in what an untagged response says; true when the mailbox changed.
 	bool Untagged(const imapResponse& response);
+	void KeepHeader(const imapResponse& response);
 	bool TakesSearch(const imapResponse& response) const;
 	bool Has(const char* capability) const;
 	bool Fail(const std::string& cause);
@@ -116,6 +124,8 @@ private:
 	uint32 fUidValidity;
 	std::vector<uint32> fUids;
 	std::vector<uint32> fSearch;
+	std::vector<uint32> fWanted;  // the UIDs asked of the FETCH under way
+	std::map<uint32, std::string> fHeaders;
 };
 
 #endif

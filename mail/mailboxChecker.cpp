@@ -10,9 +10,31 @@
 #include <Looper.h>
 #include <Window.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 std::atomic<bool> mailboxChecker::sNetwork(true);
+
+namespace {
+
+// The summaries of the headers got, in the order of keys; a message whose
+// header did not come has none.
+template <typename Key>
+std::vector<headerSummary>
+Summaries(const std::vector<Key>& keys, const std::map<Key, std::string>& headers)
+{
+	std::vector<headerSummary> summaries;
+	for (Key key : keys) {
+		auto header = headers.find(key);
+		if (header != headers.end())
+			summaries.push_back(
+				headerSummary::fromHeader(header->second.data(), header->second.size()));
+	}
+	return summaries;
+}
+
+}  // namespace
 
 mailboxChecker::mailboxChecker(pelkMailServer& record)
 	: fRecord(record),
@@ -189,7 +211,8 @@ mailboxChecker::takeCheckAgain()
 	return again && fRecord.memory.inList();
 }
 
-// False when the exchange failed; the record then stays as it was.
+// False when the exchange failed; the record then stays as it was. The
+// previews of the newest new messages come with the counts.
 bool
 mailboxChecker::getMessages()
 {
@@ -215,9 +238,18 @@ mailboxChecker::getMessages()
 			session.pipelining() == pop3Check::kOffered ? fRecord.hostName : BString();
 		fRecord.locker.Unlock();
 	}
-	if (success)
-		fRecord.storeResult(&session.identifiers());
-	return success;
+	if (!success)
+		return false;
+	fRecord.locker.Lock();
+	std::vector<int32> indexes;
+	if (fRecord.preview)
+		indexes = session.identifiers().lastMissingFrom(fRecord.idList, kMaxPreviews);
+	fRecord.locker.Unlock();
+	// A failed fetch has posted the check's error; the counts stand.
+	session.fetchHeaders(indexes);
+	identifierList& ids = session.identifiers();
+	fRecord.storeResult(&ids, ids.count(), false, Summaries(indexes, session.headers()));
+	return true;
 }
 
 // True when the connection kept for IDLE was lost and the check should run
@@ -240,10 +272,10 @@ mailboxChecker::checkImap()
 	NoteRefusal(session.tokenRefused());
 	if (!opened || !session.count())
 		return false;
-	storeImap(session);
+	bool fetched = storeImap(&session);
 	refreshRow();
 	fRecord.memory.saveCache();
-	return watchImap(&session);
+	return fetched && watchImap(&session);
 }
 
 // Waits in IDLE and counts at each change and each due tick, until the
@@ -263,29 +295,58 @@ mailboxChecker::watchImap(imapCheck* session)
 		imapWatch::Round round = fWatch.wait(session);
 		if (round != imapWatch::kCounted)
 			return round == imapWatch::kAgain;
-		storeImap(*session);
+		bool fetched = storeImap(session);
 		refreshRow();
 		fRecord.memory.saveCache();
+		if (!fetched)
+			return false;
 	}
 }
 
 // A new UIDVALIDITY makes every message new, once. A server that renews
 // it at every check (one that keeps no UIDs for a folder never opened
 // read-write) would make every message new at every check: after a second
-// change in a row, the new count is the growth of the total.
-void
-mailboxChecker::storeImap(const imapCheck& session)
+// change in a row, the new count is the growth of the total. The counts
+// are stored with the previews of the newest new messages when the mailbox
+// shows them; false when fetching those failed.
+bool
+mailboxChecker::storeImap(imapCheck* session)
 {
 	identifierList list;
-	imapWatch::identifiers(session, &list);
+	imapWatch::identifiers(*session, &list);
 	fRecord.locker.Lock();
 	uint32 before = imapWatch::validityOf(fRecord.idList);
-	bool changed = before != 0 && before != session.uidValidity();
+	bool changed = before != 0 && before != session->uidValidity();
 	bool byGrowth = changed && fRecord.validityChanged;
 	if (fRecord.memory.keyKept())
 		fRecord.validityChanged = changed;
+	std::vector<uint32> uids = newestNewUids(*session, list, byGrowth);
 	fRecord.locker.Unlock();
-	fRecord.storeResult(&list, (int32)session.total(), byGrowth);
+	bool fetched = session->fetchHeaders(uids);
+	fRecord.storeResult(&list, (int32)session->total(), byGrowth,
+		Summaries(uids, session->headers()));
+	return fetched;
+}
+
+// With the record locked: the UIDs of the newest messages (at most
+// kMaxPreviews) that the check counts as new, newest first; none when the
+// mailbox shows no previews. Counted by the total's growth, those are the
+// last ones.
+std::vector<uint32>
+mailboxChecker::newestNewUids(const imapCheck& session, const identifierList& list, bool byGrowth)
+{
+	std::vector<uint32> uids;
+	if (!fRecord.preview)
+		return uids;
+	if (byGrowth) {
+		int32 grown = std::min((int32)session.total() - fRecord.totalCount, kMaxPreviews);
+		for (int32 i = 0; i < grown && i < list.count(); i++)
+			uids.push_back(session.uids()[list.count() - 1 - i]);
+		return uids;
+	}
+	for (int32 index : list.lastMissingFrom(fRecord.idList, kMaxPreviews))
+		uids.push_back(session.uids()[index]);
+	return uids;
 }
 
 void

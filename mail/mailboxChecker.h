@@ -27,12 +27,17 @@
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <vector>
 
+class identifierList;
 class imapCheck;
 class pelkMailServer;
 
 class mailboxChecker {
 public:
+	// The most new messages of one check whose headers are fetched.
+	static constexpr int32 kMaxPreviews = 10;
+
 	explicit mailboxChecker(pelkMailServer& record);
 
 	void Go();
@@ -56,7 +61,11 @@ private:
 	bool getMessages();
 	bool checkImap();
 	bool watchImap(imapCheck* session);
-	void storeImap(const imapCheck& session);
+	// Stores the counts, and the previews of the newest new messages when
+	// the mailbox shows them; false when fetching those failed.
+	bool storeImap(imapCheck* session);
+	std::vector<uint32> newestNewUids(const imapCheck& session, const identifierList& list,
+		bool byGrowth);
 	void keepResult();
 	void refreshRow();
 	bool Secret(BString* secret, bool* isToken);

@@ -72,6 +72,10 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 		&& strspn(text, "0123456789abcdef") == 64)
 		certificate = text;
 	readSignIn(settings, index);
+	// Files from before previews have no "preview": their mailboxes show them.
+	bool shown;
+	if (settings->FindBool("preview", index, &shown) == B_OK)
+		preview = shown;
 	identifierList cached;
 	memory.readCached(&cached);
 	startAfresh(&cached);
@@ -113,6 +117,7 @@ pelkMailServer::Init()
 	// What every mailbox was before secure connections; a new one and one
 	// read from the settings say otherwise.
 	security = "none";
+	preview = true;
 	useCount = 1;
 }
 
@@ -152,6 +157,7 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("oauth_client", oauthClient);
 	settings->AddString("oauth_scopes", oauthScopes);
 	settings->AddString("token_command", tokenCommand);
+	settings->AddBool("preview", preview);
 	locker.Unlock();
 }
 
@@ -289,7 +295,8 @@ pelkMailServer::storeResult(identifierList* list)
 // lock): the list before is taken out of the record meanwhile. An edit of
 // the key during the check drops the result.
 void
-pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth)
+pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth,
+	std::vector<headerSummary> newest)
 {
 	identifierList before;
 	locker.Lock();
@@ -320,6 +327,7 @@ pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth)
 		totalCount = count;
 		countedByTotal = byGrowth;
 		idList.swap(*list);
+		previews.swap(newest);
 	}
 	locker.Unlock();
 }
@@ -349,6 +357,9 @@ pelkMailServer::keepResult(const BString& firstError)
 			result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
 		if (!failed && countedByTotal)
 			result << " (by the total: the server renumbers its messages)";
+		if (!failed && newCount > 0 && !previews.empty())
+			result << " \xE2\x80\x94 " << previews[0].sender.c_str() << ": "
+				   << previews[0].subject.c_str();
 	}
 	locker.Unlock();
 }

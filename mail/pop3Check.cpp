@@ -1,17 +1,15 @@
 #include "pop3Check.h"
 
+#include "headerSummary.h"
 #include "pop3Reply.h"
+
+#include <cstdlib>
 
 namespace {
 
 // Capability names kept of a CAPA reply, in bytes: a server cannot make
 // the check keep more.
 const int32 kMaxCapabilities = 4096;
-// Beyond these a listing ends the check: a server's listing decides how
-// much memory it takes.
-const int32 kMaxListingLines = 1000000;
-const size_t kMaxListingBytes = 64 * 1024 * 1024;
-
 // Counts line into a listing's lines and bytes (its CR LF too); false once
 // they pass the bounds.
 bool
@@ -19,7 +17,7 @@ CountListingLine(const BString& line, int32* lines, size_t* bytes)
 {
 	*lines += 1;
 	*bytes += line.Length() + 1;  // the leading LF is the line end before it
-	return *lines <= kMaxListingLines && *bytes <= kMaxListingBytes;
+	return *lines <= pop3Check::kMaxListingLines && *bytes <= pop3Check::kMaxListingBytes;
 }
 
 // The capability's name; for SASL each mechanism as "SASL=NAME" too.
@@ -386,9 +384,72 @@ pop3Check::ReadIdentifiers()
 			Fail("LISTING TOO LARGE");
 			return false;
 		}
-		if (pop3Reply::identifier(line, &identifier))
+		if (pop3Reply::identifier(line, &identifier)) {
 			fIdentifiers.append(identifier);
+			fNumbers.push_back(strtoul(pop3Reply::listingLine(line).String(), NULL, 10));
+		}
 	}
+}
+
+bool
+pop3Check::fetchHeaders(const std::vector<int32>& indexes)
+{
+	fHeaders.clear();
+	bool together = fPipelining == kOffered;
+	BString commands;
+	for (int32 index : indexes)
+		commands << "top " << fNumbers[index] << " 0\r\n";
+	if (together && !indexes.empty())
+		fLink->sendBytes(commands.String(), commands.Length());
+	for (int32 index : indexes) {
+		if (!together) {
+			BString command("top ");
+			command << fNumbers[index] << " 0";
+			sock_writeline(&command);
+		}
+		if (!ReadHeader(index))
+			return false;
+	}
+	return true;
+}
+
+// The reply to one TOP, read to its ".": the header lines kept under
+// index; a refusal keeps nothing and is no failure.
+bool
+pop3Check::ReadHeader(int32 index)
+{
+	BString line;
+	if (!sock_readline(&line))
+		return false;
+	if (!pop3Reply::isPositive(line))
+		return true;
+	std::string header;
+	int32 lines = 0;
+	size_t bytes = 0;
+	for (;;) {
+		line.SetTo("");
+		if (!ReadLine(&line, false))
+			return false;
+		if (pop3Reply::isListingEnd(line))
+			break;
+		if (!CountListingLine(line, &lines, &bytes)) {
+			Fail("LISTING TOO LARGE");
+			return false;
+		}
+		if (header.size() >= headerSummary::kMaxHeader)
+			continue;
+		// A line without the LF before it went on after a lone CR, which
+		// the header keeps (and the summary drops).
+		if (!header.empty() && (line.Length() == 0 || line[0] != '\n')) {
+			header.pop_back();
+			header.append(line.String(), line.Length()).append("\r\n");
+			continue;
+		}
+		BString text = pop3Reply::listingLine(line);
+		header.append(text.String(), text.Length()).append("\r\n");
+	}
+	fHeaders[index].swap(header);
+	return true;
 }
 
 void

@@ -71,9 +71,8 @@ BOAuthProvider::SignIn(BOAuthTokens* tokens)
 		return B_ERROR;
 	Pkce pkce;
 	std::string state = Pkce::RandomText(16);
-	fVerifier = pkce.Verifier();
-	fRedirectUri = listener.RedirectUri();
-	if (!OpenBrowser(AuthorizationUrl(fRedirectUri, state, pkce.Challenge())))
+	std::string redirectUri = listener.RedirectUri();
+	if (!OpenBrowser(AuthorizationUrl(redirectUri, state, pkce.Challenge())))
 		return B_ERROR;
 	std::string code;
 	bigtime_t started = system_time();
@@ -83,7 +82,7 @@ BOAuthProvider::SignIn(BOAuthTokens* tokens)
 		return system_time() - started >= kSignInTimeout ? B_TIMED_OUT : B_ERROR;
 	}
 	return RequestTokens({{"grant_type", "authorization_code"}, {"code", code},
-							 {"redirect_uri", fRedirectUri}, {"code_verifier", fVerifier}},
+							 {"redirect_uri", redirectUri}, {"code_verifier", pkce.Verifier()}},
 		tokens);
 }
 

@@ -61,8 +61,6 @@ private:
 	std::string fScopes;
 	std::string fAuthorizationEndpoint;
 	std::string fTokenEndpoint;
-	std::string fVerifier;
-	std::string fRedirectUri;
 	std::string fError;
 	std::atomic<bool> fCancel{false};
 };

@@ -1,7 +1,8 @@
 // Checks that sign in with an access token, against a real Dovecot that
 // checks tokens at the real test provider (passdb oauth2, introspection):
 // the token command, a browser sign-in's refresh token from the keyring
-// renewed into an access token, a token the server refuses renewed once, a
+// renewed into an access token, a token the server refuses renewed once
+// (the check then goes on and counts; refused again, it ends), a
 // revoked sign-in, a server that offers no OAuth2, and never a token in
 // the clear nor in a status or the trace.
 #include "CheckRun.h"
@@ -281,4 +282,53 @@ TEST_F(MailSignIn, ServerThatOffersNoOAuth2)
 		EXPECT_TRUE(Has(run, "**ERROR SERVER OFFERS NO OAUTH2 SIGN-IN**"))
 			<< testing::PrintToString(run.statuses);
 	}
+}
+
+// The provider ends the access token Pelk holds for 120 s more: the server
+// refuses it, Pelk renews it once and the check goes on and counts.
+TEST_F(MailSignIn, ARefusedTokenIsRenewedOnceAndTheCheckGoesOn)
+{
+	const char* host = fDovecot.address().c_str();
+	signInToken::refreshTokens().SetPassword(host, "test", SignIn().refreshToken.String());
+	int32 total = 3;
+	for (int32 protocol : {'IMAP', 'POP3'}) {
+		SCOPED_TRACE(protocol == 'IMAP' ? "IMAP" : "POP3");
+		auto server = Mailbox(protocol, "browser");
+		Check(server.get());
+		ASSERT_EQ(server->totalCount, total) << fDovecot.log();
+		fProvider->endAccessTokens();
+		fDovecot.addMessages("test", 1);
+		total++;
+		pelk::test::CheckRun run = Check(server.get());
+		const char* signInStep = protocol == 'IMAP' ? "LOGIN" : "AUTH";
+		const Texts& signedIn = protocol == 'IMAP' ? kImapSignedIn : kPop3SignedIn;
+		std::string refusal = protocol == 'IMAP'
+			? "**ERROR [AUTHENTICATIONFAILED] Authentication failed.**"
+			: "**ERROR -ERR [AUTH] Authentication failed.**";
+		EXPECT_EQ(run.statuses,
+			Join({kBefore, {signInStep, refusal, "Closing Socket"},
+				{kBefore.begin() + 1, kBefore.end()}, {"Renewing Sign-In"}, signedIn}))
+			<< fDovecot.log();
+		EXPECT_EQ(server->totalCount, total);
+		EXPECT_EQ(std::string(server->lastResult().String()).find("ERROR"), std::string::npos)
+			<< server->lastResult().String();
+	}
+}
+
+// Tokens for another login: the server refuses the renewed one as well,
+// and the check ends with its refusal instead of asking the provider again.
+TEST_F(MailSignIn, ATokenRefusedAfterItsRenewalEndsTheCheck)
+{
+	fProvider->useAsBrowser("someone-else");
+	signInToken::refreshTokens().SetPassword(fDovecot.address().c_str(), "test",
+		SignIn().refreshToken.String());
+	auto server = Mailbox('IMAP', "browser");
+	pelk::test::CheckRun run = pelk::test::RunTick(server.get());
+	EXPECT_EQ(std::count(run.statuses.begin(), run.statuses.end(), "Renewing Sign-In"), 2)
+		<< testing::PrintToString(run.statuses);
+	EXPECT_EQ(std::count(run.statuses.begin(), run.statuses.end(), "LOGIN"), 2);
+	EXPECT_EQ(run.statuses.back(), "Waiting...");
+	EXPECT_NE(std::string(server->lastResult().String()).find("Authentication failed"),
+		std::string::npos)
+		<< server->lastResult().String();
 }

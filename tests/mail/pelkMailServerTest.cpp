@@ -100,6 +100,23 @@ TEST(MailServerRecord, SavesSixFieldsWithoutThePassword)
 	EXPECT_EQ(first.interval, 10);
 }
 
+// "preview": an optional bool array; a file without it shows previews.
+TEST(MailServerRecord, PreviewChoiceIsSavedAndMissingMeansOn)
+{
+	BMessage old('SvSr');
+	old.AddString("hostname", "old.example.org");
+	EXPECT_TRUE(pelkMailServer(&old, 0).preview);
+
+	BMessage saved('SvSr');
+	for (bool shown : {true, false}) {
+		pelkMailServer record;
+		record.preview = shown;
+		record.saveToMessage(&saved);
+	}
+	EXPECT_TRUE(pelkMailServer(&saved, 0).preview);
+	EXPECT_FALSE(pelkMailServer(&saved, 1).preview);
+}
+
 TEST(MailServerRecord, SignInSettingsAndOldFiles)
 {
 	BMessage settings = ThreeEntries();

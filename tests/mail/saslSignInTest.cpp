@@ -1,8 +1,9 @@
 // Signing in with an access token, on an in-memory connection, for what
 // Dovecot never shows: IMAP without SASL-IR, a server with XOAUTH2 only,
-// each mechanism's answer to a refusal's challenge, a server with neither,
-// a refusal that repeats the token; POP3's AUTH in its two-line form. And
-// the messages themselves: OAUTHBEARER's GS2 header, XOAUTH2, base64.
+// each mechanism's answer to a refusal's challenge (once: a second ends the
+// sign-in), a server with neither, a refusal that repeats the token; POP3's
+// AUTH in its two-line form. And the messages themselves: OAUTHBEARER's GS2
+// header, XOAUTH2, base64.
 #include "ScriptedLink.h"
 
 #include <imapCheck.h>
@@ -55,6 +56,10 @@ TEST(SaslSignIn, ImapAuthenticate)
 			{xoauth2, "+ \r\n", kChallenge, kRefusal}, false,
 			{"a1 AUTHENTICATE XOAUTH2", kXOAuth2, ""},
 			{"LOGIN", "**ERROR [AUTHENTICATIONFAILED] Authentication failed.**"}, true},
+		{"a second challenge: answered once, then the sign-in ends",
+			{both, kChallenge, kChallenge, kRefusal}, false,
+			{"a1 AUTHENTICATE OAUTHBEARER " + kBearer, "AQ=="},
+			{"LOGIN", "**ERROR SERVER DID NOT END THE SIGN-IN**"}, false},
 		{"a refusal that repeats the token", {both, "a1 NO token tok-1 expired\r\n"}, false,
 			{"a1 AUTHENTICATE OAUTHBEARER " + kBearer}, {"LOGIN", "**ERROR token *** expired**"},
 			true},

@@ -54,16 +54,17 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 	EXPECT_EQ(fieldNames(saved),
 		(std::vector<std::string>{"pelk:length", "hostname", "username", "password", "frequency",
 			"audio_file", "command", "security", "certificate", "protocol", "signin",
-			"oauth_issuer", "oauth_client", "oauth_scopes", "token_command"}));
+			"oauth_issuer", "oauth_client", "oauth_scopes", "token_command", "preview"}));
 	for (const char* field : {"hostname", "username", "password", "frequency", "audio_file",
 			 "command", "security", "certificate", "protocol", "signin", "oauth_issuer",
-			 "oauth_client", "oauth_scopes", "token_command"}) {
+			 "oauth_client", "oauth_scopes", "token_command", "preview"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
 		EXPECT_EQ(count, (int32)rows.size()) << field;
 		bool number = strcmp(field, "frequency") == 0 || strcmp(field, "protocol") == 0;
-		EXPECT_EQ(type, number ? B_INT32_TYPE : B_STRING_TYPE) << field;
+		bool flag = strcmp(field, "preview") == 0;
+		EXPECT_EQ(type, flag ? B_BOOL_TYPE : number ? B_INT32_TYPE : B_STRING_TYPE) << field;
 	}
 	for (size_t i = 0; i < rows.size(); i++) {
 		SCOPED_TRACE("row " + std::to_string(i));

@@ -123,6 +123,13 @@ public:
 			"-d", "client_id=pelk", "-d", "token=" + token});
 	}
 
+	// Ends every access token issued so far; grants and refresh tokens stay.
+	void endAccessTokens() const
+	{
+		runChecked({"curl", "-sS", "--fail", "--cacert", caFile(), "-X", "POST",
+			issuer() + "/test/end-access-tokens"});
+	}
+
 private:
 	static std::string Modules()
 	{
