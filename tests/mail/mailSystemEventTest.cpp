@@ -2,6 +2,7 @@
 // checks while there is no network.
 #include "CheckRun.h"
 
+#include <Pop3Script.h>
 #include <ScriptedServer.h>
 #include <Watchdog.h>
 
@@ -25,9 +26,7 @@ using S = pelk::test::ScriptedServer;
 std::vector<S::Step>
 Exchange()
 {
-	return {S::reply("+OK ready"), S::receive(), S::reply("+OK"), S::receive(), S::reply("+OK"),
-		S::receive(), S::reply("+OK 2 200"), S::receive(), S::send("+OK\r\n1 a\r\n2 b\r\n.\r\n"),
-		S::receive()};
+	return pelk::test::Pop3Script::exchange("+OK 2 200", {"a", "b"});
 }
 
 const std::vector<std::string> kFullCheck = {"Checking Mail", "Opening Socket",
