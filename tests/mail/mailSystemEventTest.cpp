@@ -1,6 +1,7 @@
 // A mailbox after a resume or the network's return (checkNow), and due
 // checks while there is no network.
 #include "CheckRun.h"
+#include "TestMailbox.h"
 
 #include <Pop3Script.h>
 #include <ScriptedServer.h>
@@ -36,13 +37,7 @@ const std::vector<std::string> kFullCheck = {"Checking Mail", "Opening Socket",
 std::unique_ptr<pelkMailServer>
 MakeServer(const std::string& host, int32 interval)
 {
-	auto server = std::make_unique<pelkMailServer>();
-	server->hostName = host.c_str();
-	server->security = "none";
-	server->userName = "test";
-	server->password = "secret";
-	server->interval = interval;
-	return server;
+	return pelk::test::TestMailbox{.interval = interval}.make(host);
 }
 
 // checkNow, and a wait for the check thread it starts.
