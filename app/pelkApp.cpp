@@ -31,8 +31,10 @@ pelkApp::pelkApp() : BApplication(kPelkSignature), mainWindow(NULL), systemEvent
 {
 	mainWindow = new pelkWindow(BRect(100, 100, 300, 480), "Pelk");
 	mainMessenger = BMessenger(mainWindow);
+	// Checks wait only once the network has gone: a machine whose only
+	// routes are to its local network has no default route, which the
+	// monitor reads as no network, and its mailboxes must still be checked.
 	systemEvents = new LayerSystemEvents(mainMessenger);
-	mailboxChecker::setNetworkAvailable(systemEvents->networkAvailable());
 	mainWindow->Show();
 	PostMessage(kStartAlerts);
 }
