@@ -7,7 +7,6 @@
 namespace {
 
 // How long a wait in IDLE listens before it asks whether it should end.
-const bigtime_t kIdleSlice = 250000;
 
 uint32
 ParseUidValidity(const std::string& text)
@@ -185,7 +184,7 @@ imapCheck::idle()
 			case mailLink::kWaitStopped: return kStopped;
 			case mailLink::kWaitOn: break;
 		}
-		Got got = Next(&response, kIdleSlice);
+		Got got = Next(&response, mailLink::kUntilWoken);
 		if (got == kLost)
 			return kDropped;
 		if (got == kSilent)

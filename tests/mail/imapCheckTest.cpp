@@ -17,8 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -415,6 +420,54 @@ TEST(ImapIdle, ADueTickCountsOnTheIdleConnection)
 	EXPECT_EQ(statuses.back(), "Waiting...");
 	for (const std::string& status : statuses)
 		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
+}
+
+namespace {
+
+// The voluntary context switches of every thread of the process but the
+// calling one: how often they woke.
+long
+WakeUpsOfOtherThreads()
+{
+	long total = 0;
+	std::string self = std::to_string(syscall(SYS_gettid));
+	for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+		if (task.path().filename() == self)
+			continue;
+		std::ifstream status(task.path() / "status");
+		std::string line;
+		while (std::getline(status, line)) {
+			if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+				total += std::stol(line.substr(line.find(':') + 1));
+		}
+	}
+	return total;
+}
+
+}  // namespace
+
+// While nothing arrives, the thread waiting in IDLE sleeps (no time
+// slices); a hang-up still ends its wait at once.
+TEST(ImapIdle, TheWaitSleepsUntilAHangUp)
+{
+	pelk::test::Watchdog watchdog(30s);
+	S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle
+			+ Script{S::stall()},
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	BackgroundCheck check(record.get());
+	WaitForStatus([&] { return server.received(); }, "a4 IDLE", 1);
+	std::this_thread::sleep_for(300ms);
+	long before = WakeUpsOfOtherThreads();
+	std::this_thread::sleep_for(2s);
+	long wakeUps = WakeUpsOfOtherThreads() - before;
+	auto start = std::chrono::steady_clock::now();
+	check.finish(server.address());
+	auto hangUp = std::chrono::steady_clock::now() - start;
+
+	EXPECT_LE(wakeUps, 2) << "the threads woke while nothing happened";
+	EXPECT_LE(hangUp, 1s);
+	EXPECT_EQ(server.connections(), 1);
 }
 
 // No OK in time after DONE, after 10 s in IDLE: the connection is closed
