@@ -49,6 +49,7 @@ struct BKeyStore::Request {
 	std::mutex lock;
 	std::condition_variable finished;
 	bool done = false;
+	std::chrono::steady_clock::time_point lastAnswer = std::chrono::steady_clock::now();
 	bool answered = false;  // the keyring could be used
 	bool exists = false;    // a lookup found an entry
 	std::string failure;
@@ -75,7 +76,10 @@ BKeyStore::Request::Perform()
 	std::string why;
 	bool usable;
 	{
-		SecretService service(schemaName, cancellable);
+		SecretService service(schemaName, cancellable, [this] {
+			std::lock_guard<std::mutex> guard(lock);
+			lastAnswer = std::chrono::steady_clock::now();
+		});
 		usable = PerformOn(service, &why);
 	}
 	std::lock_guard<std::mutex> guard(lock);
@@ -203,10 +207,12 @@ BKeyStore::Ask(Operation operation, Entries* entries)
 	}
 
 	std::unique_lock<std::mutex> lock(request->lock);
-	bool many = operation == kLoadAll || entries->size() > 1;
-	bigtime_t limit = many ? kLoadAllTimeout : kTimeout;
-	if (!request->finished.wait_for(lock, std::chrono::microseconds(limit),
-			[&] { return request->done; })) {
+	auto limit = std::chrono::microseconds(operation == kLoadAll ? kLoadAllTimeout : kTimeout);
+	// A batch has the limit again at each answer: a thousand items keep a
+	// working daemon busy for long, a stalled one answers none.
+	while (!request->done && std::chrono::steady_clock::now() < request->lastAnswer + limit)
+		request->finished.wait_until(lock, request->lastAnswer + limit);
+	if (!request->done) {
 		g_cancellable_cancel(request->cancellable);
 		worker.detach();
 		FallBack("the keyring did not answer in time");

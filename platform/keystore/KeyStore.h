@@ -8,9 +8,10 @@
 // the default collection, labelled "Pelk password for user@host".
 //
 // Every call waits at most kTimeout (GetAllPasswords kLoadAllTimeout) for
-// the keyring. When the keyring cannot
-// be used (no session bus, no Secret Service, no default collection, a locked
-// collection, an error, or no answer in time), the store falls back to memory
+// the keyring; SetPasswords at most that for each of its answers. When the
+// keyring cannot be used (no session bus, no Secret Service, no default
+// collection, a locked collection, an error, or no answer in time), the
+// store falls back to memory
 // for the rest of the run: passwords set from then on can be read back until
 // the program quits, and nothing is written anywhere. The fall-back is
 // written once to standard error, and ShouldWarnUser() answers true once so
@@ -67,8 +68,8 @@ public:
 	const char* WarningText() const { return fWarning.String(); }
 
 	static constexpr bigtime_t kTimeout = 3000000;  // microseconds
-	// GetAllPasswords and SetPasswords handle many entries at once: with a
-	// thousand, gnome-keyring may take seconds on a busy machine.
+	// GetAllPasswords reads every entry with its secret in one call: with a
+	// thousand entries gnome-keyring may take seconds on a busy machine.
 	static constexpr bigtime_t kLoadAllTimeout = 25000000;
 
 private:

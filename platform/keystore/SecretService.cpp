@@ -1,6 +1,7 @@
 #include "SecretService.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -61,9 +62,11 @@ struct SecretService::Call {
 	}
 };
 
-SecretService::SecretService(const std::string& schema, GCancellable* cancellable)
+SecretService::SecretService(const std::string& schema, GCancellable* cancellable,
+	std::function<void()> answered)
 	: fSchema(schema),
-	  fCancellable(cancellable)
+	  fCancellable(cancellable),
+	  fAnswered(std::move(answered))
 {
 }
 
@@ -236,7 +239,10 @@ SecretService::CallAll(std::vector<Call>& calls, std::string* failure)
 				call.method, call.parameters, G_VARIANT_TYPE(call.replyType),
 				G_DBUS_CALL_FLAGS_NONE, -1, fCancellable, Call::Finished, &call);
 		}
+		size_t waiting = pending;
 		g_main_context_iteration(context, TRUE);
+		if (pending < waiting)
+			fAnswered();
 	}
 	g_main_context_pop_thread_default(context);
 	g_main_context_unref(context);

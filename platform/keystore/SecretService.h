@@ -9,8 +9,10 @@
 // together and only then waits for the answers (at most kWindow of them
 // outstanding, under a bus's limit on pending replies).
 //
-// Used by one thread, which blocks in each call; CANCELLABLE ends a wait.
-// Every call answers false with FAILURE when the keyring cannot be used.
+// Used by one thread, which blocks in each call; CANCELLABLE ends a wait,
+// and ANSWERED is called at each answer of a batch (the service is busy,
+// not stalled). Every call answers false with FAILURE when the keyring
+// cannot be used.
 #ifndef _SECRET_SERVICE_H
 #define _SECRET_SERVICE_H
 
@@ -18,6 +20,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -28,7 +31,8 @@ public:
 	typedef std::pair<std::string, std::string> Login;  // host, user
 	typedef std::map<Login, std::string> Entries;
 
-	SecretService(const std::string& schema, GCancellable* cancellable);
+	SecretService(const std::string& schema, GCancellable* cancellable,
+		std::function<void()> answered);
 	~SecretService();
 	SecretService(const SecretService&) = delete;
 	SecretService& operator=(const SecretService&) = delete;
@@ -65,6 +69,7 @@ private:
 
 	std::string fSchema;
 	GCancellable* fCancellable;
+	std::function<void()> fAnswered;
 	GDBusConnection* fConnection = NULL;
 	SecretSession fSession;
 };
