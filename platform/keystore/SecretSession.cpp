@@ -4,8 +4,10 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
-#include <openssl/rand.h>
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,64 @@ Crypt(bool encrypt, const unsigned char* key, const Bytes& iv, const Bytes& in, 
 	return done;
 }
 
+// Random bytes from the kernel. Not OpenSSL's generator: its state per
+// thread would be left behind by a keyring call that outlives the program.
+bool
+RandomBytes(Bytes* bytes)
+{
+	for (size_t filled = 0; filled < bytes->size();) {
+		ssize_t got = getrandom(bytes->data() + filled, bytes->size() - filled, 0);
+		if (got < 0 && errno != EINTR)
+			return false;
+		filled += got > 0 ? (size_t)got : 0;
+	}
+	return true;
+}
+
+// A private value below 2^1023 (so below p) and its public one, 2^x mod p,
+// as big-endian bytes.
+bool
+MakeKeys(Bytes* priv, Bytes* pub)
+{
+	priv->assign(kGroupBytes, 0);
+	if (!RandomBytes(priv))
+		return false;
+	(*priv)[0] &= 0x7f;
+	Bignum prime(BN_get_rfc2409_prime_1024(NULL)), x(BN_secure_new()), y(BN_new());
+	Bignum generator(BN_new());
+	BN_CTX* context = BN_CTX_secure_new();
+	bool made = context != NULL && prime && x && y && generator && BN_set_word(generator.get(), 2)
+		&& BN_bin2bn(priv->data(), kGroupBytes, x.get()) && !BN_is_zero(x.get())
+		&& BN_mod_exp(y.get(), generator.get(), x.get(), prime.get(), context);
+	BN_CTX_free(context);
+	if (!made)
+		return false;
+	pub->resize(BN_num_bytes(y.get()));
+	BN_bn2bin(y.get(), pub->data());
+	return true;
+}
+
+// The session's key from our private value and the peer's public one,
+// which must lie strictly between 1 and p - 1.
+bool
+SharedKey(const Bytes& priv, const Bytes& peerBytes, unsigned char* key, size_t keyLength)
+{
+	Bignum prime(BN_get_rfc2409_prime_1024(NULL)), top(BN_get_rfc2409_prime_1024(NULL));
+	Bignum x(BN_secure_new()), peer(BN_bin2bn(peerBytes.data(), (int)peerBytes.size(), NULL));
+	Bignum shared(BN_secure_new());
+	BN_CTX* context = BN_CTX_secure_new();
+	bool valid = context != NULL && prime && top && x && peer && shared
+		&& BN_bin2bn(priv.data(), (int)priv.size(), x.get()) && BN_sub_word(top.get(), 1)
+		&& BN_cmp(peer.get(), BN_value_one()) > 0 && BN_cmp(peer.get(), top.get()) < 0
+		&& BN_mod_exp(shared.get(), peer.get(), x.get(), prime.get(), context);
+	BN_CTX_free(context);
+	Bytes secret(kGroupBytes);
+	valid = valid && BN_bn2binpad(shared.get(), secret.data(), kGroupBytes) == kGroupBytes
+		&& DeriveKey(secret, key, keyLength);
+	OPENSSL_cleanse(secret.data(), secret.size());
+	return valid;
+}
+
 }  // namespace
 
 SecretSession::~SecretSession()
@@ -95,24 +155,14 @@ SecretSession::Open(GDBusConnection* connection, GCancellable* cancellable, std:
 bool
 SecretSession::OpenEncrypted(GDBusConnection* connection, GCancellable* cancellable, GError** error)
 {
-	Bignum prime(BN_get_rfc2409_prime_1024(NULL)), priv(BN_secure_new()), pub(BN_new());
-	Bignum generator(BN_new());
-	BN_CTX* context = BN_CTX_new();
-	bool ready = context != NULL && prime && priv && pub && generator
-		&& BN_set_word(generator.get(), 2) && BN_priv_rand_range(priv.get(), prime.get())
-		&& BN_mod_exp(pub.get(), generator.get(), priv.get(), prime.get(), context);
-	if (!ready) {
-		BN_CTX_free(context);
+	Bytes priv, ours;
+	if (!MakeKeys(&priv, &ours))
 		return false;
-	}
-	Bytes ours(BN_num_bytes(pub.get()));
-	BN_bn2bin(pub.get(), ours.data());
-
 	GVariant* reply = g_dbus_connection_call_sync(connection, kService, kServicePath,
 		kServiceInterface, "OpenSession", g_variant_new("(sv)", kAlgorithm, ByteArray(ours)),
 		G_VARIANT_TYPE("(vo)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, error);
 	if (reply == NULL) {
-		BN_CTX_free(context);
+		OPENSSL_cleanse(priv.data(), priv.size());
 		return false;
 	}
 	GVariant* output = NULL;
@@ -124,20 +174,9 @@ SecretSession::OpenEncrypted(GDBusConnection* connection, GCancellable* cancella
 		theirs = BytesOf(output);
 	g_variant_unref(output);
 	g_variant_unref(reply);
-
-	// The peer's value must lie strictly between 1 and p - 1.
-	Bignum peer(BN_bin2bn(theirs.data(), (int)theirs.size(), NULL)), shared(BN_secure_new());
-	Bignum top(BN_dup(prime.get()));
-	bool valid = peer && shared && top && BN_sub_word(top.get(), 1)
-		&& BN_cmp(peer.get(), BN_value_one()) > 0 && BN_cmp(peer.get(), top.get()) < 0
-		&& BN_mod_exp(shared.get(), peer.get(), priv.get(), prime.get(), context);
-	BN_CTX_free(context);
-	Bytes secret(kGroupBytes);
-	valid = valid && BN_bn2binpad(shared.get(), secret.data(), kGroupBytes) == kGroupBytes
-		&& DeriveKey(secret, fKey, sizeof(fKey));
-	OPENSSL_cleanse(secret.data(), secret.size());
-	fEncrypted = valid;
-	return valid;
+	fEncrypted = SharedKey(priv, theirs, fKey, sizeof(fKey));
+	OPENSSL_cleanse(priv.data(), priv.size());
+	return fEncrypted;
 }
 
 bool
@@ -177,7 +216,7 @@ SecretSession::Encode(const std::string& secret) const
 	Bytes iv, value;
 	if (fEncrypted) {
 		iv.resize(kBlock);
-		if (RAND_bytes(iv.data(), kBlock) <= 0 || !Crypt(true, fKey, iv, plain, &value))
+		if (!RandomBytes(&iv) || !Crypt(true, fKey, iv, plain, &value))
 			value.clear();
 	} else
 		value = plain;
