@@ -191,6 +191,11 @@ Many(const char* host, int users, int count)
 	while (count_running_threads() > 0)
 		snooze(1000);
 	double ended = (system_time() - hangUp) / 1000.0;
+	// The threads' last steps, and the records with their connections'
+	// wake-up descriptors.
+	for (int i = 0; i < 2000 && bench::countEntries("/proc/self/task") > threads; i++)
+		snooze(1000);
+	servers.clear();
 	int threadsLeft = bench::countEntries("/proc/self/task") - threads;
 	int descriptorsLeft = bench::countEntries("/proc/self/fd") - descriptors;
 	std::fprintf(stderr,
