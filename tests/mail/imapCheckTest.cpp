@@ -17,15 +17,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -424,17 +422,26 @@ TEST(ImapIdle, ADueTickCountsOnTheIdleConnection)
 
 namespace {
 
-// The voluntary context switches of every thread of the process but the
-// calling one: how often they woke.
+// The process's threads by their task numbers.
+std::set<std::string>
+Tasks()
+{
+	std::set<std::string> tasks;
+	for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+		tasks.insert(task.path().filename());
+	return tasks;
+}
+
+// How often the threads started since EARLIER woke: their voluntary
+// context switches.
 long
-WakeUpsOfOtherThreads()
+WakeUpsOfThreadsSince(const std::set<std::string>& earlier)
 {
 	long total = 0;
-	std::string self = std::to_string(syscall(SYS_gettid));
-	for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-		if (task.path().filename() == self)
+	for (const std::string& task : Tasks()) {
+		if (earlier.count(task) > 0)
 			continue;
-		std::ifstream status(task.path() / "status");
+		std::ifstream status("/proc/self/task/" + task + "/status");
 		std::string line;
 		while (std::getline(status, line)) {
 			if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
@@ -455,12 +462,13 @@ TEST(ImapIdle, TheWaitSleepsUntilAHangUp)
 			+ Script{S::stall()},
 		kImapPort);
 	auto record = MakeServer(server.address(), {});
+	std::set<std::string> earlier = Tasks();  // the sanitizers' too
 	BackgroundCheck check(record.get());
 	WaitForStatus([&] { return server.received(); }, "a4 IDLE", 1);
 	std::this_thread::sleep_for(300ms);
-	long before = WakeUpsOfOtherThreads();
+	long before = WakeUpsOfThreadsSince(earlier);
 	std::this_thread::sleep_for(2s);
-	long wakeUps = WakeUpsOfOtherThreads() - before;
+	long wakeUps = WakeUpsOfThreadsSince(earlier) - before;
 	auto start = std::chrono::steady_clock::now();
 	check.finish(server.address());
 	auto hangUp = std::chrono::steady_clock::now() - start;
