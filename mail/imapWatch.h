@@ -7,8 +7,10 @@
 // entering IDLE. Whatever the interval, the wait is renewed (as at a due
 // tick) before the servers' 30 minutes pass. Each round of the wait has the
 // connection's whole time limit again. A due tick and hangUp() wake the
-// connection's wait, so between them the thread sleeps. The mailbox's identifiers are
-// "UIDVALIDITY.UID".
+// connection's wait, so between them the thread sleeps. The mailbox's
+// identifiers are "UIDVALIDITY.UID". A session signed in with an access
+// token leaves IDLE before the token ends (providers end such sessions): a
+// new check signs in again.
 //
 // It touches its own fields and the record's tick counter and connection
 // deadline. Its fields are guarded by the record's lock, taken inside; the
@@ -42,8 +44,9 @@ public:
 	// How long the wait may last before it is renewed (at least 1 ms).
 	bigtime_t untilRenewal() const;
 
-	// Entering IDLE ends a check as far as the ticks go.
-	void enter();
+	// Entering IDLE ends a check as far as the ticks go. SIGN_IN_ENDS:
+	// when the session must be signed in again (a system_time(); 0: never).
+	void enter(bigtime_t signInEnds = 0);
 	// Waits in IDLE and leaves it: kCounted when the session has counted
 	// again, kAgain when the connection was lost and a new check should
 	// run, kOver when the watch has ended.
@@ -66,6 +69,8 @@ private:
 	bool fDue;           // a tick made a check due while it waits
 	bool fHangingUp;     // hangUp() since the check began
 	bigtime_t fEntered;  // when the session last entered IDLE
+	bigtime_t fSignInEnds;
+	bool fSigningInAgain;  // the wait ended for a new sign-in
 };
 
 #endif

@@ -89,9 +89,10 @@ BKeyStore::Request::Perform()
 	finished.notify_one();
 }
 
-BKeyStore::BKeyStore(const char* signature, const char* appName)
+BKeyStore::BKeyStore(const char* signature, const char* appName, const char* itemKind)
 	: fSchemaName(signature),
-	  fAppName(appName)
+	  fAppName(appName),
+	  fItemKind(itemKind)
 {
 	for (char& c : fSchemaName) {
 		if (c == '/')
@@ -191,7 +192,7 @@ BKeyStore::Ask(Operation operation, Entries* entries)
 	if (operation == kChange) {
 		for (const auto& [login, password] : *entries) {
 			BString label;
-			label << fAppName << " password for " << login.second.c_str() << "@"
+			label << fAppName << " " << fItemKind << " for " << login.second.c_str() << "@"
 				  << login.first.c_str();
 			labels[login] = label.String();
 		}
