@@ -75,7 +75,7 @@ printf '%22.1f %22.1f %16.1f\n' "$told" "$shown" "$share"
 echo "== 200 mailboxes waiting in IDLE (20 users)"
 add_users 20 20
 ulimit -n 8192
-"$build/bench/pelk-idle-bench" many "$addr" 20 200 || echo "(that run left threads or descriptors behind)"
+"$build/bench/pelk-idle-bench" many "$addr" 20 200
 
 asleep=${ASLEEP:-60}
 echo "== Asleep between events: 5 POP3 + 5 IMAP mailboxes (IMAP in IDLE), $asleep s with nothing arriving"
