@@ -22,15 +22,26 @@
 
 const char* kPelkSignature = "application/x-vnd.QRV-Pelk";
 
-pelkApp::pelkApp() : BApplication(kPelkSignature), mainWindow(NULL)
+// The alerts of the start (a damaged settings file, passwords that are not
+// kept) come once the application's loop runs: a quit signal or the
+// display's loss then ends their wait, and the quit goes on.
+static const uint32 kStartAlerts = 'StAl';
+
+pelkApp::pelkApp() : BApplication(kPelkSignature), mainWindow(NULL), systemEvents(NULL)
 {
 	mainWindow = new pelkWindow(BRect(100, 100, 300, 480), "Pelk");
 	mainMessenger = BMessenger(mainWindow);
+	// Checks wait only once the network has gone: a machine whose only
+	// routes are to its local network has no default route, which the
+	// monitor reads as no network, and its mailboxes must still be checked.
+	systemEvents = new LayerSystemEvents(mainMessenger);
 	mainWindow->Show();
+	PostMessage(kStartAlerts);
 }
 
 pelkApp::~pelkApp()
 {
+	delete systemEvents;
 	BAutolock lock(keptLock);
 	releaseKeptServers();
 }
@@ -40,6 +51,11 @@ pelkApp::MessageReceived(BMessage* message)
 {
 	if (message->what == 'SvSr') {
 		saveServers();
+		return;
+	}
+	if (message->what == kStartAlerts) {
+		pelkSettingsFile::tellLoadError();
+		warnIfPasswordsAreNotKept();
 		return;
 	}
 	BApplication::MessageReceived(message);

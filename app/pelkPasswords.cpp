@@ -4,7 +4,7 @@
 #include "pelkMailServer.h"
 
 BKeyStore::Entries pelkPasswords::held;
-std::set<std::string> pelkPasswords::fromFile;
+std::set<std::pair<pelkPasswords::Login, std::string>> pelkPasswords::fromFile;
 bool pelkPasswords::loaded = false;
 
 BKeyStore&
@@ -28,13 +28,14 @@ pelkPasswords::load()
 void
 pelkPasswords::settle(pelkMailServer* server)
 {
+	Login login(server->hostName.String(), server->userName.String());
 	if (server->password.Length() > 0) {
-		fromFile.insert(server->password.String());
+		fromFile.insert({login, server->password.String()});
 		return;
 	}
 	if (!loaded)
 		load();
-	auto entry = held.find({server->hostName.String(), server->userName.String()});
+	auto entry = held.find(login);
 	if (entry != held.end())
 		server->password.SetTo(entry->second.c_str(), (int32)entry->second.size());
 }
@@ -42,9 +43,15 @@ pelkPasswords::settle(pelkMailServer* server)
 std::vector<BString>
 pelkPasswords::store(const std::vector<Row>& rows)
 {
-	BKeyStore::Entries entries = wanted(rows);
-	storeChanged(entries);
-	removeLeft(entries);
+	BKeyStore::Entries changes = changesFor(wanted(rows));
+	if (!changes.empty() && keyStore().SetPasswords(changes) == B_OK && keyStore().IsPersistent()) {
+		for (const auto& [login, password] : changes) {
+			if (password.empty())
+				held.erase(login);
+			else
+				held[login] = password;
+		}
+	}
 	std::vector<BString> items;
 	for (const Row& row : rows)
 		items.push_back(itemFor(row));
@@ -65,47 +72,34 @@ pelkPasswords::wanted(const std::vector<Row>& rows)
 	return entries;
 }
 
-void
-pelkPasswords::storeChanged(const BKeyStore::Entries& entries)
+// What the keyring must change to hold ENTRIES: the passwords that differ
+// from what it holds, and an empty one for each login it holds that no
+// mailbox has any more.
+BKeyStore::Entries
+pelkPasswords::changesFor(const BKeyStore::Entries& entries)
 {
+	BKeyStore::Entries changes;
 	for (const auto& [login, password] : entries) {
 		auto entry = held.find(login);
 		bool holds = entry != held.end();
-		if (holds ? entry->second == password : password.empty())
-			continue;
-		keyStore().SetPassword(login.first.c_str(), login.second.c_str(), password.c_str());
-		if (!keyStore().IsPersistent())
-			return;
-		if (password.empty())
-			held.erase(login);
-		else
-			held[login] = password;
+		if (holds ? entry->second != password : !password.empty())
+			changes[login] = password;
 	}
-}
-
-void
-pelkPasswords::removeLeft(const BKeyStore::Entries& entries)
-{
-	std::vector<Login> gone;
 	for (const auto& [login, password] : held) {
 		if (entries.count(login) == 0)
-			gone.push_back(login);
+			changes[login] = "";
 	}
-	for (const Login& login : gone) {
-		keyStore().RemovePassword(login.first.c_str(), login.second.c_str());
-		if (!keyStore().IsPersistent())
-			return;
-		held.erase(login);
-	}
+	return changes;
 }
 
 BString
 pelkPasswords::itemFor(const Row& row)
 {
-	auto entry = held.find({row.host.String(), row.user.String()});
+	Login login(row.host.String(), row.user.String());
+	auto entry = held.find(login);
 	if (entry != held.end() && entry->second == row.password.String())
 		return "";
-	if (fromFile.count(row.password.String()) > 0)
+	if (fromFile.count({login, row.password.String()}) > 0)
 		return row.password;
 	return "";
 }

@@ -4,14 +4,15 @@
 // all of it read with one search at load, then what this run stored. A
 // save stores only the logins whose password differs from that, and
 // removes an entry only when no mailbox of that login is left (or all of
-// them were given an empty password). No lock is held while the keyring is
-// asked.
+// them were given an empty password), all in one request to the keyring.
+// No lock is held while the keyring is asked.
 //
 // It also decides each row's "password" item in the file: empty when the
-// keyring holds that row's password; otherwise a password that the file
-// held is written back as it was, and one typed in this run is written
-// empty and kept in memory only (the user is told). Nothing new is ever
-// written in the clear.
+// keyring holds that row's password; otherwise the password the file held
+// for that row's login is written back as it was, and any other (typed in
+// this run, even one the file held for another login) is written empty and
+// kept in memory only (the user is told). Nothing new is ever written in
+// the clear.
 //
 // Used from one thread at a time: the main thread while the list is read
 // at start, then the application's thread, which runs every save.
@@ -50,14 +51,13 @@ private:
 
 	static void load();
 	static BKeyStore::Entries wanted(const std::vector<Row>& rows);
-	static void storeChanged(const BKeyStore::Entries& entries);
-	static void removeLeft(const BKeyStore::Entries& entries);
+	static BKeyStore::Entries changesFor(const BKeyStore::Entries& entries);
 	static BString itemFor(const Row& row);
 
 	// What the keyring holds, as far as this run knows.
 	static BKeyStore::Entries held;
-	// The passwords the file held in the clear at load.
-	static std::set<std::string> fromFile;
+	// Each login with a password the file held for it in the clear at load.
+	static std::set<std::pair<Login, std::string>> fromFile;
 	static bool loaded;
 };
 

@@ -32,6 +32,30 @@ const struct {
 	{"None", "none"},
 };
 
+// The entries of the "Sign-in" field and their settings values; the
+// first is the default.
+const struct {
+	const char* label;
+	const char* value;
+} kSignIns[] = {
+	{"Password", "password"},
+	{"Browser", "browser"},
+	{"Command", "command"},
+};
+
+// The entry of TABLE whose value is VALUE; 0 when none is.
+template <typename Table>
+int32
+indexOf(const Table& table, const char* value)
+{
+	int32 count = (int32)(sizeof table / sizeof table[0]);
+	for (int32 i = 0; i < count; i++) {
+		if (strcmp(table[i].value, value) == 0)
+			return i;
+	}
+	return 0;
+}
+
 BBox*
 makeBox(BRect frame, const char* label)
 {
@@ -63,7 +87,7 @@ pelkServerView::addTextField(BBox* box, BRect frame, const char* label, float di
 void
 pelkServerView::buildServerBox()
 {
-	BBox* box = makeBox(BRect(5, 5, 195, 180 + kNameHeight), "Server Information");
+	BBox* box = makeBox(BRect(5, 5, 195, 250 + kNameHeight), "Server Information");
 	AddChild(box);
 	nameControl = addTextField(box, BRect(5, 25, 185, 45), "Name", 50, 'MbNm');
 	hostControl = addTextField(box, BRect(5, 50, 185, 60), "Server", 50, 'HtNm');
@@ -84,6 +108,48 @@ pelkServerView::buildServerBox()
 	pop3Button->SetValue(1);
 	box->AddChild(protocolView);
 	buildSecurityField(box);
+	buildSignInFields(box);
+}
+
+void
+pelkServerView::buildSignInFields(BBox* box)
+{
+	BPopUpMenu* menu = new BPopUpMenu("Sign-in");
+	for (const auto& entry : kSignIns)
+		menu->AddItem(new BMenuItem(entry.label, new BMessage('SgIn')));
+	menu->ItemAt(0)->SetMarked(true);
+	signInField = new BMenuField(BRect(5, 195, 185, 215), "", "Sign-in", menu,
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	signInField->SetDivider(50);
+	box->AddChild(signInField);
+	tokenCommandControl = addTextField(box, BRect(5, 220, 185, 240), "Token", 50, 'TkCm');
+	signInButton = new BButton(BRect(105, 245, 185, 265), "", "Sign In\xE2\x80\xA6",
+		new BMessage('SgBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	box->AddChild(signInButton);
+	updateSignInFields();
+}
+
+const char*
+pelkServerView::signIn() const
+{
+	int32 marked = signInField->Menu()->IndexOf(signInField->Menu()->FindMarked());
+	return kSignIns[marked > 0 ? marked : 0].value;
+}
+
+void
+pelkServerView::setSignIn(const char* signIn)
+{
+	signInField->Menu()->ItemAt(indexOf(kSignIns, signIn))->SetMarked(true);
+	updateSignInFields();
+}
+
+void
+pelkServerView::updateSignInFields()
+{
+	const char* chosen = signIn();
+	passControl->SetEnabled(strcmp(chosen, "password") == 0);
+	tokenCommandControl->SetEnabled(strcmp(chosen, "command") == 0);
+	signInButton->SetEnabled(strcmp(chosen, "browser") == 0);
 }
 
 void
@@ -109,18 +175,13 @@ pelkServerView::security() const
 void
 pelkServerView::setSecurity(const char* security)
 {
-	int32 index = 0;
-	for (int32 i = 0; i < (int32)(sizeof kSecurities / sizeof kSecurities[0]); i++) {
-		if (strcmp(kSecurities[i].value, security) == 0)
-			index = i;
-	}
-	securityField->Menu()->ItemAt(index)->SetMarked(true);
+	securityField->Menu()->ItemAt(indexOf(kSecurities, security))->SetMarked(true);
 }
 
 void
 pelkServerView::buildOptionsBox()
 {
-	BBox* box = makeBox(BRect(5, 190 + kNameHeight, 195, 335 + kNameHeight), "Options");
+	BBox* box = makeBox(BRect(5, 260 + kNameHeight, 195, 405 + kNameHeight), "Options");
 	AddChild(box);
 	freqSlider = new intervalSlider(BRect(5, 15, 185, 45), "Frequency", new BMessage('Tmer'));
 	freqSlider->SetHashMarks(B_HASH_MARKS_BOTTOM);
@@ -139,12 +200,12 @@ pelkServerView::buildOptionsBox()
 void
 pelkServerView::buildButtons()
 {
-	BButton* ok = new BButton(BRect(70, 370, 120, 390), "", "Ok", new BMessage('OkBt'),
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	BButton* ok = new BButton(BRect(70, 415 + kNameHeight, 120, 435 + kNameHeight), "", "Ok",
+		new BMessage('OkBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	ok->MakeDefault(true);
 	AddChild(ok);
-	AddChild(new BButton(BRect(133, 370, 195, 390), "", "Cancel", new BMessage('Cncl'),
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
+	AddChild(new BButton(BRect(133, 415 + kNameHeight, 195, 435 + kNameHeight), "", "Cancel",
+		new BMessage('Cncl'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 
 void

@@ -1,5 +1,7 @@
 // pelkServerView: the form of the server editor: the mailbox's optional
 // name, server, user name, password, protocol (POP3 or IMAP), security,
+// sign-in (the password, a browser sign-in, or a command that prints a
+// token, with that command),
 // check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
 #define PELK_SERVER_VIEW_H
@@ -7,6 +9,7 @@
 #include <View.h>
 
 class BBox;
+class BButton;
 class BMenuField;
 class BRadioButton;
 class BSlider;
@@ -29,16 +32,27 @@ public:
 	BTextControl* soundControl;
 	BTextControl* commandControl;
 	BMenuField* securityField;
+	BMenuField* signInField;
+	BTextControl* tokenCommandControl;
+	BButton* signInButton;
 
 	// The mailbox security chosen in the "Security" field: "tls",
 	// "starttls" or "none".
 	const char* security() const;
 	// Marks the field's entry for security; an unknown one shows "TLS".
 	void setSecurity(const char* security);
+	// The sign-in chosen: "password", "browser" or "command".
+	const char* signIn() const;
+	// Marks the sign-in (unknown: "Password") and enables the fields it uses.
+	void setSignIn(const char* signIn);
+	// Enables the password, the token command and "Sign In…" as the chosen
+	// sign-in uses them.
+	void updateSignInFields();
 
 private:
 	void buildServerBox();
 	void buildSecurityField(BBox* box);
+	void buildSignInFields(BBox* box);
 	void buildOptionsBox();
 	void buildButtons();
 	BTextControl* addTextField(BBox* box, BRect frame, const char* label, float divider,

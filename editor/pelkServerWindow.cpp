@@ -1,8 +1,10 @@
 #include "pelkServerWindow.h"
 
 #include "PassControl.h"
+#include "identifierCache.h"
 #include "pelkMailServer.h"
 #include "pelkServerView.h"
+#include "pelkSignInWindow.h"
 
 #include <Alert.h>
 #include <FilePanel.h>
@@ -13,6 +15,8 @@
 #include <RadioButton.h>
 #include <Slider.h>
 #include <TextControl.h>
+
+#include <cstring>
 
 pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* messenger,
 	pelkMailServer* server)
@@ -59,6 +63,11 @@ pelkServerWindow::showServer()
 	serverView->freqSlider->SetValue(mailServer->interval);
 	serverView->soundControl->SetText(mailServer->soundPath.String());
 	serverView->commandControl->SetText(mailServer->commandLine.String());
+	serverView->tokenCommandControl->SetText(mailServer->tokenCommand.String());
+	serverView->setSignIn(mailServer->signIn.String());
+	oauthIssuer = mailServer->oauthIssuer;
+	oauthClient = mailServer->oauthClient;
+	oauthScopes = mailServer->oauthScopes;
 	bool imap = mailServer->protocol == 'IMAP';
 	mailServer->locker.Unlock();
 	serverView->pop3Button->SetValue(imap ? 0 : 1);
@@ -80,6 +89,13 @@ pelkServerWindow::MessageReceived(BMessage* message)
 			Quit();
 			break;
 		case 'SdEt': filePanel->Show(); break;
+		case 'SgIn': serverView->updateSignInFields(); break;
+		case 'SgBt': openSignIn(); break;
+		case 'SgOk':
+			oauthIssuer = message->FindString("issuer");
+			oauthClient = message->FindString("client");
+			oauthScopes = message->FindString("scopes");
+			break;
 		default: BWindow::MessageReceived(message); break;
 	}
 }
@@ -93,6 +109,16 @@ pelkServerWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		return;
 	}
 	BWindow::DispatchMessage(message, handler);
+}
+
+void
+pelkServerWindow::openSignIn()
+{
+	BPoint where = Frame().LeftTop() + BPoint(20, 60);
+	(new pelkSignInWindow(where, BMessenger(this), serverView->hostControl->Text(),
+		 serverView->userControl->Text(), oauthIssuer.String(), oauthClient.String(),
+		 oauthScopes.String()))
+		->Show();
 }
 
 bool
@@ -132,7 +158,7 @@ pelkServerWindow::serverAccepted()
 {
 	const char* reason = NULL;
 	switch (LayerServerAddress::parse(serverView->hostControl->Text(), 110).problem) {
-		case LayerServerAddress::kNoProblem: return true;
+		case LayerServerAddress::kNoProblem: return signInAccepted();
 		case LayerServerAddress::kBadPort:
 			reason = "The server's port must be a number from 1 to 65535.";
 			break;
@@ -141,6 +167,21 @@ pelkServerWindow::serverAccepted()
 			break;
 	}
 	(new BAlert("", reason, "Ok", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Show();
+	return false;
+}
+
+// A token never goes over a connection in the clear.
+bool
+pelkServerWindow::signInAccepted()
+{
+	if (strcmp(serverView->signIn(), "password") == 0
+		|| strcmp(serverView->security(), "none") != 0)
+		return true;
+	(new BAlert("",
+		 "A sign-in with the browser or a token command needs a secure connection: choose TLS "
+		 "or STARTTLS under Security.",
+		 "Ok", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+		->Show();
 	return false;
 }
 
@@ -154,6 +195,14 @@ pelkServerWindow::cancelFunc()
 void
 pelkServerWindow::fillServer()
 {
+	// Another key's cached identifiers are read before the record is
+	// locked: drawing its row waits for that lock.
+	int32 protocol = serverView->imapButton->Value() != 0 ? 'IMAP' : 'POP3';
+	BString key = identifierCache::nameFor(protocol, serverView->hostControl->Text(),
+		serverView->userControl->Text());
+	identifierList cached;
+	if (key != mailServer->cacheName())
+		identifierCache::read(key, &cached);
 	mailServer->locker.Lock();
 	mailServer->security = serverView->security();
 	// A pinned certificate is trusted for its own server only.
@@ -166,11 +215,16 @@ pelkServerWindow::fillServer()
 	mailServer->interval = serverView->freqSlider->Value();
 	mailServer->soundPath = serverView->soundControl->Text();
 	mailServer->commandLine = serverView->commandControl->Text();
-	mailServer->protocol = serverView->imapButton->Value() != 0 ? 'IMAP' : 'POP3';
+	mailServer->protocol = protocol;
+	mailServer->signIn = serverView->signIn();
+	mailServer->tokenCommand = serverView->tokenCommandControl->Text();
+	mailServer->oauthIssuer = oauthIssuer;
+	mailServer->oauthClient = oauthClient;
+	mailServer->oauthScopes = oauthScopes;
 	// Another mailbox's counts and identifiers (another server, user name or
 	// protocol) are not this one's.
 	if (mailServer->keyChanged())
-		mailServer->startAfresh();
+		mailServer->startAfresh(&cached);
 	mailServer->locker.Unlock();
 	mailServer->forgetTrustAnswer();
 }
@@ -185,6 +239,9 @@ pelkServerWindow::clearView()
 	serverView->passControl->SetText("");
 	serverView->soundControl->SetText("");
 	serverView->commandControl->SetText("");
+	serverView->tokenCommandControl->SetText("");
+	serverView->setSignIn("password");
+	oauthIssuer = oauthClient = oauthScopes = "";
 	serverView->freqSlider->SetValue(1);
 	serverView->pop3Button->SetValue(1);
 	serverView->imapButton->SetValue(0);

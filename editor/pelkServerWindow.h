@@ -2,11 +2,13 @@
 // no record given) or changed ("Edit Server"). It ends with exactly one
 // report to the main window: 'AddD' or 'EdtD' with the record after "Ok",
 // 'EdtD' without one after "Cancel", Escape, Ctrl+W or the close box. "Ok"
-// with a server text that cannot be used shows why and leaves the editor
-// open.
+// with a server text that cannot be used, or a browser or command sign-in
+// over a connection in the clear, shows why and leaves the editor open.
+// "Sign In…" opens a pelkSignInWindow for the login typed.
 #ifndef PELK_SERVER_WINDOW_H
 #define PELK_SERVER_WINDOW_H
 
+#include <String.h>
 #include <Window.h>
 
 class BFilePanel;
@@ -37,8 +39,15 @@ public:
 
 private:
 	void showServer();
+	void openSignIn();
 	bool serverAccepted();
+	bool signInAccepted();
 	bool holdsServer;  // the editor's use of an edited record is still its own
+	// The provider the mailbox signs in at with the browser: the record's,
+	// or the last sign-in's in this editor.
+	BString oauthIssuer;
+	BString oauthClient;
+	BString oauthScopes;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "checkStatus.h"
 
 #include "pelkMailServer.h"
+#include "serverText.h"
 
 #include <Message.h>
 
@@ -11,10 +12,11 @@ checkStatus::checkStatus(pelkMailServer& record) : fRecord(record)
 {
 }
 
+// A trace line may hold a server's text: its control bytes are escaped.
 void
 checkStatus::trace(const char* line)
 {
-	std::printf("%s\n", line);
+	std::printf("%s\n", serverText::traced(line, (int32)strlen(line)).String());
 	std::fflush(stdout);
 }
 
@@ -43,13 +45,16 @@ checkStatus::begin()
 	fRecord.locker.Unlock();
 }
 
+// An error's cause may be a server's text of any length: the status line,
+// the last result and the trace show it cut.
 void
 checkStatus::post(const char* text)
 {
-	noteError(text);
+	BString shown = serverText::status(text);
+	noteError(shown.String());
 	fRecord.locker.Lock();
 	BString line("||| ");
-	line << fRecord.hostName << " " << text;
+	line << fRecord.hostName << " " << shown;
 	fRecord.locker.Unlock();
 	trace(line.String());
 
@@ -57,7 +62,7 @@ checkStatus::post(const char* text)
 	if (!target.IsValid())
 		return;
 	BMessage status('StMg');
-	status.AddString("pelk:status", text);
+	status.AddString("pelk:status", shown);
 	target.SendMessage(&status);
 }
 

@@ -1,6 +1,8 @@
 // checkStatus: what a check of one mailbox record tells as it goes: each
 // status text to the main window (a 'StMg' message) and as a trace line on
 // standard output, and the check's first error, which becomes its result.
+// A server's text in a status is cut as serverText shows it, and a trace
+// line escapes its control bytes.
 //
 // It touches only its own fields and reads the record's host name for the
 // trace. Its fields are guarded by the record's lock, taken inside; it

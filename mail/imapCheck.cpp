@@ -1,5 +1,6 @@
 #include "imapCheck.h"
 
+#include "headerSummary.h"
 #include "imapCommand.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 namespace {
 
 // How long a wait in IDLE listens before it asks whether it should end.
-const bigtime_t kIdleSlice = 250000;
 
 uint32
 ParseUidValidity(const std::string& text)
@@ -44,18 +44,27 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	: fLink(link),
 	  fReplyLimit(replyLimit),
 	  fNextTag(1),
+	  fFailed(false),
+	  fSearching(false),
+	  fResponses(0),
+	  fResponseBytes(0),
 	  fPreauth(false),
+	  fTokenRefused(false),
 	  fExists(0),
 	  fUidValidity(0)
 {
 }
 
 bool
-imapCheck::open(const std::string& user, const std::string& password, bool startTls)
+imapCheck::open(const std::string& user, const std::string& secret, bool startTls, Secret kind)
 {
-	fPassword = password;
-	return Greeting() && Capabilities() && (!startTls || StartTls())
-		&& (fPreauth || Login(user, password)) && Examine();
+	fPassword = secret;
+	fTokenRefused = false;
+	if (!Greeting() || !Capabilities() || (startTls && !StartTls()))
+		return false;
+	if (!fPreauth && !(kind == kAccessToken ? Authenticate(user, secret) : Login(user, secret)))
+		return false;
+	return Examine();
 }
 
 bool
@@ -114,6 +123,61 @@ imapCheck::Login(const std::string& user, const std::string& password)
 }
 
 bool
+imapCheck::Authenticate(const std::string& user, const std::string& token)
+{
+	saslOAuth::Mechanism mechanism =
+		saslOAuth::choose(Has("AUTH=OAUTHBEARER"), Has("AUTH=XOAUTH2"));
+	if (mechanism == saslOAuth::kNone)
+		return Fail("SERVER OFFERS NO OAUTH2 SIGN-IN");
+	fLink->sendStatus("LOGIN");
+	std::string tag = NextTag();
+	std::string command = tag + " AUTHENTICATE " + saslOAuth::name(mechanism);
+	std::string response = saslOAuth::initialResponse(mechanism, user, token);
+	bool inCommand = Has("SASL-IR");
+	if (!Send(inCommand ? command + " " + response + "\r\n" : command + "\r\n"))
+		return Fail(fLink->failure());
+	if (!inCommand && !WaitForContinuation(tag))
+		return false;
+	if (!inCommand && !Send(response + "\r\n"))
+		return Fail(fLink->failure());
+	return WaitForAuthentication(tag, mechanism);
+}
+
+// A refused token first gets a challenge (the server's error, JSON), which
+// must be answered before the tagged NO comes; its text is the error. One
+// challenge only: a server that sends more would be answered for ever.
+bool
+imapCheck::WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism)
+{
+	imapResponse response;
+	bool answered = false;
+	while (Receive(&response, true)) {
+		if (response.kind == imapResponse::kContinuation) {
+			if (answered)
+				return Fail("SERVER DID NOT END THE SIGN-IN");
+			answered = true;
+			if (!Send(saslOAuth::errorAnswer(mechanism) + "\r\n"))
+				return Fail(fLink->failure());
+			continue;
+		}
+		if (response.kind == imapResponse::kUntagged) {
+			Untagged(response);
+			continue;
+		}
+		if (response.tag != tag)
+			continue;
+		if (response.is("OK")) {
+			if (!response.capabilities.empty())
+				fCapabilities = response.capabilities;
+			return true;
+		}
+		fTokenRefused = response.is("NO");
+		return Fail(ReplyText(response));
+	}
+	return false;
+}
+
+bool
 imapCheck::Examine()
 {
 	fExists = 0;
@@ -126,11 +190,34 @@ imapCheck::count()
 {
 	fLink->sendStatus("Getting Message Count");
 	fSearch.clear();
-	if (!Command("UID SEARCH ALL"))
+	fSearching = true;
+	bool counted = Command("UID SEARCH ALL");
+	fSearching = false;
+	if (!counted)
 		return false;
+	// A UID the server repeats is still one message.
+	std::sort(fSearch.begin(), fSearch.end());
+	fSearch.erase(std::unique(fSearch.begin(), fSearch.end()), fSearch.end());
 	fUids.swap(fSearch);
 	std::vector<uint32>().swap(fSearch);
 	return true;
+}
+
+bool
+imapCheck::fetchHeaders(const std::vector<uint32>& uids)
+{
+	fHeaders.clear();
+	if (uids.empty())
+		return true;
+	std::string command = "UID FETCH ";
+	for (uint32 uid : uids)
+		command.append(std::to_string(uid)).append(",");
+	command.back() = ' ';
+	command += "(UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])";
+	fWanted = uids;
+	bool fetched = Command(command.c_str());
+	fWanted.clear();
+	return fetched;
 }
 
 void
@@ -175,7 +262,7 @@ imapCheck::idle()
 			case mailLink::kWaitStopped: return kStopped;
 			case mailLink::kWaitOn: break;
 		}
-		Got got = Next(&response, kIdleSlice);
+		Got got = Next(&response, mailLink::kUntilWoken);
 		if (got == kLost)
 			return kDropped;
 		if (got == kSilent)
@@ -206,6 +293,8 @@ imapCheck::Command(const char* command)
 bool
 imapCheck::Send(const std::string& bytes)
 {
+	fResponses = 0;
+	fResponseBytes = 0;
 	return fLink->sendBytes(bytes.data(), bytes.size());
 }
 
@@ -222,8 +311,8 @@ imapCheck::Next(imapResponse* response, bigtime_t limit)
 	char buffer[16384];
 	for (;;) {
 		switch (fParser.next(response)) {
-			case imapParser::kResponse: return kGot;
-			case imapParser::kTooLarge: fCause = "LISTING TOO LARGE"; return kLost;
+			case imapParser::kResponse: return Spend(*response) ? kGot : TooLarge();
+			case imapParser::kTooLarge: return TooLarge();
 			case imapParser::kNeedMore: break;
 		}
 		ssize_t received = fLink->receiveBytes(buffer, sizeof buffer, limit);
@@ -241,6 +330,25 @@ imapCheck::Next(imapResponse* response, bigtime_t limit)
 			fCause = fLink->failure();
 		return kLost;
 	}
+}
+
+bool
+imapCheck::Spend(const imapResponse& response)
+{
+	fResponses++;
+	fResponseBytes += response.size;
+	bool tooManyUids = TakesSearch(response)
+		&& (response.tooManyNumbers || fSearch.size() + response.numbers.size() > kMaxIdentifiers);
+	return fResponses <= kMaxResponses && fResponseBytes <= kMaxBytes && !tooManyUids;
+}
+
+// Past the bounds the session is over, whatever step waited.
+imapCheck::Got
+imapCheck::TooLarge()
+{
+	fCause = "LISTING TOO LARGE";
+	Fail(fCause);
+	return kLost;
 }
 
 bool
@@ -302,17 +410,34 @@ imapCheck::Untagged(const imapResponse& response)
 				fExists--;
 			return true;
 		}
+		if (response.name == "FETCH")
+			KeepHeader(response);
 		return false;
 	}
 	if (!response.capabilities.empty())
 		fCapabilities = response.capabilities;
 	if (response.code == "UIDVALIDITY")
 		fUidValidity = ParseUidValidity(response.codeText);
-	if (response.name == "SEARCH")
+	if (TakesSearch(response))
 		fSearch.insert(fSearch.end(), response.numbers.begin(), response.numbers.end());
 	if (response.name == "BYE")
 		fBye = ReplyText(response);
 	return false;
+}
+
+void
+imapCheck::KeepHeader(const imapResponse& response)
+{
+	if (!response.hasUid || !response.hasBody
+		|| std::find(fWanted.begin(), fWanted.end(), response.uid) == fWanted.end())
+		return;
+	fHeaders[response.uid] = response.body.substr(0, headerSummary::kMaxHeader);
+}
+
+bool
+imapCheck::TakesSearch(const imapResponse& response) const
+{
+	return fSearching && response.kind == imapResponse::kUntagged && response.is("SEARCH");
 }
 
 bool
@@ -324,6 +449,9 @@ imapCheck::Has(const char* capability) const
 bool
 imapCheck::Fail(const std::string& cause)
 {
+	if (fFailed)
+		return false;
+	fFailed = true;
 	std::string status = "**ERROR " + Masked(cause, fPassword) + "**";
 	fLink->sendStatus(status.c_str());
 	return false;

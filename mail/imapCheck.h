@@ -1,21 +1,34 @@
 // imapCheck: one IMAP session of the mail check (RFC 9051 / 3501), over
 // the connection a mailLink gives it: the greeting, CAPABILITY (unless the
 // greeting has them), STARTTLS when asked (never skipped), LOGIN (never when
-// the server announces LOGINDISABLED), EXAMINE INBOX (read-only: nothing of
+// the server announces LOGINDISABLED) or, with an access token,
+// AUTHENTICATE OAUTHBEARER or XOAUTH2 (the initial response in the command
+// where the server offers SASL-IR, RFC 4959), EXAMINE INBOX (read-only: nothing of
 // the mailbox changes), UID SEARCH ALL, and either LOGOUT or IDLE
 // (RFC 2177) for as long as the mailbox is watched.
 //
 // The total is the mailbox's EXISTS count, kept current by the EXISTS and
-// EXPUNGE responses that may come at any time. A failed step posts
+// EXPUNGE responses that may come at any time; the UIDs are those of the
+// SEARCH responses to UID SEARCH, each once. A failed step posts
 // "**ERROR " and its cause ("**ERROR " and the server's text after NO, BAD
-// or BYE, the password replaced by "***") and the session is over. It
-// touches only its own fields and takes no lock.
+// or BYE, the password or token replaced by "***") and the session is over: only
+// its first failure is posted. It touches only its own fields and takes no
+// lock.
+//
+// What the server sends after one write (a command, a piece of one, DONE)
+// has the bounds of a POP3 listing: kMaxResponses responses, kMaxBytes
+// bytes and kMaxIdentifiers UIDs; past them "**ERROR LISTING TOO LARGE**",
+// whoever waits. So a server that never stops talking cannot keep a check,
+// or a round in IDLE, going or growing.
 #ifndef PELK_IMAP_CHECK_H
 #define PELK_IMAP_CHECK_H
 
 #include "mailLink.h"
 #include "imapParser.h"
+#include "saslOAuth.h"
 
+#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,33 +37,52 @@ public:
 	enum IdleEnd { kChanged, kDue, kStopped, kDropped, kRefused };
 
 	static constexpr bigtime_t kReplyLimit = 60000000;
+	static constexpr uint32 kMaxResponses = 1000000;
+	static constexpr size_t kMaxBytes = 64 * 1024 * 1024;
+	static constexpr size_t kMaxIdentifiers = 1000000;
 
 	imapCheck(mailLink* link, bigtime_t replyLimit = kReplyLimit);
 
+	// What open() signs in with.
+	enum Secret { kPassword, kAccessToken };
+
 	// Up to and including EXAMINE INBOX.
-	bool open(const std::string& user, const std::string& password, bool startTls);
+	bool open(const std::string& user, const std::string& secret, bool startTls,
+		Secret kind = kPassword);
+	// The last open() failed because the server refused the access token.
+	bool tokenRefused() const { return fTokenRefused; }
 	// UID SEARCH ALL.
 	bool count();
+	// One UID FETCH of the header fields From, Subject and Date of the
+	// messages uids (PEEK: no flag changes); each header kept up to
+	// headerSummary::kMaxHeader bytes, answers for UIDs not asked ignored.
+	bool fetchHeaders(const std::vector<uint32>& uids);
 	void logout();
 
 	bool offersIdle() const;
 	// Enters IDLE and waits, without the reply limit, until the mailbox
 	// changes, the link ends the wait, or the connection is lost (kDropped,
-	// no status posted). kRefused: the server would not enter IDLE.
+	// no status posted but past the bounds). kRefused: the server would not
+	// enter IDLE.
 	IdleEnd idle();
 	// Leaves IDLE: DONE and the tagged OK within the reply limit; false
-	// (no status posted) when that did not come.
+	// (no status posted but past the bounds) when that did not come.
 	bool endIdle();
 
-	uint32 total() const { return fExists; }
+	// The EXISTS count, at most INT32_MAX as every count of a mailbox.
+	int32 total() const { return fExists > INT32_MAX ? INT32_MAX : (int32)fExists; }
 	uint32 uidValidity() const { return fUidValidity; }
 	const std::vector<uint32>& uids() const { return fUids; }
+	// The headers the last fetchHeaders got, by UID.
+	const std::map<uint32, std::string>& headers() const { return fHeaders; }
 
 private:
 	bool Greeting();
 	bool Capabilities();
 	bool StartTls();
 	bool Login(const std::string& user, const std::string& password);
+	bool Authenticate(const std::string& user, const std::string& token);
+	bool WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism);
 	bool Examine();
 	bool Command(const char* command);
 	bool Send(const std::string& bytes);
@@ -61,10 +93,15 @@ private:
 	Got Next(imapResponse* response, bigtime_t limit);
 	// The same, the cause posted when none came and report is set.
 	bool Receive(imapResponse* response, bool report);
+	// Counts the response against the bounds; false past them.
+	bool Spend(const imapResponse& response);
+	Got TooLarge();
 	bool WaitForContinuation(const std::string& tag);
 	bool WaitForTagged(const std::string& tag, bool report);
 	// Takes in what an untagged response says; true when the mailbox changed.
 	bool Untagged(const imapResponse& response);
+	void KeepHeader(const imapResponse& response);
+	bool TakesSearch(const imapResponse& response) const;
 	bool Has(const char* capability) const;
 	bool Fail(const std::string& cause);
 
@@ -76,12 +113,19 @@ private:
 	std::string fPassword;  // kept out of every status text
 	std::string fBye;       // the text of the server's BYE, if one came
 	std::string fCause;     // why Next got no response
+	bool fFailed;           // a failure has been posted
+	bool fSearching;        // UID SEARCH awaits its reply
+	uint32 fResponses;      // since the last write
+	size_t fResponseBytes;  // since the last write
 	bool fPreauth;          // the greeting logged the session in
+	bool fTokenRefused;
 	std::vector<std::string> fCapabilities;
 	uint32 fExists;
 	uint32 fUidValidity;
 	std::vector<uint32> fUids;
 	std::vector<uint32> fSearch;
+	std::vector<uint32> fWanted;  // the UIDs asked of the FETCH under way
+	std::map<uint32, std::string> fHeaders;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #include "imapParser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -12,10 +14,10 @@ IsDigit(char c)
 	return c >= '0' && c <= '9';
 }
 
-// Reads the number of digits at the start of text; false when there are
-// none, more than kMaxDigits or the value does not fit.
+// Reads text as a number: false when it is not digits only, more than
+// kMaxDigits or too big for 32 bits.
 bool
-ParseNumber(const std::string& text, uint32* value)
+ParseNumber(std::string_view text, uint32* value)
 {
 	if (text.empty() || text.size() > kMaxDigits)
 		return false;
@@ -31,6 +33,13 @@ ParseNumber(const std::string& text, uint32* value)
 	return true;
 }
 
+// A number from 1 to 4294967295 without leading zeros, as UIDs are written.
+bool
+ParseNonZeroNumber(std::string_view text, uint32* value)
+{
+	return !text.empty() && text[0] != '0' && ParseNumber(text, value);
+}
+
 std::string
 Upper(std::string text)
 {
@@ -38,6 +47,25 @@ Upper(std::string text)
 		if (c >= 'a' && c <= 'z')
 			c -= 'a' - 'A';
 	return text;
+}
+
+bool
+IsUtf8Continuation(char c)
+{
+	return ((unsigned char)c & 0xc0) == 0x80;
+}
+
+// The text, or its first kMaxText bytes without cutting a UTF-8 sequence
+// (a sequence is at most 4 bytes).
+std::string
+Kept(std::string_view text)
+{
+	if (text.size() <= imapParser::kMaxText)
+		return std::string(text);
+	size_t end = imapParser::kMaxText;
+	for (int back = 0; back < 3 && IsUtf8Continuation(text[end]); back++)
+		end--;
+	return std::string(text.substr(0, end));
 }
 
 // Reads the responses' words one after another: a word ends at a space.
@@ -48,33 +76,19 @@ public:
 	bool atEnd() const { return fAt >= fEnd; }
 	char peek() const { return atEnd() ? '\0' : *fAt; }
 
-	std::string next()
+	std::string_view nextView()
 	{
 		skipSpaces();
 		const char* start = fAt;
 		while (fAt < fEnd && *fAt != ' ')
 			fAt++;
-		return std::string(start, fAt - start);
+		return std::string_view(start, fAt - start);
 	}
 
-	// Reads the next word as a number without copying it (a SEARCH line
-	// holds thousands); false when it is not one.
-	bool nextNumber(uint32* value)
-	{
-		skipSpaces();
-		uint64 result = 0;
-		size_t digits = 0;
-		bool number = true;
-		for (; fAt < fEnd && *fAt != ' '; fAt++) {
-			number = number && IsDigit(*fAt) && ++digits <= kMaxDigits;
-			if (number)
-				result = result * 10 + (*fAt - '0');
-		}
-		if (!number || digits == 0 || result > 0xffffffffu)
-			return false;
-		*value = (uint32)result;
-		return true;
-	}
+	std::string next() { return Kept(nextView()); }
+
+	// Reads the next word as a UID; false when it is not one.
+	bool nextNumber(uint32* value) { return ParseNonZeroNumber(nextView(), value); }
 
 	// Skips a parenthesised group, nested groups included.
 	void skipGroup()
@@ -90,10 +104,10 @@ public:
 		}
 	}
 
-	std::string rest()
+	std::string_view rest()
 	{
 		skipSpaces();
-		std::string text(fAt, fEnd - fAt);
+		std::string_view text(fAt, fEnd - fAt);
 		fAt = fEnd;
 		return text;
 	}
@@ -109,14 +123,19 @@ private:
 	const char* fAt;
 };
 
+// The names, in capitals, as long as those kept hold less than kMaxText
+// bytes (as a POP3 CAPA listing's).
 void
-SplitCapabilities(const std::string& text, imapResponse* response)
+SplitCapabilities(std::string_view text, imapResponse* response)
 {
 	Words words(text.data(), text.size());
-	while (!words.atEnd()) {
+	size_t kept = 0;
+	while (!words.atEnd() && kept < imapParser::kMaxText) {
 		std::string word = words.next();
-		if (!word.empty())
-			response->capabilities.push_back(Upper(word));
+		if (word.empty())
+			continue;
+		kept += word.size() + 1;
+		response->capabilities.push_back(Upper(std::move(word)));
 	}
 }
 
@@ -124,24 +143,25 @@ SplitCapabilities(const std::string& text, imapResponse* response)
 void
 ParseStatusText(Words& words, imapResponse* response)
 {
-	response->text = words.rest();
-	const std::string& text = response->text;
+	std::string_view text = words.rest();
+	response->text = Kept(text);
 	if (text.empty() || text[0] != '[')
 		return;
 	size_t close = text.find(']');
-	if (close == std::string::npos)
+	if (close == std::string_view::npos)
 		close = text.size();
-	std::string inside = text.substr(1, close - 1);
+	std::string_view inside = text.substr(1, close - 1);
 	size_t space = inside.find(' ');
-	response->code = Upper(inside.substr(0, space));
-	if (space != std::string::npos)
-		response->codeText = inside.substr(space + 1);
+	response->code = Upper(Kept(inside.substr(0, space)));
+	if (space == std::string_view::npos)
+		return;
+	response->codeText = Kept(inside.substr(space + 1));
 	if (response->code == "CAPABILITY")
-		SplitCapabilities(response->codeText, response);
+		SplitCapabilities(inside.substr(space + 1), response);
 }
 
-// SEARCH: the numbers, skipping what a server may add in parentheses
-// ("(MODSEQ 917)").
+// SEARCH: the UIDs, skipping what a server may add in parentheses
+// ("(MODSEQ 917)") and what is not a UID.
 void
 ParseSearch(Words& words, imapResponse* response)
 {
@@ -154,8 +174,103 @@ ParseSearch(Words& words, imapResponse* response)
 			continue;
 		}
 		uint32 number;
-		if (words.nextNumber(&number))
-			response->numbers.push_back(number);
+		if (!words.nextNumber(&number))
+			continue;
+		if (response->numbers.size() == imapParser::kMaxNumbers) {
+			response->tooManyNumbers = true;
+			return;
+		}
+		response->numbers.push_back(number);
+	}
+}
+
+// Reads the FETCH item value at items[*at]: an atom or number, a quoted
+// string, a literal ("{n}" CR LF and n bytes) or a parenthesised list
+// (skipped). False when it runs past the end.
+bool
+FetchValue(std::string_view items, size_t* at, std::string* value)
+{
+	size_t start = *at;
+	value->clear();
+	if (start >= items.size())
+		return false;
+	if (items[start] == '{') {
+		size_t close = items.find('}', start);
+		uint32 size;
+		std::string digits(close == std::string::npos ? std::string_view()
+													  : items.substr(start + 1, close - start - 1));
+		if (!digits.empty() && digits.back() == '+')
+			digits.pop_back();
+		size_t bytes = items.find('\n', close == std::string::npos ? start : close);
+		if (!ParseNumber(digits, &size) || bytes == std::string::npos
+			|| items.size() - (bytes + 1) < size)
+			return false;
+		value->assign(items.substr(bytes + 1, size));
+		*at = bytes + 1 + size;
+		return true;
+	}
+	if (items[start] == '"') {
+		for (size_t i = start + 1; i < items.size(); i++) {
+			if (items[i] == '\\' && i + 1 < items.size())
+				i++;
+			else if (items[i] == '"') {
+				*at = i + 1;
+				return true;
+			}
+			value->push_back(items[i]);
+		}
+		return false;
+	}
+	int depth = 0;
+	size_t i = start;
+	for (; i < items.size(); i++) {
+		if (items[i] == '(')
+			depth++;
+		else if (items[i] == ')' && --depth <= 0) {
+			if (depth == 0)
+				i++;
+			break;
+		} else if (items[i] == ' ' && depth == 0)
+			break;
+	}
+	value->assign(items.substr(start, i - start));
+	*at = i;
+	return true;
+}
+
+// FETCH: "(NAME value NAME value ...)"; a name may hold a section in
+// brackets ("BODY[HEADER.FIELDS (FROM SUBJECT DATE)]"). Keeps the UID and
+// the body section.
+void
+ParseFetch(std::string_view items, imapResponse* response)
+{
+	size_t at = items.find('(');
+	if (at == std::string::npos)
+		return;
+	for (at++; at < items.size();) {
+		while (at < items.size() && items[at] == ' ')
+			at++;
+		if (at >= items.size() || items[at] == ')')
+			return;
+		size_t start = at;
+		for (int brackets = 0; at < items.size(); at++) {
+			char c = items[at];
+			if (brackets == 0 && (c == ' ' || c == ')'))
+				break;
+			brackets += c == '[' ? 1 : c == ']' ? -1 : 0;
+		}
+		std::string name = Upper(std::string(items.substr(start, at - start)));
+		while (at < items.size() && items[at] == ' ')
+			at++;
+		std::string value;
+		if (!FetchValue(items, &at, &value))
+			return;
+		if (name == "UID")
+			response->hasUid = ParseNumber(value, &response->uid);
+		else if (name.compare(0, 5, "BODY[") == 0) {
+			response->hasBody = true;
+			response->body.swap(value);
+		}
 	}
 }
 
@@ -163,6 +278,24 @@ bool
 IsStatus(const std::string& name)
 {
 	return name == "OK" || name == "NO" || name == "BAD" || name == "PREAUTH" || name == "BYE";
+}
+
+// Whether a response that begins with this line may go on after a
+// literal: those whose grammar has no string never do.
+bool
+MayHoldLiterals(const char* bytes, size_t length)
+{
+	static const char* const kWithoutStrings[] = {"OK", "NO", "BAD", "BYE", "PREAUTH", "CAPABILITY",
+		"SEARCH", "FLAGS", "EXISTS", "RECENT", "EXPUNGE"};
+	Words words(bytes, length);
+	if (words.nextView() == "+")
+		return false;
+	std::string name = Upper(words.next());
+	uint32 number;
+	if (ParseNumber(name, &number))
+		name = Upper(words.next());
+	return std::none_of(std::begin(kWithoutStrings), std::end(kWithoutStrings),
+		[&](const char* without) { return name == without; });
 }
 
 }  // namespace
@@ -203,6 +336,9 @@ imapParser::next(imapResponse* response)
 	if (fTooLarge)
 		return kTooLarge;
 	for (;;) {
+		// The bytes of a literal still to come.
+		if (fBytes.size() < fSegment)
+			return kNeedMore;
 		size_t lineEnd = fBytes.find('\n', fScan);
 		if (lineEnd == std::string::npos) {
 			fScan = fBytes.size();
@@ -217,24 +353,21 @@ imapParser::next(imapResponse* response)
 		size_t literal;
 		if (!Literal(segmentEnd, &literal)) {
 			parse(fBytes.data() + fStart, segmentEnd - fStart, response);
+			response->size = lineEnd + 1 - fStart;
 			fStart = fSegment = fScan = lineEnd + 1;
 			return kResponse;
 		}
 		size_t literalEnd = lineEnd + 1 + literal;
 		if (literal > kMaxResponse || literalEnd - fStart > kMaxResponse)
 			return TooLarge();
-		if (fBytes.size() < literalEnd) {
-			// Looked at again, at the same line end, once more has come.
-			fScan = lineEnd;
-			return kNeedMore;
-		}
 		fSegment = fScan = literalEnd;
 	}
 }
 
 // Whether the segment ending at segmentEnd announces a literal: "{n}" or
-// "{n+}" as its last bytes. A number too long to read announces more than
-// the bound.
+// "{n+}" as its last bytes, outside a quoted string, in a response that
+// may hold literals. A number too long to read announces more than the
+// bound.
 bool
 imapParser::Literal(size_t segmentEnd, size_t* size) const
 {
@@ -248,11 +381,31 @@ imapParser::Literal(size_t segmentEnd, size_t* size) const
 		open--;
 	if (open == digitsEnd || open == fSegment || fBytes[open - 1] != '{')
 		return false;
+	// A segment after a literal belongs to a response that holds them.
+	if (fSegment == fStart && !MayHoldLiterals(fBytes.data() + fStart, segmentEnd - fStart))
+		return false;
+	if (InQuotedString(open - 1))
+		return false;
 	uint32 value;
-	if (!ParseNumber(fBytes.substr(open, digitsEnd - open), &value))
+	if (!ParseNumber(std::string_view(fBytes).substr(open, digitsEnd - open), &value))
 		value = 0xffffffffu;
 	*size = value;
 	return true;
+}
+
+// Whether the byte at lies inside a quoted string of the segment (a
+// backslash there quotes the byte after it).
+bool
+imapParser::InQuotedString(size_t at) const
+{
+	bool quoted = false;
+	for (size_t i = fSegment; i < at; i++) {
+		if (quoted && fBytes[i] == '\\')
+			i++;
+		else if (fBytes[i] == '"')
+			quoted = !quoted;
+	}
+	return quoted;
 }
 
 imapParser::Result
@@ -272,7 +425,7 @@ imapParser::parse(const char* bytes, size_t length, imapResponse* response)
 	std::string first = words.next();
 	if (first == "+") {
 		response->kind = imapResponse::kContinuation;
-		response->text = words.rest();
+		response->text = Kept(words.rest());
 		return;
 	}
 	if (first == "*") {
@@ -286,6 +439,8 @@ imapParser::parse(const char* bytes, size_t length, imapResponse* response)
 		&& ParseNumber(response->name, &response->number)) {
 		response->hasNumber = true;
 		response->name = Upper(words.next());
+		if (response->name == "FETCH")
+			ParseFetch(words.rest(), response);
 		return;
 	}
 	if (IsStatus(response->name))

@@ -2,14 +2,21 @@
 // responses. A response is a line ending in CRLF (a lone LF is taken too);
 // a line that ends in a literal's announcement "{n}" (or "{n+}") goes on
 // after the literal's n bytes, whatever they hold, so a literal's CR LF or
-// "a1 OK" never ends or fakes a response. The parser works on bytes only:
-// the caller receives them in blocks of any size and hands them over with
+// "a1 OK" never ends or fakes a response. Literals come only where the
+// grammar has strings: never in a status response (OK, NO, BAD, BYE,
+// PREAUTH), a continuation request, CAPABILITY, SEARCH, FLAGS, EXISTS,
+// RECENT or EXPUNGE, and never inside a quoted string, so such a line that
+// happens to end in "{5}" ends there. The parser works on bytes only: the
+// caller receives them in blocks of any size and hands them over with
 // append().
 //
 // One response, literals included, may hold at most kMaxResponse bytes: a
 // SEARCH response holds every UID of the mailbox on its one line. Past the
 // bound the parser stops for good (kTooLarge) and lets go of what it holds,
-// so memory stays bounded whatever the server sends.
+// so memory stays bounded whatever the server sends. What a response keeps
+// is bounded too: each text at most kMaxText bytes (cut on a UTF-8
+// boundary), its capability names kMaxText bytes together, a SEARCH
+// response's first kMaxNumbers numbers.
 #ifndef PELK_IMAP_PARSER_H
 #define PELK_IMAP_PARSER_H
 
@@ -22,6 +29,8 @@
 class imapParser {
 public:
 	static constexpr size_t kMaxResponse = 64 * 1024 * 1024;
+	static constexpr size_t kMaxText = 4096;
+	static constexpr size_t kMaxNumbers = 1000000;
 
 	enum Result { kNeedMore, kResponse, kTooLarge };
 
@@ -36,6 +45,7 @@ public:
 
 private:
 	bool Literal(size_t segmentEnd, size_t* size) const;
+	bool InQuotedString(size_t at) const;
 	Result TooLarge();
 
 	std::string fBytes;

@@ -1,8 +1,8 @@
 // imapResponse: one server response of an IMAP connection, as the parser
 // hands it over: a tagged reply that ends a command, an untagged response
 // ("*"), which may arrive at any time, or a continuation request ("+").
-// Only what the mail check reads is kept; the rest of a response is
-// skipped.
+// Only what the mail check reads is kept, and only so much of it (see
+// imapParser); the rest of a response is skipped.
 #ifndef PELK_IMAP_RESPONSE_H
 #define PELK_IMAP_RESPONSE_H
 
@@ -31,6 +31,14 @@ public:
 	std::string text;      // a status response's text after its keyword, code included
 	std::vector<std::string> capabilities;  // CAPABILITY, as a response or a code, in capitals
 	std::vector<uint32> numbers;            // the numbers of a SEARCH response
+	// A FETCH response ("* 3 FETCH (UID 7 BODY[HEADER.FIELDS ...] {n}..."):
+	// its UID and the bytes of its BODY[...] literal or string.
+	bool hasUid;
+	uint32 uid;
+	bool hasBody;
+	std::string body;
+	bool tooManyNumbers;  // the SEARCH response held more numbers than were kept
+	size_t size;          // the response's bytes, literals and line end included
 };
 
 #endif

@@ -4,14 +4,19 @@
 #include "imapCheck.h"
 #include "pelkMailServer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 
 namespace {
 
-// A connection the server drops in IDLE is replaced at once, unless it
-// dropped it within this time (a server that ends every IDLE): then the
-// pulse checks as without IDLE.
+// A connection that ends in IDLE is replaced at once, unless it ended
+// within this time of entering IDLE (a server that ends every IDLE): then
+// the next due tick checks, as without IDLE.
 const bigtime_t kShortestIdle = 10000000;
+// Servers end an IDLE after 30 minutes (RFC 2177).
+const bigtime_t kRenewal = 25 * 60 * 1000000LL;
+std::atomic<bigtime_t> sRenewal{kRenewal};
 
 }  // namespace
 
@@ -20,7 +25,9 @@ imapWatch::imapWatch(pelkMailServer& record)
 	  fIdling(false),
 	  fDue(false),
 	  fHangingUp(false),
-	  fEntered(0)
+	  fEntered(0),
+	  fSignInEnds(0),
+	  fSigningInAgain(false)
 {
 }
 
@@ -36,9 +43,12 @@ void
 imapWatch::tick(bool intervalReached)
 {
 	fRecord.locker.Lock();
-	if (intervalReached && fIdling)
+	bool wake = intervalReached && fIdling;
+	if (wake)
 		fDue = true;
 	fRecord.locker.Unlock();
+	if (wake)
+		fRecord.connection.Wake();
 }
 
 void
@@ -47,6 +57,7 @@ imapWatch::hangUp()
 	fRecord.locker.Lock();
 	fHangingUp = true;
 	fRecord.locker.Unlock();
+	fRecord.connection.Wake();
 }
 
 bool
@@ -65,18 +76,28 @@ imapWatch::waitEnd()
 {
 	fRecord.connection.RenewDeadline();
 	fRecord.locker.Lock();
-	mailLink::WaitEnd end = fHangingUp ? mailLink::kWaitStopped
-		: fDue                         ? mailLink::kWaitDue
-									   : mailLink::kWaitOn;
+	fSigningInAgain = !fHangingUp && fSignInEnds > 0 && system_time() >= fSignInEnds;
+	mailLink::WaitEnd end = fHangingUp || fSigningInAgain ? mailLink::kWaitStopped
+		: fDue                                            ? mailLink::kWaitDue
+														  : mailLink::kWaitOn;
 	fDue = false;
 	fRecord.locker.Unlock();
+	if (end == mailLink::kWaitOn && system_time() - fEntered >= sRenewal)
+		end = mailLink::kWaitDue;
 	return end;
 }
 
+bigtime_t
+imapWatch::untilRenewal() const
+{
+	return std::max<bigtime_t>(fEntered + sRenewal - system_time(), 1000);
+}
+
 void
-imapWatch::enter()
+imapWatch::enter(bigtime_t signInEnds)
 {
 	fEntered = system_time();
+	fSignInEnds = signInEnds;
 	SetIdling(true);
 	fRecord.connection.RenewDeadline();
 }
@@ -88,11 +109,15 @@ imapWatch::wait(imapCheck* session)
 	SetIdling(false);
 	if (end == imapCheck::kRefused)
 		session->logout();
+	if (end == imapCheck::kStopped && fSigningInAgain) {
+		session->endIdle();
+		session->logout();
+		return kAgain;
+	}
 	if (end == imapCheck::kRefused || end == imapCheck::kStopped)
 		return kOver;
-	bool lost = end == imapCheck::kDropped;
-	if (lost || !session->endIdle())
-		return Again(lost) ? kAgain : kOver;
+	if (end == imapCheck::kDropped || !session->endIdle())
+		return Again() ? kAgain : kOver;
 	return session->count() ? kCounted : kOver;
 }
 
@@ -119,10 +144,27 @@ imapWatch::SetIdling(bool waiting)
 }
 
 bool
-imapWatch::Again(bool lost)
+imapWatch::Again()
 {
 	fRecord.locker.Lock();
-	bool again = !fHangingUp && (!lost || system_time() - fEntered >= kShortestIdle);
+	bool again = !fHangingUp && system_time() - fEntered >= kShortestIdle;
 	fRecord.locker.Unlock();
 	return again;
+}
+
+uint32
+imapWatch::validityOf(const identifierList& list)
+{
+	int32 length;
+	const char* id = list.isEmpty() ? NULL : list.itemAt(0, &length);
+	uint32 validity = 0;
+	if (id != NULL)
+		std::from_chars(id, id + length, validity);
+	return validity;
+}
+
+void
+imapWatch::setRenewal(bigtime_t period)
+{
+	sRenewal = period;
 }

@@ -10,7 +10,31 @@
 #include <Looper.h>
 #include <Window.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+
+std::atomic<bool> mailboxChecker::sNetwork(true);
+
+namespace {
+
+// The summaries of the headers got, in the order of keys; a message whose
+// header did not come has none.
+template <typename Key>
+std::vector<headerSummary>
+Summaries(const std::vector<Key>& keys, const std::map<Key, std::string>& headers)
+{
+	std::vector<headerSummary> summaries;
+	for (Key key : keys) {
+		auto header = headers.find(key);
+		if (header != headers.end())
+			summaries.push_back(
+				headerSummary::fromHeader(header->second.data(), header->second.size()));
+	}
+	return summaries;
+}
+
+}  // namespace
 
 mailboxChecker::mailboxChecker(pelkMailServer& record)
 	: fRecord(record),
@@ -18,7 +42,11 @@ mailboxChecker::mailboxChecker(pelkMailServer& record)
 	  fTrust(record),
 	  fWatch(record),
 	  fConnection(record, fStatus, fTrust, fWatch),
-	  fChecking(false)
+	  fToken(record),
+	  fChecking(false),
+	  fAgain(false),
+	  fRenewToken(false),
+	  fTokenRenewed(false)
 {
 }
 
@@ -43,16 +71,6 @@ mailboxChecker::Go()
 }
 
 void
-mailboxChecker::GoNow()
-{
-	fRecord.locker.Lock();
-	if (fRecord.tickCounter < fRecord.interval - 1)
-		fRecord.tickCounter = fRecord.interval - 1;
-	fRecord.locker.Unlock();
-	Go();
-}
-
-void
 mailboxChecker::forgetTrustAnswer()
 {
 	fTrust.forgetAnswer();
@@ -74,9 +92,12 @@ mailboxChecker::checkMail()
 	if (!startCheckIfDue())
 		return;
 	fStatus.post("Checking Mail");
-	// Again when the user has just trusted the server's certificate, and on
-	// a new connection when the one kept for IDLE was lost.
-	while (runCheck()) {}
+	fTokenRenewed = false;
+	// Again when the user has just trusted the server's certificate, on a
+	// new connection when the one kept for IDLE was lost, with a renewed
+	// token once the server refused one, and with the new settings after an
+	// edit.
+	while (runCheck() || takeCheckAgain()) {}
 
 	fRecord.locker.Lock();
 	fRecord.tickCounter = 0;
@@ -95,13 +116,16 @@ mailboxChecker::startCheckIfDue()
 	fRecord.locker.Lock();
 	fRecord.tickCounter++;
 	bool reached = fRecord.tickCounter >= fRecord.interval;
-	bool due = reached && !fChecking;
+	bool waiting = reached && !fChecking && !sNetwork;
+	bool due = reached && !fChecking && !waiting;
 	if (due) {
 		fChecking = true;
 		fWatch.beginCheck();
 	}
 	fWatch.tick(reached);
 	fRecord.locker.Unlock();
+	if (waiting)
+		fStatus.post("Waiting for network");
 	return due;
 }
 
@@ -116,6 +140,7 @@ mailboxChecker::runCheck()
 	fTrust.forget();
 	bool imap = fRecord.protocol == 'IMAP';
 	fStatus.begin();
+	fRecord.memory.beginCheck();
 	fRecord.locker.Unlock();
 
 	fConnection.connectToServer(host.String());
@@ -130,33 +155,107 @@ mailboxChecker::runCheck()
 		fRecord.memory.saveCache();
 	}
 	fConnection.closeSocket();
-	return fTrust.askToTrust() || again;
+	return fTrust.askToTrust() || again || fRenewToken;
 }
 
-// False when the exchange failed; the record then stays as it was.
+// The secret of this check: the password, or an access token (false, the
+// error posted, when none came).
+bool
+mailboxChecker::Secret(BString* secret, bool* isToken)
+{
+	fRecord.locker.Lock();
+	*isToken = signInToken::kindOf(fRecord.signIn) != signInToken::kPassword;
+	*secret = fRecord.password;
+	bool inClear = fRecord.security == "none";
+	fRecord.locker.Unlock();
+	bool renew = fRenewToken;
+	fRenewToken = false;
+	if (!*isToken)
+		return true;
+	// A token never goes over a connection in the clear.
+	if (inClear) {
+		fStatus.fail("OAUTH2 SIGN-IN NEEDS TLS OR STARTTLS");
+		return false;
+	}
+	return fToken.token(fStatus, renew, secret);
+}
+
+// When a browser sign-in's session must sign in again: before its token
+// ends, in time to renew it. A token command's tokens say no end.
+bigtime_t
+mailboxChecker::SignInEnds()
+{
+	fRecord.locker.Lock();
+	bool browser = signInToken::kindOf(fRecord.signIn) == signInToken::kBrowser;
+	fRecord.locker.Unlock();
+	return browser ? fToken.expires() - signInToken::kRenewBefore : 0;
+}
+
+// A refused browser sign-in token is renewed once per check.
+void
+mailboxChecker::NoteRefusal(bool refused)
+{
+	fRecord.locker.Lock();
+	bool browser = signInToken::kindOf(fRecord.signIn) == signInToken::kBrowser;
+	fRecord.locker.Unlock();
+	if (refused && browser && !fTokenRenewed) {
+		fRenewToken = true;
+		fTokenRenewed = true;
+	}
+}
+
+// After an edit asked for it (restartCheck): the check runs once more.
+bool
+mailboxChecker::takeCheckAgain()
+{
+	fRecord.locker.Lock();
+	bool again = fAgain;
+	fAgain = false;
+	fRecord.locker.Unlock();
+	if (again)
+		fWatch.beginCheck();
+	return again && fRecord.memory.inList();
+}
+
+// False when the exchange failed; the record then stays as it was. The
+// previews of the newest new messages come with the counts.
 bool
 mailboxChecker::getMessages()
 {
 	checkStatus::trace("getMessages() ");
 	fRecord.locker.Lock();
-	BString user(fRecord.userName), password(fRecord.password);
+	BString user(fRecord.userName);
 	bool startTls = fRecord.security == "starttls";
 	bool pipeliningKnown =
 		!fRecord.pipeliningHost.IsEmpty() && fRecord.pipeliningHost == fRecord.hostName;
 	fRecord.locker.Unlock();
+	BString secret;
+	bool isToken = false;
+	if (!Secret(&secret, &isToken))
+		return false;
 
 	pop3Check session(&fConnection, LayerConnection::DefaultLimits().reply);
-	bool success =
-		session.getMessages(user, password, fConnection.secured(), startTls, pipeliningKnown);
+	bool success = session.getMessages(user, secret, fConnection.secured(), startTls,
+		pipeliningKnown, isToken ? pop3Check::kAccessToken : pop3Check::kPassword);
+	NoteRefusal(session.tokenRefused());
 	if (session.pipelining() != pop3Check::kNotAsked) {
 		fRecord.locker.Lock();
 		fRecord.pipeliningHost =
 			session.pipelining() == pop3Check::kOffered ? fRecord.hostName : BString();
 		fRecord.locker.Unlock();
 	}
-	if (success)
-		fRecord.storeResult(&session.identifiers());
-	return success;
+	if (!success)
+		return false;
+	fRecord.locker.Lock();
+	std::vector<int32> indexes;
+	if (fRecord.preview)
+		indexes = session.identifiers().lastMissingFrom(fRecord.idList, kMaxPreviews);
+	fRecord.locker.Unlock();
+	// A failed fetch has posted the check's error; the counts stand.
+	session.fetchHeaders(indexes);
+	identifierList& ids = session.identifiers();
+	fRecord.storeResult(&ids, ids.count(), false, Summaries(indexes, session.headers()));
+	return true;
 }
 
 // True when the connection kept for IDLE was lost and the check should run
@@ -166,17 +265,23 @@ mailboxChecker::checkImap()
 {
 	fRecord.locker.Lock();
 	std::string user(fRecord.userName.String(), fRecord.userName.Length());
-	std::string secret(fRecord.password.String(), fRecord.password.Length());
 	bool startTls = fRecord.security == "starttls";
 	fRecord.locker.Unlock();
+	BString secret;
+	bool isToken = false;
+	if (!Secret(&secret, &isToken))
+		return false;
 
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
-	if (!session.open(user, secret, startTls) || !session.count())
+	bool opened = session.open(user, std::string(secret.String(), secret.Length()), startTls,
+		isToken ? imapCheck::kAccessToken : imapCheck::kPassword);
+	NoteRefusal(session.tokenRefused());
+	if (!opened || !session.count())
 		return false;
-	storeImap(session);
+	bool fetched = storeImap(&session);
 	refreshRow();
 	fRecord.memory.saveCache();
-	return watchImap(&session);
+	return fetched && watchImap(&session);
 }
 
 // Waits in IDLE and counts at each change and each due tick, until the
@@ -190,24 +295,64 @@ mailboxChecker::watchImap(imapCheck* session)
 	}
 	for (;;) {
 		// Entering IDLE ends a check as far as the status line goes.
-		fWatch.enter();
+		fWatch.enter(SignInEnds());
 		keepResult();
 		fStatus.post("Waiting...");
 		imapWatch::Round round = fWatch.wait(session);
 		if (round != imapWatch::kCounted)
 			return round == imapWatch::kAgain;
-		storeImap(*session);
+		bool fetched = storeImap(session);
 		refreshRow();
 		fRecord.memory.saveCache();
+		if (!fetched)
+			return false;
 	}
 }
 
-void
-mailboxChecker::storeImap(const imapCheck& session)
+// A new UIDVALIDITY makes every message new, once. A server that renews
+// it at every check (one that keeps no UIDs for a folder never opened
+// read-write) would make every message new at every check: after a second
+// change in a row, the new count is the growth of the total. The counts
+// are stored with the previews of the newest new messages when the mailbox
+// shows them; false when fetching those failed.
+bool
+mailboxChecker::storeImap(imapCheck* session)
 {
 	identifierList list;
-	imapWatch::identifiers(session, &list);
-	fRecord.storeResult(&list, (int32)session.total());
+	imapWatch::identifiers(*session, &list);
+	fRecord.locker.Lock();
+	uint32 before = imapWatch::validityOf(fRecord.idList);
+	bool changed = before != 0 && before != session->uidValidity();
+	bool byGrowth = changed && fRecord.validityChanged;
+	if (fRecord.memory.keyKept())
+		fRecord.validityChanged = changed;
+	std::vector<uint32> uids = newestNewUids(*session, list, byGrowth);
+	fRecord.locker.Unlock();
+	bool fetched = session->fetchHeaders(uids);
+	fRecord.storeResult(&list, (int32)session->total(), byGrowth,
+		Summaries(uids, session->headers()));
+	return fetched;
+}
+
+// With the record locked: the UIDs of the newest messages (at most
+// kMaxPreviews) that the check counts as new, newest first; none when the
+// mailbox shows no previews. Counted by the total's growth, those are the
+// last ones.
+std::vector<uint32>
+mailboxChecker::newestNewUids(const imapCheck& session, const identifierList& list, bool byGrowth)
+{
+	std::vector<uint32> uids;
+	if (!fRecord.preview)
+		return uids;
+	if (byGrowth) {
+		int32 grown = std::min((int32)session.total() - fRecord.totalCount, kMaxPreviews);
+		for (int32 i = 0; i < grown && i < list.count(); i++)
+			uids.push_back(session.uids()[list.count() - 1 - i]);
+		return uids;
+	}
+	for (int32 index : list.lastMissingFrom(fRecord.idList, kMaxPreviews))
+		uids.push_back(session.uids()[index]);
+	return uids;
 }
 
 // After a Cancel at the trust question the row says how to be asked again.
@@ -219,30 +364,72 @@ mailboxChecker::keepResult()
 }
 
 // Sets the cells after a check; they belong to the main window, so its
-// lock comes first (the record lock is taken inside updateColumns).
+// lock comes first (the record lock is taken inside updateColumns). A
+// removed row plays and tells nothing (the window removes rows with its
+// lock held, so it is asked under that lock); an edited one shows its new
+// mailbox, which this check did not count.
 void
 mailboxChecker::refreshRow()
 {
 	BMessenger window = fStatus.window();
+	bool wanted;
 	if (window == BMessenger()) {
 		// No window at all: nobody else reads the cells.
-		fRecord.updateColumns();
-		newMailTeller::notifyNewMail(fRecord, window);
-		return;
+		wanted = fRecord.memory.resultWanted();
+		if (wanted)
+			fRecord.updateColumns();
+	} else {
+		if (!window.LockTarget())
+			return;
+		wanted = fRecord.memory.resultWanted();
+		if (wanted)
+			fRecord.updateColumns();
+		BLooper* looper = NULL;
+		window.Target(&looper);
+		looper->Unlock();
 	}
-	if (!window.LockTarget())
-		return;
-	fRecord.updateColumns();
-	BLooper* looper = NULL;
-	window.Target(&looper);
-	looper->Unlock();
-	newMailTeller::notifyNewMail(fRecord, window);
+	if (wanted)
+		newMailTeller::notifyNewMail(fRecord, window);
 }
 
 void
 mailboxChecker::hangUp()
 {
+	fRecord.locker.Lock();
+	fAgain = false;
+	fRecord.locker.Unlock();
 	fWatch.hangUp();
+}
+
+void
+mailboxChecker::restartCheck()
+{
+	fRecord.locker.Lock();
+	fAgain = fChecking;
+	fRecord.locker.Unlock();
+	fWatch.hangUp();
+}
+
+void
+mailboxChecker::checkNow()
+{
+	fRecord.locker.Lock();
+	bool running = fChecking;
+	if (running)
+		fAgain = true;
+	else if (fRecord.tickCounter < fRecord.interval - 1)
+		fRecord.tickCounter = fRecord.interval - 1;
+	fRecord.locker.Unlock();
+	if (running)
+		fWatch.hangUp();
+	else
+		Go();
+}
+
+void
+mailboxChecker::setNetworkAvailable(bool available)
+{
+	sNetwork = available;
 }
 
 bool

@@ -4,8 +4,12 @@
 // protocol's session (pop3Check, or an imapCheck that may stay in IDLE
 // under the imapWatch), the counts stored into the record, its row
 // refreshed, its identifiers cached. A check that ended on a certificate
-// the user then trusts runs again, and so does one whose connection kept
-// for IDLE was lost. Its last status becomes the record's last result.
+// the user then trusts runs again, so does one whose connection kept for
+// IDLE was lost, one whose access token the server refused (once, with a
+// renewed token), and one that runs when an edit restarts it (with the new
+// settings). Its last status becomes the record's last result.
+// What a removed row's check finds, or an edited one's whose key changed,
+// is dropped: no sound, no notification, no cells, no cache.
 //
 // It touches the record's tick counter, check thread, counts and
 // identifiers under the record's lock, taken inside; the lock is never
@@ -18,45 +22,72 @@
 #include "checkStatus.h"
 #include "imapWatch.h"
 #include "mailConnection.h"
+#include "signInToken.h"
 
 #include <SupportDefs.h>
 
+#include <atomic>
+#include <vector>
+
+class identifierList;
 class imapCheck;
 class pelkMailServer;
 
 class mailboxChecker {
 public:
+	// The most new messages of one check whose headers are fetched.
+	static constexpr int32 kMaxPreviews = 10;
+
 	explicit mailboxChecker(pelkMailServer& record);
 
 	void Go();
-	// A tick that makes a check due whatever the count of ticks (a new or
-	// edited mailbox, the start); the ticks count on from it.
-	void GoNow();
 	void hangUp();
 	// The mailbox was edited: a Cancel at the trust question is forgotten.
 	void forgetTrustAnswer();
+	void restartCheck();
+	// A check due at once whatever the count of ticks (a new or edited
+	// mailbox, the start, a resume or the network's return), on a new
+	// connection where one waits in IDLE; the ticks count on from it.
+	void checkNow();
 	bool waitsInIdle();
 	// Whether a check of the mailbox runs now.
 	bool checking();
+
+	// While there is no network a due check waits ("Waiting for network")
+	// instead of failing; every record starts with a network.
+	static void setNetworkAvailable(bool available);
 
 private:
 	static int32 thread_func(void* data);
 	void checkMail();
 	bool startCheckIfDue();
 	bool runCheck();
+	bool takeCheckAgain();
 	bool getMessages();
 	bool checkImap();
 	bool watchImap(imapCheck* session);
-	void storeImap(const imapCheck& session);
+	// Stores the counts, and the previews of the newest new messages when
+	// the mailbox shows them; false when fetching those failed.
+	bool storeImap(imapCheck* session);
+	std::vector<uint32> newestNewUids(const imapCheck& session, const identifierList& list,
+		bool byGrowth);
 	void keepResult();
 	void refreshRow();
+	bool Secret(BString* secret, bool* isToken);
+	void NoteRefusal(bool refused);
+	bigtime_t SignInEnds();
 
 	pelkMailServer& fRecord;
 	checkStatus fStatus;
 	certificateTrust fTrust;
 	imapWatch fWatch;
 	mailConnection fConnection;
-	bool fChecking;  // a check of this record runs
+	signInToken fToken;
+	bool fChecking;      // a check of this record runs
+	bool fAgain;         // restartCheck() asked for another run
+	bool fRenewToken;    // the server refused the token: renew it and try again
+	bool fTokenRenewed;  // this check renewed a refused token already
+	static std::atomic<bool> sNetwork;
 };
 
 #endif

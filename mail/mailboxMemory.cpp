@@ -1,7 +1,10 @@
 #include "mailboxMemory.h"
 
 #include "identifierCache.h"
+#include "identifierList.h"
 #include "pelkMailServer.h"
+
+#include <Autolock.h>
 
 mailboxMemory::mailboxMemory(pelkMailServer& record) : fRecord(record), fStale(false), fInList(true)
 {
@@ -23,13 +26,18 @@ mailboxMemory::keyChanged()
 }
 
 void
-mailboxMemory::readForKey(identifierList* ids)
+mailboxMemory::readCached(identifierList* ids)
+{
+	identifierCache::read(cacheName(), ids);
+}
+
+void
+mailboxMemory::startKey()
 {
 	BString name = cacheName();
 	if (fKeyCache.Length() > 0 && name != fKeyCache)
 		fLeftCache = fKeyCache;
 	fKeyCache = name;
-	identifierCache::read(name, ids);
 	fStale = false;
 }
 
@@ -46,9 +54,40 @@ mailboxMemory::takeLeftCacheName()
 void
 mailboxMemory::leaveList()
 {
+	BAutolock writing(fWriting);
 	fRecord.locker.Lock();
 	fInList = false;
 	fRecord.locker.Unlock();
+}
+
+bool
+mailboxMemory::inList()
+{
+	fRecord.locker.Lock();
+	bool in = fInList;
+	fRecord.locker.Unlock();
+	return in;
+}
+
+void
+mailboxMemory::beginCheck()
+{
+	fCheckKey = cacheName();
+}
+
+bool
+mailboxMemory::keyKept()
+{
+	return cacheName() == fCheckKey;
+}
+
+bool
+mailboxMemory::resultWanted()
+{
+	fRecord.locker.Lock();
+	bool wanted = fInList && keyKept();
+	fRecord.locker.Unlock();
+	return wanted;
 }
 
 void
@@ -59,15 +98,30 @@ mailboxMemory::noteChanged()
 	fRecord.locker.Unlock();
 }
 
+// The identifiers are taken out of the record while they are formatted.
 void
 mailboxMemory::saveCache()
 {
+	identifierList saved;
 	fRecord.locker.Lock();
-	bool save = fStale && fInList;
-	BString name = identifierCache::nameFor(fRecord.protocol, fRecord.hostName, fRecord.userName);
-	std::string bytes = save ? identifierCache::format(fRecord.idList) : std::string();
+	bool save = fStale && fInList && keyKept();
+	if (save)
+		saved.swap(fRecord.idList);
 	fStale = false;
 	fRecord.locker.Unlock();
-	if (save && identifierCache::write(name, bytes) != B_OK)
+	if (!save)
+		return;
+	std::string bytes = identifierCache::format(saved);
+	fRecord.locker.Lock();
+	// An edit meanwhile has put the new key's identifiers in the record.
+	save = keyKept();
+	if (save)
+		fRecord.idList.swap(saved);
+	fRecord.locker.Unlock();
+	if (!save)
+		return;
+
+	BAutolock writing(fWriting);
+	if (resultWanted() && identifierCache::write(fCheckKey, bytes) != B_OK)
 		noteChanged();
 }

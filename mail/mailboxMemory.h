@@ -4,12 +4,18 @@
 // back when the record is made or its key changes, so the first check
 // after a start counts only what arrived meanwhile.
 //
-// It touches its own fields and reads the record's key and identifiers.
-// Its fields are guarded by the record's lock, taken inside; the cache file
-// is written with no lock held.
+// A check keeps the key it began with: what it found belongs to that key
+// only, and is dropped when an edit changed the key meanwhile.
+//
+// It touches its own fields and the record's key and identifiers. Its
+// fields are guarded by the record's lock, taken inside; a cache file is
+// read and written, and the identifiers formatted, with that lock free
+// (drawing the row needs it). A file is written under a lock of its own,
+// which leaving the list waits for.
 #ifndef PELK_MAILBOX_MEMORY_H
 #define PELK_MAILBOX_MEMORY_H
 
+#include <Locker.h>
 #include <String.h>
 
 class identifierList;
@@ -21,11 +27,25 @@ public:
 
 	BString cacheName();
 	bool keyChanged();
-	// With the record locked: the cached identifiers of the key as it
-	// stands now (or none) into ids.
-	void readForKey(identifierList* ids);
+	// The cached identifiers of the key as it stands now (or none) into
+	// ids; with the record unlocked.
+	void readCached(identifierList* ids);
+	// With the record locked: the identifiers are the key's as it stands
+	// now, as written.
+	void startKey();
 	BString takeLeftCacheName();
+	// Waits for a cache write under way: once the row has left, none is
+	// made.
 	void leaveList();
+	bool inList();
+	// With the record locked: a check begins with the key as it stands.
+	void beginCheck();
+	// With the record locked: whether the key is still the one the check
+	// began with.
+	bool keyKept();
+	// Whether what the check found is still the row's to show and keep: the
+	// row is in the list and its key is the one the check began with.
+	bool resultWanted();
 	// The record's identifiers changed: the cache is to be written.
 	void noteChanged();
 	// After a good check whose identifiers changed: they replace the cached
@@ -35,9 +55,11 @@ public:
 private:
 	pelkMailServer& fRecord;
 	BString fKeyCache;   // cache name of the key the identifiers belong to
-	BString fLeftCache;  // cache name before the last readForKey
+	BString fLeftCache;  // cache name before the last startKey
+	BString fCheckKey;   // cache name of the key the running check began with
 	bool fStale;         // the identifiers changed since they were written
 	bool fInList;
+	BLocker fWriting;  // held while a cache file is written
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <LayerDesktopNotifier.h>
 #include <Message.h>
+#include <String.h>
 #include <OS.h>
 
 #include <atomic>
@@ -25,26 +26,39 @@ Notifier()
 void
 newMailTeller::playAlert(const char* path)
 {
-	classSound* sound = new classSound(path, "Pelk");
-	sound->PlaySound();
-	thread_id waiter = -1;
-	if (sound->IsPlaying())
-		waiter = spawn_thread(alert_waiter, "alert_waiter", B_LOW_PRIORITY, sound);
-	if (waiter < 0)
-		delete sound;
+	if (path[0] == '\0')
+		return;
+	BString* file = new BString(path);
+	thread_id player = spawn_thread(alert_player, "alert_player", B_LOW_PRIORITY, file);
+	if (player < 0)
+		delete file;
 	else
-		resume_thread(waiter);
+		resume_thread(player);
 }
 
-// Keeps an alert alive until its sound has ended, then destroys it.
+// Reads and plays the sound, and keeps it alive until it has ended.
 int32
-newMailTeller::alert_waiter(void* data)
+newMailTeller::alert_player(void* data)
 {
-	classSound* sound = static_cast<classSound*>(data);
-	while (sound->IsPlaying())
+	BString* path = static_cast<BString*>(data);
+	classSound sound(path->String(), "Pelk");
+	delete path;
+	sound.PlaySound();
+	while (sound.IsPlaying())
 		snooze(20000);
-	delete sound;
 	return 0;
+}
+
+std::string
+newMailTeller::previewLines(const std::vector<headerSummary>& previews, int32 found)
+{
+	std::string lines;
+	int32 shown = 0;
+	for (; shown < (int32)previews.size() && shown < kMaxLines; shown++)
+		lines += (shown > 0 ? "\n" : "") + previews[shown].line();
+	if (found > shown)
+		lines += "\nand " + std::to_string(found - shown) + " more";
+	return lines;
 }
 
 uint32
@@ -61,7 +75,13 @@ newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
 	int32 found = record.newCount;
 	BString body = record.shownName();
 	body << ": " << record.totalCount << " in all";
+	if (!record.previews.empty())
+		body = previewLines(record.previews, found).c_str();
 	bool canOpen = record.commandLine.Length() > 0;
+	LayerDesktopNotifier::Hints hints{};
+	hints.category = "email.arrived";
+	hints.desktopEntry = "pelk";
+	hints.suppressSound = record.soundPath.Length() > 0;
 	record.locker.Unlock();
 	if (found <= 0)
 		return;
@@ -70,5 +90,5 @@ newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
 	BMessage open('NtOp');
 	open.AddInt32("pelk:mailbox", (int32)record.notificationTag);
 	Notifier().Show(record.notificationTag, summary.String(), body.String(),
-		canOpen ? "Open" : NULL, window, &open);
+		canOpen ? "Open" : NULL, window, &open, hints);
 }

@@ -5,6 +5,7 @@
 
 #include <Message.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -73,8 +74,35 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	if (settings->FindString("certificate", index, &text) == B_OK && strlen(text) == 64
 		&& strspn(text, "0123456789abcdef") == 64)
 		certificate = text;
-	startAfresh();
+	readSignIn(settings, index);
+	// Files from before previews have no "preview": their mailboxes show them.
+	bool shown;
+	if (settings->FindBool("preview", index, &shown) == B_OK)
+		preview = shown;
+	identifierList cached;
+	memory.readCached(&cached);
+	startAfresh(&cached);
 	updateColumns();
+}
+
+// Files from before sign-ins other than the password have none of these:
+// their mailboxes sign in with the password. An unknown kind does too.
+void
+pelkMailServer::readSignIn(BMessage* settings, int32 index)
+{
+	const char* text = NULL;
+	if (settings->FindString("signin", index, &text) == B_OK
+		&& (strcmp(text, "browser") == 0 || strcmp(text, "command") == 0))
+		signIn = text;
+	const struct {
+		const char* name;
+		BString* value;
+	} texts[] = {{"oauth_issuer", &oauthIssuer}, {"oauth_client", &oauthClient},
+		{"oauth_scopes", &oauthScopes}, {"token_command", &tokenCommand}};
+	for (const auto& item : texts) {
+		if (settings->FindString(item.name, index, &text) == B_OK)
+			*item.value = text;
+	}
 }
 
 void
@@ -87,9 +115,12 @@ pelkMailServer::Init()
 	connected = false;
 	checkThread = -1;
 	failed = false;
+	validityChanged = false;
+	countedByTotal = false;
 	// What every mailbox was before secure connections; a new one and one
 	// read from the settings say otherwise.
 	security = "none";
+	preview = true;
 	useCount = 1;
 }
 
@@ -125,6 +156,12 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("certificate", certificate);
 	settings->AddInt32("protocol", protocol);
 	settings->AddString("name", name);
+	settings->AddString("signin", signIn.IsEmpty() ? "password" : signIn.String());
+	settings->AddString("oauth_issuer", oauthIssuer);
+	settings->AddString("oauth_client", oauthClient);
+	settings->AddString("oauth_scopes", oauthScopes);
+	settings->AddString("token_command", tokenCommand);
+	settings->AddBool("preview", preview);
 	locker.Unlock();
 }
 
@@ -208,13 +245,16 @@ pelkMailServer::keyChanged()
 }
 
 void
-pelkMailServer::startAfresh()
+pelkMailServer::startAfresh(identifierList* cached)
 {
 	newCount = 0;
 	totalCount = 0;
 	failed = false;
 	result = "";
-	memory.readForKey(&idList);
+	validityChanged = false;
+	countedByTotal = false;
+	memory.startKey();
+	idList.swap(*cached);
 }
 
 BString
@@ -252,12 +292,6 @@ pelkMailServer::checking()
 }
 
 void
-pelkMailServer::checkNow()
-{
-	checker.GoNow();
-}
-
-void
 pelkMailServer::forgetTrustAnswer()
 {
 	checker.forgetTrustAnswer();
@@ -269,6 +303,18 @@ pelkMailServer::hangUp()
 	checker.hangUp();
 }
 
+void
+pelkMailServer::checkNow()
+{
+	checker.checkNow();
+}
+
+void
+pelkMailServer::restartCheck()
+{
+	checker.restartCheck();
+}
+
 bool
 pelkMailServer::waitsInIdle()
 {
@@ -278,47 +324,78 @@ pelkMailServer::waitsInIdle()
 void
 pelkMailServer::storeResult(identifierList* list)
 {
-	storeResult(list, list->count());
+	storeResult(list, list->count(), false);
 }
 
+// The comparison runs with the record unlocked (drawing the row needs the
+// lock): the list before is taken out of the record meanwhile. An edit of
+// the key during the check drops the result.
 void
-pelkMailServer::storeResult(identifierList* list, int32 count)
+pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth,
+	std::vector<headerSummary> newest)
 {
+	identifierList before;
 	locker.Lock();
+	bool kept = memory.keyKept();
+	if (kept)
+		before.swap(idList);
+	int32 totalBefore = totalCount;
+	locker.Unlock();
+	if (!kept)
+		return;
+
 	// Nothing to compare before the first check that found messages (or
 	// the identifiers cached from the last run), and nothing to count after
 	// one that found none.
-	int32 found = count == 0 || idList.isEmpty() ? count : compareLists(*list);
-	if (found > 0 || idList.count() != list->count())
-		memory.noteChanged();
-	newCount = found;
-	totalCount = count;
-	idList.swap(*list);
+	int32 found;
+	if (byGrowth)
+		found = std::max(count - totalBefore, 0);
+	else
+		found = count == 0 || before.isEmpty() ? count : compareLists(*list, before);
+	bool changed = found > 0 || before.count() != list->count();
+
+	locker.Lock();
+	// An edit meanwhile has put the new key's identifiers in the record.
+	if (memory.keyKept()) {
+		if (changed)
+			memory.noteChanged();
+		newCount = found;
+		totalCount = count;
+		countedByTotal = byGrowth;
+		idList.swap(*list);
+		previews.swap(newest);
+	}
 	locker.Unlock();
 }
 
 int32
-pelkMailServer::compareLists(const identifierList& list)
+pelkMailServer::compareLists(const identifierList& list, const identifierList& before)
 {
-	locker.Lock();
 	BString trace("++ Old List's Lenghth is ");
-	trace << idList.count();
+	trace << before.count();
 	checkStatus::trace(trace.String());
-	int32 result = list.countMissingFrom(idList);
-	locker.Unlock();
-	return result;
+	return list.countMissingFrom(before);
 }
 
+// An edited row's result is its new mailbox's, which this check did not
+// count.
 void
 pelkMailServer::keepResult(const BString& firstError)
 {
 	BString time = ClockTime();
 	locker.Lock();
-	failed = firstError.Length() > 0;
-	result = time;
-	if (failed)
-		result << " " << firstError;
-	else
-		result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
+	if (memory.keyKept()) {
+		failed = firstError.Length() > 0;
+		result = time;
+		if (failed)
+			result << " " << firstError;
+		else
+			result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
+		if (!failed && countedByTotal)
+			result << " (by the total: the server renumbers its messages)";
+		if (!failed && newCount > 0 && !previews.empty())
+			result << " \xE2\x80\x94 " << previews[0].sender.c_str() << ": "
+				   << previews[0].subject.c_str();
+	}
 	locker.Unlock();
 }

@@ -25,6 +25,7 @@
 #ifndef PELK_MAIL_SERVER_H
 #define PELK_MAIL_SERVER_H
 
+#include "headerSummary.h"
 #include "identifierList.h"
 #include "mailboxChecker.h"
 #include "mailboxMemory.h"
@@ -37,6 +38,7 @@
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <vector>
 
 class BMessage;
 
@@ -71,15 +73,15 @@ public:
 	// read (an edit), or none were ever read (a new record); with the
 	// record locked.
 	bool keyChanged();
-	// With the record locked: counts 0, no last result, and the cached
-	// identifiers of the key as it stands now (or none), as a record made
-	// anew for that mailbox.
-	void startAfresh();
+	// With the record locked: counts 0, no last result, and cached (taken
+	// over), the identifiers cached for the key as it stands now, read
+	// before locking, as a record made anew for that mailbox.
+	void startAfresh(identifierList* cached);
 	// The cache name the key had before the last startAfresh, once; empty
 	// when it has been taken or the key never changed.
 	BString takeLeftCacheName();
-	// The row has left the list: a check that ends later keeps nothing in
-	// the cache for it.
+	// The row has left the list: a check that ends later plays, shows and
+	// keeps nothing for it. Waits for a cache write under way.
 	void leaveList();
 	// Tells a notification's "Open" apart from those of other records
 	// (unlike the record's address, never used again by another record).
@@ -90,9 +92,6 @@ public:
 
 	// One tick: starts a check thread on the record.
 	void Go();
-	// A check at once (after "Ok" in the editor, and at start); the
-	// interval counts from it.
-	void checkNow();
 	// After an edit: the certificate the user would not trust is asked
 	// about again at the next check.
 	void forgetTrustAnswer();
@@ -100,6 +99,13 @@ public:
 	// edited, or the program quits): its thread closes it within a slice of
 	// its wait, and at once if it is between two waits.
 	void hangUp();
+	// After an edit: as hangUp, and a check that runs (in IDLE or not) runs
+	// again at once with the settings as they are now.
+	void restartCheck();
+	// In the main window's thread, after "Ok" in the editor, at start, and
+	// after a resume or the network's return: a check at once, a
+	// connection waiting in IDLE replaced; the interval counts from it.
+	void checkNow();
 	// Whether the check thread waits in IDLE now.
 	bool waitsInIdle();
 	// Whether a check of the mailbox runs now.
@@ -110,8 +116,8 @@ public:
 	BString shownName();
 
 	// The settings are name, hostName, userName, password, commandLine,
-	// interval, soundPath, security and certificate; the rest is run-time
-	// state of the checks, never saved.
+	// interval, soundPath, security, certificate, preview and the
+	// sign-in's; the rest is run-time state of the checks, never saved.
 	BString name;  // the user's name for the mailbox; may be empty
 	BString hostName;
 	BString userName;
@@ -123,10 +129,22 @@ public:
 	BString soundPath;    // alert sound file; may be empty
 	BString security;     // "tls", "starttls" or "none"
 	BString certificate;  // pinned leaf certificate: SHA-256 in hex, or empty
+	bool preview;         // fetch and show who wrote new messages and what about
+	// How the mailbox signs in: "password" (or empty), "browser" (OAuth2:
+	// the provider's issuer, client ID and scopes) or "command" (the
+	// command that prints an access token). No token is kept here.
+	BString signIn;
+	BString oauthIssuer;
+	BString oauthClient;
+	BString oauthScopes;
+	BString tokenCommand;
 	int32 newCount;
 	int32 totalCount;
 	int32 tickCounter;
 	identifierList idList;  // unique identifiers of the latest check
+	// The newest of the messages the latest check counted as new, newest
+	// first (none when the mailbox shows no previews).
+	std::vector<headerSummary> previews;
 	bool connected;
 	// The host text whose server offered PIPELINING at the last check that
 	// read its capabilities; empty when it did not.
@@ -140,16 +158,21 @@ private:
 	friend class mailboxChecker;
 
 	void Init();
+	void readSignIn(BMessage* settings, int32 index);
 	// Stores a check's listing (count: its count, or the IMAP EXISTS) as
-	// the record's identifiers and counts.
+	// the record's identifiers and counts; byGrowth: the new count is the
+	// growth of the total, as the identifiers cannot tell.
 	void storeResult(identifierList* list);
-	void storeResult(identifierList* list, int32 count);
-	int32 compareLists(const identifierList& list);
+	void storeResult(identifierList* list, int32 count, bool byGrowth,
+		std::vector<headerSummary> newest = std::vector<headerSummary>());
+	static int32 compareLists(const identifierList& list, const identifierList& before);
 	// firstError: the check's first error status, or empty.
 	void keepResult(const BString& firstError);
 
-	bool failed;     // the last check failed
-	BString result;  // the last check's result, as lastResult() gives it
+	bool failed;           // the last check failed
+	BString result;        // the last check's result, as lastResult() gives it
+	bool validityChanged;  // IMAP: the UIDVALIDITY changed at the last check
+	bool countedByTotal;   // the new count is the growth of the total
 	std::atomic<int32> useCount;
 	mailboxMemory memory;
 	mailboxChecker checker;

@@ -1,16 +1,45 @@
 #include "pop3Check.h"
 
+#include "headerSummary.h"
 #include "pop3Reply.h"
+
+#include <cstdlib>
 
 namespace {
 
 // Capability names kept of a CAPA reply, in bytes: a server cannot make
 // the check keep more.
 const int32 kMaxCapabilities = 4096;
-// Beyond these a listing ends the check: a server's listing decides how
-// much memory it takes.
-const int32 kMaxListingLines = 1000000;
-const size_t kMaxListingBytes = 64 * 1024 * 1024;
+// Counts line into a listing's lines and bytes (its CR LF too); false once
+// they pass the bounds.
+bool
+CountListingLine(const BString& line, int32* lines, size_t* bytes)
+{
+	*lines += 1;
+	*bytes += line.Length() + 1;  // the leading LF is the line end before it
+	return *lines <= pop3Check::kMaxListingLines && *bytes <= pop3Check::kMaxListingBytes;
+}
+
+// The capability's name; for SASL each mechanism as "SASL=NAME" too.
+void
+AddCapability(const BString& text, BString* names)
+{
+	int32 start = 0;
+	BString name;
+	for (int32 end = 0; end <= text.Length(); end++) {
+		if (end < text.Length() && text[end] != ' ')
+			continue;
+		if (end > start) {
+			BString word(text.String() + start, end - start);
+			if (name.IsEmpty()) {
+				name = word;
+				*names << name << " ";
+			} else if (name == "SASL")
+				*names << "SASL=" << word << " ";
+		}
+		start = end + 1;
+	}
+}
 
 // Whether a capability list (names each followed by a space) has name.
 bool
@@ -26,17 +55,19 @@ Offers(const BString& capabilities, const char* name)
 pop3Check::pop3Check(mailLink* link, bigtime_t replyLimit)
 	: fLink(link),
 	  fReplyLimit(replyLimit),
-	  fPipelining(kNotAsked)
+	  fPipelining(kNotAsked),
+	  fTokenRefused(false)
 {
 }
 
 bool
-pop3Check::getMessages(const BString& user, const BString& password, bool secured, bool startTls,
-	bool pipeliningKnown)
+pop3Check::getMessages(const BString& user, const BString& secret, bool secured, bool startTls,
+	bool pipeliningKnown, Secret kind)
 {
 	fUser.SetTo("user ") << user;
-	fPass.SetTo("pass ") << password;
-	fPassword = password;
+	fPass.SetTo("pass ") << secret;
+	fPassword = secret;
+	fTokenRefused = false;
 	fReader.reset();
 
 	BString line;
@@ -46,16 +77,18 @@ pop3Check::getMessages(const BString& user, const BString& password, bool secure
 		return ExchangeOneAtATime();
 	if (startTls && !StartTlsIfAsked())
 		return false;
+	if (kind == kAccessToken)
+		return ExchangeWithToken(user);
 	// A server that offered PIPELINING last time gets CAPA with the
-	// others; its reply decides for the next check.
+	// login; its reply decides for the next check.
 	if (pipeliningKnown)
-		return ExchangeInOneWrite(true);
+		return ExchangePipelined(true);
 	BString capabilities;
 	if (!ReadCapabilities(&capabilities))
 		return false;
 	RememberPipelining(capabilities);
 	if (fPipelining == kOffered)
-		return ExchangeInOneWrite(false);
+		return ExchangePipelined(false);
 	return ExchangeOneAtATime();
 }
 
@@ -80,11 +113,36 @@ pop3Check::StartTlsIfAsked()
 		Fail("SERVER OFFERS NO STARTTLS");
 		return false;
 	}
-	// What came in the clear after "+OK" is dropped; the next line starts
-	// after the line end, as every reply line does.
+	if (!ReadLineEnd())
+		return false;
+	// What came in the clear after the reply is dropped; the next line
+	// starts after the line end, as every reply line does.
 	fReader.reset();
 	fReader.append("\n", 1);
 	return fLink->startTls();
+}
+
+// The rest of the line just read, up to and including its LF, one byte at
+// a time: TLS begins after the whole line (RFC 2595 section 4), and the
+// handshake must neither meet that LF nor lose a byte read beyond it. The
+// rest of an over-long line is bounded as ReceiveLine bounds a line.
+bool
+pop3Check::ReadLineEnd()
+{
+	for (size_t taken = 0; !fReader.takeLineEnd(); taken++) {
+		if (taken > kMaxListingBytes) {
+			Fail("LISTING TOO LARGE");
+			return false;
+		}
+		char byte;
+		ssize_t received = fLink->receiveBytes(&byte, 1, fReplyLimit);
+		if (received <= 0) {
+			Fail(received == 0 ? "CONNECTION CLOSED BY SERVER" : fLink->failure());
+			return false;
+		}
+		fReader.append(&byte, 1);
+	}
+	return true;
 }
 
 // CAPA (RFC 2449); a refusal means no capabilities. names gets the
@@ -106,19 +164,22 @@ pop3Check::ReadCapabilityReply(BString* names)
 		return false;
 	if (!pop3Reply::isPositive(line))
 		return true;
+	int32 lines = 0;
+	size_t bytes = 0;
 	for (;;) {
 		line.SetTo("");
 		if (!ReadLine(&line, false))
 			return false;
 		if (pop3Reply::isListingEnd(line))
 			return true;
-		BString name = pop3Reply::text(line);
-		int32 space = name.FindFirst(' ');
-		if (space >= 0)
-			name.Truncate(space);
-		name.ToUpper();
+		if (!CountListingLine(line, &lines, &bytes)) {
+			Fail("LISTING TOO LARGE");
+			return false;
+		}
+		BString text = pop3Reply::listingLine(line);
+		text.ToUpper();
 		if (names->Length() < kMaxCapabilities)
-			*names << name << " ";
+			AddCapability(text, names);
 	}
 }
 
@@ -136,7 +197,65 @@ pop3Check::ExchangeOneAtATime()
 	if (!ReadReply(fUser.String(), &line))
 		return false;
 	fLink->sendStatus("PASS");
-	if (!ReadReply(fPass.String(), &line) || !ReadReply("stat", &line))
+	return ReadReply(fPass.String(), &line) && CountAndList();
+}
+
+bool
+pop3Check::ExchangeWithToken(const BString& user)
+{
+	BString capabilities;
+	if (!ReadCapabilities(&capabilities))
+		return false;
+	saslOAuth::Mechanism mechanism = saslOAuth::choose(Offers(capabilities, "SASL=OAUTHBEARER"),
+		Offers(capabilities, "SASL=XOAUTH2"));
+	if (mechanism == saslOAuth::kNone) {
+		Fail("SERVER OFFERS NO OAUTH2 SIGN-IN");
+		return false;
+	}
+	return Authenticate(user, mechanism) && CountAndList();
+}
+
+// AUTH, then the initial response on its own line: the form every server
+// takes (Microsoft's needs it). A refused token first gets a challenge (the
+// server's error), answered before the -ERR comes.
+bool
+pop3Check::Authenticate(const BString& user, saslOAuth::Mechanism mechanism)
+{
+	fLink->sendStatus("AUTH");
+	BString line("AUTH ");
+	line << saslOAuth::name(mechanism);
+	sock_writeline(&line);
+	BString reply;
+	if (!sock_readline(&reply))
+		return false;
+	if (!pop3Reply::isContinuation(reply)) {
+		Fail(WithoutPassword(pop3Reply::text(reply)).String());
+		return false;
+	}
+	line.SetTo(saslOAuth::initialResponse(mechanism, user.String(), fPassword.String()).c_str());
+	sock_writeline(&line);
+	for (int32 answered = 0;; answered++) {
+		reply.SetTo("");
+		if (!sock_readline(&reply))
+			return false;
+		if (pop3Reply::isPositive(reply))
+			return true;
+		if (!pop3Reply::isContinuation(reply) || answered > 0)
+			break;
+		line.SetTo(saslOAuth::errorAnswer(mechanism).c_str());
+		sock_writeline(&line);
+	}
+	fTokenRefused = true;
+	Fail(WithoutPassword(pop3Reply::text(reply)).String());
+	return false;
+}
+
+// STAT, then, unless the mailbox is empty, the UIDL listing.
+bool
+pop3Check::CountAndList()
+{
+	BString line;
+	if (!ReadReply("stat", &line))
 		return false;
 	fLink->sendStatus("Getting Message Count");
 
@@ -145,19 +264,23 @@ pop3Check::ExchangeOneAtATime()
 	return pop3Reply::messageCount(line) == 0 || (ReadReply("uidl", &line) && ReadIdentifiers());
 }
 
-// The commands in one write (RFC 2449 PIPELINING), the replies read in
-// their order with the status texts of the one-at-a-time exchange. UIDL
-// goes out whatever STAT will say; after a count of 0 its reply is read
-// and ignored, so the result is the one-at-a-time check's.
+// The commands in two writes (RFC 2449 PIPELINING): USER and PASS (after
+// CAPA when asked), then STAT and UIDL once PASS is accepted. Nothing goes
+// past the login in one write: a server's login process may read all it
+// was sent, log in and hand the connection over to another process, which
+// never sees the rest (Courier). The replies are read in their order with
+// the status texts of the one-at-a-time exchange. UIDL goes out whatever
+// STAT will say; after a count of 0 its reply is read and ignored, so the
+// result is the one-at-a-time check's.
 bool
-pop3Check::ExchangeInOneWrite(bool withCapabilities)
+pop3Check::ExchangePipelined(bool withCapabilities)
 {
-	BString batch;
+	BString login;
 	if (withCapabilities)
-		batch << "CAPA\r\n";
-	batch << fUser << "\r\n" << fPass << "\r\nstat\r\nuidl\r\n";
+		login << "CAPA\r\n";
+	login << fUser << "\r\n" << fPass << "\r\n";
 	// A failed write shows at the read of the first reply.
-	fLink->sendBytes(batch.String(), batch.Length());
+	fLink->sendBytes(login.String(), login.Length());
 	if (withCapabilities) {
 		BString capabilities;
 		if (!ReadCapabilityReply(&capabilities))
@@ -167,26 +290,30 @@ pop3Check::ExchangeInOneWrite(bool withCapabilities)
 
 	BString line;
 	fLink->sendStatus("USER");
-	if (!ReadBatchReply(&line, 3))
+	if (!ReadBatchReply(&line, 1, false))
 		return false;
 	fLink->sendStatus("PASS");
-	if (!ReadBatchReply(&line, 2) || !ReadBatchReply(&line, 1))
+	if (!ReadBatchReply(&line, 0, false))
+		return false;
+	const char counting[] = "stat\r\nuidl\r\n";
+	fLink->sendBytes(counting, sizeof counting - 1);
+	if (!ReadBatchReply(&line, 1, true))
 		return false;
 	fLink->sendStatus("Getting Message Count");
 
 	if (pop3Reply::messageCount(line) == 0) {
-		DropReplies(1);
+		DropReplies(1, true);
 		return true;
 	}
-	return ReadBatchReply(&line, 0) && ReadIdentifiers();
+	return ReadBatchReply(&line, 0, true) && ReadIdentifiers();
 }
 
 // The reply to one command of a batch, which must be positive; after a
-// refusal the replies to the repliesAfter commands still to come (the last
-// of them UIDL) are read and dropped, so the connection ends with nothing
-// left unread.
+// refusal the replies to the repliesAfter commands still to come in the
+// batch (the last of them UIDL when endsWithListing) are read and dropped,
+// so the connection ends with nothing left unread.
 bool
-pop3Check::ReadBatchReply(BString* line, int32 repliesAfter)
+pop3Check::ReadBatchReply(BString* line, int32 repliesAfter, bool endsWithListing)
 {
 	line->SetTo("");
 	if (!sock_readline(line))
@@ -194,27 +321,30 @@ pop3Check::ReadBatchReply(BString* line, int32 repliesAfter)
 	if (pop3Reply::isPositive(*line))
 		return true;
 	Fail(WithoutPassword(pop3Reply::text(*line)).String());
-	DropReplies(repliesAfter);
+	DropReplies(repliesAfter, endsWithListing);
 	return false;
 }
 
-// Reads count replies, the last one UIDL's, and keeps none; a failure
-// ends the dropping without a word, the check's result is already known.
+// Reads count replies, the last one UIDL's when endsWithListing, and keeps
+// none; a failure ends the dropping without a word, the check's result is
+// already known.
 void
-pop3Check::DropReplies(int32 count)
+pop3Check::DropReplies(int32 count, bool endsWithListing)
 {
 	BString line, cause;
 	for (int32 i = 0; i < count; i++) {
 		line.SetTo("");
 		if (!ReceiveLine(&line, true, &cause))
 			return;
-		if (i < count - 1 || !pop3Reply::isPositive(line))
+		if (i < count - 1 || !endsWithListing || !pop3Reply::isPositive(line))
 			continue;
-		for (int32 lines = 0; lines <= kMaxListingLines; lines++) {
+		int32 lines = 0;
+		size_t bytes = 0;
+		do {
 			line.SetTo("");
 			if (!ReceiveLine(&line, false, &cause) || pop3Reply::isListingEnd(line))
 				return;
-		}
+		} while (CountListingLine(line, &lines, &bytes));
 	}
 }
 
@@ -236,11 +366,13 @@ pop3Check::ReadReply(const char* command, BString* line)
 	return false;
 }
 
-// Reads the identifier lines up to the listing's closing "." line.
+// Reads the identifier lines up to the listing's closing "." line; a line
+// that holds no identifier is passed over.
 bool
 pop3Check::ReadIdentifiers()
 {
-	BString line;
+	BString line, identifier;
+	int32 lines = 0;
 	size_t bytes = 0;
 	for (;;) {
 		line.SetTo("");
@@ -248,13 +380,76 @@ pop3Check::ReadIdentifiers()
 			return false;
 		if (pop3Reply::isListingEnd(line))
 			return true;
-		bytes += line.Length() + 1;  // and its CR
-		if (fIdentifiers.count() == kMaxListingLines || bytes > kMaxListingBytes) {
+		if (!CountListingLine(line, &lines, &bytes)) {
 			Fail("LISTING TOO LARGE");
 			return false;
 		}
-		fIdentifiers.append(pop3Reply::identifier(line));
+		if (pop3Reply::identifier(line, &identifier)) {
+			fIdentifiers.append(identifier);
+			fNumbers.push_back(strtoul(pop3Reply::listingLine(line).String(), NULL, 10));
+		}
 	}
+}
+
+bool
+pop3Check::fetchHeaders(const std::vector<int32>& indexes)
+{
+	fHeaders.clear();
+	bool together = fPipelining == kOffered;
+	BString commands;
+	for (int32 index : indexes)
+		commands << "top " << fNumbers[index] << " 0\r\n";
+	if (together && !indexes.empty())
+		fLink->sendBytes(commands.String(), commands.Length());
+	for (int32 index : indexes) {
+		if (!together) {
+			BString command("top ");
+			command << fNumbers[index] << " 0";
+			sock_writeline(&command);
+		}
+		if (!ReadHeader(index))
+			return false;
+	}
+	return true;
+}
+
+// The reply to one TOP, read to its ".": the header lines kept under
+// index; a refusal keeps nothing and is no failure.
+bool
+pop3Check::ReadHeader(int32 index)
+{
+	BString line;
+	if (!sock_readline(&line))
+		return false;
+	if (!pop3Reply::isPositive(line))
+		return true;
+	std::string header;
+	int32 lines = 0;
+	size_t bytes = 0;
+	for (;;) {
+		line.SetTo("");
+		if (!ReadLine(&line, false))
+			return false;
+		if (pop3Reply::isListingEnd(line))
+			break;
+		if (!CountListingLine(line, &lines, &bytes)) {
+			Fail("LISTING TOO LARGE");
+			return false;
+		}
+		if (header.size() >= headerSummary::kMaxHeader)
+			continue;
+		// A line without the LF before it went on after a lone CR, which
+		// the header keeps (and the summary drops).
+		if (!header.empty() && (line.Length() == 0 || line[0] != '\n')) {
+			header.pop_back();
+			header.append(line.String(), line.Length()).append("\r\n");
+			continue;
+		}
+		BString text = pop3Reply::listingLine(line);
+		header.append(text.String(), text.Length()).append("\r\n");
+	}
+	fHeaders[index].swap(header);
+	return true;
 }
 
 void
@@ -285,14 +480,23 @@ pop3Check::ReadLine(BString* line, bool acceptCut)
 	return false;
 }
 
-// As ReadLine, but a failure only gives its cause and posts nothing.
+// As ReadLine, but a failure only gives its cause and posts nothing. A
+// line that has not ended after the listing bytes ends the check as a
+// listing too large does: the rest of an over-long line is dropped, and a
+// server could otherwise send it for ever.
 bool
 pop3Check::ReceiveLine(BString* line, bool acceptCut, BString* cause)
 {
 	char buffer[16384];
+	size_t waited = 0;  // bytes received while the line has not ended
 	while (!fReader.nextLine(line)) {
+		if (waited > kMaxListingBytes) {
+			cause->SetTo("LISTING TOO LARGE");
+			return false;
+		}
 		ssize_t received = fLink->receiveBytes(buffer, sizeof buffer, fReplyLimit);
 		if (received > 0) {
+			waited += received;
 			fReader.append(buffer, (int32)received);
 			continue;
 		}

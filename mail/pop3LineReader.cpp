@@ -18,15 +18,8 @@ pop3LineReader::append(const char* bytes, int32 length)
 bool
 pop3LineReader::nextLine(BString* line)
 {
-	if (fDiscarding) {
-		size_t end = fBytes.find('\r', fStart);
-		if (end == std::string::npos) {
-			fStart = fBytes.size();
-			return false;
-		}
-		fStart = end + 1;
-		fDiscarding = false;
-	}
+	if (!SkipCutRest())
+		return false;
 	size_t available = fBytes.size() - fStart;
 	size_t window = available < (size_t)kMaxLine ? available : (size_t)kMaxLine;
 	size_t end = fBytes.find('\r', fStart);
@@ -53,6 +46,16 @@ pop3LineReader::lastLine(BString* line)
 	return true;
 }
 
+bool
+pop3LineReader::takeLineEnd()
+{
+	if (!SkipCutRest() || fStart == fBytes.size())
+		return false;
+	if (fBytes[fStart] == '\n')
+		fStart++;
+	return true;
+}
+
 void
 pop3LineReader::reset()
 {
@@ -66,4 +69,19 @@ pop3LineReader::Take(BString* line, size_t length, size_t skip)
 {
 	line->SetTo(fBytes.data() + fStart, (int32)length);
 	fStart += length + skip;
+}
+
+bool
+pop3LineReader::SkipCutRest()
+{
+	if (!fDiscarding)
+		return true;
+	size_t end = fBytes.find('\r', fStart);
+	if (end == std::string::npos) {
+		fStart = fBytes.size();
+		return false;
+	}
+	fStart = end + 1;
+	fDiscarding = false;
+	return true;
 }

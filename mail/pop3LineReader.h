@@ -27,9 +27,16 @@ public:
 	// After the connection ended: moves what is left, if anything came
 	// beyond the LF of the last line end, into line as the last line.
 	bool lastLine(BString* line);
+	// After a line: takes the rest of it, up to and including the LF of its
+	// line end (a CR without one ends it as well), and nothing beyond; false
+	// while more bytes are needed.
+	bool takeLineEnd();
 	void reset();
 
 private:
+	// The rest of an over-long line, up to and including its CR, is dropped;
+	// false while its CR has not come.
+	bool SkipCutRest();
 	void Take(BString* line, size_t length, size_t skip);
 
 	std::string fBytes;

@@ -1,5 +1,6 @@
 #include "pop3Reply.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -15,6 +16,13 @@ bool
 pop3Reply::isPositive(const BString& line)
 {
 	return text(line).Compare("+OK", 3) == 0;
+}
+
+bool
+pop3Reply::isContinuation(const BString& line)
+{
+	BString shown = text(line);
+	return shown == "+" || shown.Compare("+ ", 2) == 0;
 }
 
 int32
@@ -33,17 +41,30 @@ pop3Reply::messageCount(const BString& line)
 	return count > INT32_MAX ? INT32_MAX : (int32)count;
 }
 
-BString
-pop3Reply::identifier(const BString& line)
-{
-	int32 space = line.FindFirst(' ');
-	if (space < 0)
-		return BString();
-	return BString(line.String() + space + 1, line.Length() - space - 1);
-}
-
 bool
 pop3Reply::isListingEnd(const BString& line)
 {
 	return text(line) == ".";
+}
+
+BString
+pop3Reply::listingLine(const BString& line)
+{
+	BString shown = text(line);
+	if (shown.Length() > 0 && shown[0] == '.')
+		shown.Remove(0, 1);
+	return shown;
+}
+
+bool
+pop3Reply::identifier(const BString& line, BString* identifier)
+{
+	BString listed = listingLine(line);
+	int32 digits = 0;
+	while (digits < listed.Length() && isdigit((unsigned char)listed[digits]))
+		digits++;
+	if (digits == 0 || digits + 1 >= listed.Length() || listed[digits] != ' ')
+		return false;
+	identifier->SetTo(listed.String() + digits + 1, listed.Length() - digits - 1);
+	return true;
 }

@@ -8,6 +8,7 @@
 
 #include <Alert.h>
 #include <Application.h>
+#include <LayerSystemEvents.h>
 #include <ColumnListView.h>
 #include <Messenger.h>
 #include <StringView.h>
@@ -45,7 +46,7 @@ linkPage(uint32 code)
 	return NULL;
 }
 
-const BRect kEditorFrame(200, 200, 400, 600);
+const BRect kEditorFrame(200, 200, 400, 670);
 
 }  // namespace
 
@@ -94,6 +95,7 @@ pelkWindow::MessageReceived(BMessage* message)
 		case 'SlSv': showSelectedResult(); break;
 		case 'NtOp': openFromNotification(message); break;
 		case 'FlMn': fileMenuMessage(message); break;
+		case LayerSystemEvents::kMessage: systemEvent(message); break;
 		case 'QRVw':
 		case 'Lumo':
 		case 'Bggr':
@@ -220,8 +222,9 @@ pelkWindow::editListDone(BMessage* message)
 	// An edited record comes with the editor's use of it, given up here.
 	pelkMailServer* server = NULL;
 	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
-		// A connection kept for IDLE still has the old settings.
-		server->hangUp();
+		// A connection kept for IDLE still has the old settings: the check
+		// runs again with the new ones.
+		server->restartCheck();
 		server->updateColumns();
 		topView->serverList->InvalidateItem(topView->serverList->IndexOf(server));
 		forgetCacheIfUnused(server->takeLeftCacheName());
@@ -332,6 +335,20 @@ pelkWindow::forgetCacheIfUnused(const BString& cacheName)
 			return;
 	}
 	identifierCache::remove(cacheName);
+}
+
+// A sleep or a lost network leaves every connection kept for IDLE dead
+// without a word from the server: each mailbox is checked again at once.
+void
+pelkWindow::systemEvent(BMessage* message)
+{
+	int32 event = message->FindInt32("event");
+	mailboxChecker::setNetworkAvailable(event != LayerSystemEvents::kNetworkGone);
+	if (event == LayerSystemEvents::kNetworkGone)
+		return;
+	ColumnListView* list = topView->serverList;
+	for (int32 i = 0; i < list->CountItems(); i++)
+		static_cast<pelkMailServer*>(list->ItemAt(i))->checkNow();
 }
 
 void

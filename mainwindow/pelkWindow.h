@@ -36,6 +36,8 @@ public:
 	void openFromNotification(BMessage* message);
 	void saveNow();
 	void checkEveryMailbox();
+	// Resume from sleep and the network's going and return.
+	void systemEvent(BMessage* message);
 
 	BMessenger* messenger;
 	pelkServerWindow* editWindow;

@@ -22,14 +22,14 @@ ChooseBackend()
 	}
 	if (headless) {
 		fprintf(stderr, "Pelk display: headless (PELK_DISPLAY=headless)\n");
-		return new HeadlessBackend(true);
+		return new HeadlessBackend();
 	}
 	const char* display = getenv("DISPLAY");
 	if (display != nullptr && display[0] != '\0')
 		fprintf(stderr, "Pelk display: headless (cannot open display %s)\n", display);
 	else
 		fprintf(stderr, "Pelk display: headless (no display)\n");
-	return new HeadlessBackend(false);
+	return new HeadlessBackend();
 }
 
 // Never deleted: windows of threads still running at exit may use it.

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,15 +55,20 @@ ProblemOf(int verifyError)
 }
 
 // Notes each problem and lets the handshake go on: whether the certificate
-// is taken is decided after it, where a pinned one may still do.
+// is taken is decided after it, where a pinned one may still do. Outside
+// the first handshake (no notes to take) a certificate that fails is
+// refused at once: the decision is never made again.
 int
 NoteProblem(int ok, X509_STORE_CTX* store)
 {
-	if (!ok) {
-		SSL* tls = static_cast<SSL*>(
-			X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-		*static_cast<int*>(SSL_get_app_data(tls)) |= ProblemOf(X509_STORE_CTX_get_error(store));
-	}
+	if (ok)
+		return 1;
+	SSL* tls =
+		static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+	int* problems = static_cast<int*>(SSL_get_app_data(tls));
+	if (problems == NULL)
+		return 0;
+	*problems |= ProblemOf(X509_STORE_CTX_get_error(store));
 	return 1;
 }
 
@@ -98,6 +104,12 @@ MakeSocketMethods()
 	return methods;
 }
 
+// OpenSSL is set up when the program starts, without its exit-time
+// clean-up (check threads may still use it while the process ends): the
+// first start decides, and a later one by another library must not.
+const bool sOpenSSLStarted =
+	OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS, NULL) == 1;
+
 // The process's one TLS context and socket methods, made at the first use
 // and never freed (a destructor at exit could run under a check thread
 // that still uses them).
@@ -109,7 +121,8 @@ SSL_CTX*
 Context()
 {
 	std::call_once(sContextMade, [] {
-		OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS, NULL);
+		if (!sOpenSSLStarted)
+			return;
 		sSocketMethods = MakeSocketMethods();
 		SSL_CTX* context = SSL_CTX_new(TLS_client_method());
 		if (context == NULL || sSocketMethods == NULL)
@@ -120,7 +133,9 @@ Context()
 		SSL_CTX_set_mode(context,
 			SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 		// A server that just closes ends the stream like one that says so.
-		SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+		// A renegotiation could bring another certificate after the one
+		// that was checked: it is refused.
+		SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
 		sContext = context;
 	});
 	return sContext;
@@ -198,6 +213,8 @@ LayerConnection::LayerConnection()
 	  fVerifyProblems(0),
 	  fLimits(DefaultLimits()),
 	  fDeadline(0),
+	  fWakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+	  fWakeable(false),
 	  fBufferStart(0)
 {
 }
@@ -205,6 +222,8 @@ LayerConnection::LayerConnection()
 LayerConnection::~LayerConnection()
 {
 	Close();
+	if (fWakeUp >= 0)
+		close(fWakeUp);
 }
 
 void
@@ -426,6 +445,24 @@ LayerConnection::Read(void* buffer, size_t size)
 	return Receive(buffer, size);
 }
 
+ssize_t
+LayerConnection::ReadUntilWoken(void* buffer, size_t size)
+{
+	fWakeable = true;
+	ssize_t received = Read(buffer, size);
+	fWakeable = false;
+	return received;
+}
+
+void
+LayerConnection::Wake()
+{
+	uint64_t one = 1;
+	// A full counter (EAGAIN) has a wake-up pending anyway.
+	ssize_t written = fWakeUp >= 0 ? write(fWakeUp, &one, sizeof one) : 0;
+	(void)written;
+}
+
 status_t
 LayerConnection::ReadLine(BString* line, int32 limit)
 {
@@ -477,6 +514,12 @@ LayerConnection::Receive(void* buffer, size_t size)
 	for (;;) {
 		if (fSocket < 0)
 			return 0;
+		// Also while data flows: a server that never stops sending must
+		// not keep the exchange going for ever.
+		if (system_time() >= fDeadline) {
+			Fail("TIMED OUT", B_TIMED_OUT);
+			return -1;
+		}
 		if (fTLS != NULL) {
 			ERR_clear_error();
 			int received = SSL_read(fTLS, buffer, (int)std::min(size, (size_t)INT_MAX));
@@ -502,7 +545,7 @@ LayerConnection::Receive(void* buffer, size_t size)
 }
 
 // Waits until the socket is ready for events, for at most limit and never
-// past the deadline.
+// past the deadline; in ReadUntilWoken() also until Wake().
 status_t
 LayerConnection::WaitFor(short events, bigtime_t limit)
 {
@@ -511,9 +554,15 @@ LayerConnection::WaitFor(short events, bigtime_t limit)
 	for (;;) {
 		if (now >= end)
 			return Fail("TIMED OUT", B_TIMED_OUT);
-		pollfd wait = {fSocket, events, 0};
+		pollfd wait[2] = {{fSocket, events, 0}, {fWakeable ? fWakeUp : -1, POLLIN, 0}};
 		int timeout = (int)((end - now + 999) / 1000);
-		int ready = poll(&wait, 1, timeout);
+		int ready = poll(wait, 2, timeout);
+		if (ready > 0 && wait[1].revents != 0) {
+			uint64_t count;
+			ssize_t taken = read(fWakeUp, &count, sizeof count);  // resets the counter
+			(void)taken;
+			return Fail("WOKEN", B_INTERRUPTED);
+		}
 		if (ready > 0)
 			return B_OK;
 		if (ready < 0 && errno != EINTR)

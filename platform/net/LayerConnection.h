@@ -9,10 +9,10 @@
 // kept. TCP keepalive is on (60 s idle, then 3 probes 10 s apart).
 //
 // Time limits (Limits): every wait for the server to send or to take data
-// ends after `reply` of silence, and nothing waits past `whole` after
-// Connect() began, however the server trickles its bytes. The defaults
-// are 20 s per address, 60 s per reply and 10 minutes in all; tests
-// shorten them with SetDefaultLimits() or SetLimits().
+// ends after `reply` of silence, and nothing waits or reads past `whole`
+// after Connect() began, however the server trickles or floods its bytes.
+// The defaults are 20 s per address, 60 s per reply and 10 minutes in all;
+// tests shorten them with SetDefaultLimits() or SetLimits().
 //
 // A failed call returns an error (B_ERROR, B_TIMED_OUT) and ErrorText()
 // gives a short cause the program can show: "RESOLVING HOST", "TIMED OUT",
@@ -33,10 +33,11 @@
 // is true; any other failure of the handshake is "TLS HANDSHAKE FAILED".
 // After a handshake, failed or not, Fingerprint() is the SHA-256 of the
 // server's leaf certificate (its DER bytes) in 64 lower-case hex digits.
-// Read, ReadLine and Write then go through TLS.
+// Read, ReadLine and Write then go through TLS. A server's renegotiation
+// is refused, so the certificate checked is the one of the whole session.
 //
-// OpenSSL is set up once, without its exit-time clean-up: check threads
-// may still use it while the process ends.
+// OpenSSL is set up when the program starts, without its exit-time
+// clean-up: check threads may still use it while the process ends.
 //
 // One thread uses a connection at a time. Reading is buffered: ReadLine()
 // and Read() may be mixed.
@@ -90,6 +91,14 @@ public:
 	// Waits for data and returns 1 to size bytes; 0 when the server has
 	// ended the connection; -1 on failure (time-out, error).
 	ssize_t Read(void* buffer, size_t size);
+	// Read, for a wait with nothing to do until the server speaks or
+	// another thread calls Wake(): a Wake(), also one made before the wait
+	// began, ends it with -1 and ErrorText() "WOKEN".
+	ssize_t ReadUntilWoken(void* buffer, size_t size);
+	// Ends the ReadUntilWoken() of the connection's thread, or the next one;
+	// safe from any thread. The wake-up shares the wait's poll with the
+	// socket, so the waiting thread sleeps until then.
+	void Wake();
 	// The next line, without its CR LF (or lone LF). At most limit bytes
 	// are kept; the rest of a longer line is read and dropped. A last line
 	// cut off by the end of the connection is an error.
@@ -125,6 +134,8 @@ private:
 	int fVerifyProblems;  // of the last handshake
 	Limits fLimits;
 	bigtime_t fDeadline;  // the end of `whole`
+	int fWakeUp;          // an eventfd, written by Wake()
+	bool fWakeable;       // in ReadUntilWoken()
 	std::string fBuffer;  // received, not yet returned
 	size_t fBufferStart;
 	BString fError;

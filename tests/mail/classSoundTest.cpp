@@ -11,10 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using pelk::test::AlsaSink;
@@ -174,6 +180,43 @@ TEST_F(Sound, TwoAlertsAtOnceBothPlay)
 	ASSERT_EQ(captures.size(), 2u);
 	ExpectWhole(captures[0], path);
 	ExpectWhole(captures[1], path);
+}
+
+// The alert's file is read in the alert's own thread: the caller holds the
+// main window's lock. A FIFO keeps its reader waiting until a writer comes;
+// read in the caller's thread it would keep updateColumns from returning.
+TEST_F(Sound, AnAlertReadsItsFileInItsOwnThread)
+{
+	pelk::test::Watchdog watchdog(30s);
+	std::filesystem::path fifo = Sink().dir() / "alert.fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	pelkMailServer record;
+	record.soundPath = fifo.c_str();
+	record.newCount = 1;
+	std::atomic<bool> returned{false};
+	std::thread caller([&] {
+		record.updateColumns();
+		returned = true;
+	});
+	for (int i = 0; i < 200 && !returned; i++)
+		snooze(10000);
+	EXPECT_TRUE(returned) << "updateColumns waits for the sound file";
+
+	// Meets the alert's reader (opening without one fails at once).
+	int writer = -1;
+	for (int i = 0; i < 500 && writer < 0; i++) {
+		writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+		if (writer < 0)
+			snooze(10000);
+	}
+	EXPECT_GE(writer, 0) << "the alert never opened its file";
+	if (writer < 0)
+		writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+	EXPECT_EQ(write(writer, "not a sound", 11), 11);
+	close(writer);
+	caller.join();
+	WaitForAlerts();
+	EXPECT_TRUE(Sink().captures().empty());
 }
 
 }  // namespace

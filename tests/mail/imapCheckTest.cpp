@@ -1,12 +1,16 @@
 // The IMAP check of a mailbox record against a scripted server, for what a
 // real server never does: refusals at each step, literals and untagged
 // responses where a command's reply is awaited, a line past the bound,
-// silence, a drop while the mailbox waits in IDLE.
+// floods of responses past the bounds of a command or a round in IDLE,
+// texts that look like literals, UIDs that are none or repeated, silence,
+// a drop while the mailbox waits in IDLE.
 #include "CheckRun.h"
+#include "TestMailbox.h"
 
 #include <ScriptedServer.h>
 #include <Watchdog.h>
 
+#include <imapCheck.h>
 #include <pelkMailServer.h>
 
 #include <OS.h>
@@ -15,8 +19,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,7 +58,7 @@ const Script kGreeting = {S::reply("* OK [CAPABILITY IMAP4rev1 LITERAL+] ready")
 const Script kLogin = {S::receive(), S::tagged("OK [CAPABILITY IMAP4rev1] Logged in")};
 
 Script
-Examine(int exists, int validity)
+Examine(uint32 exists, int validity)
 {
 	return {S::receive(), S::reply("* FLAGS (\\Seen)"),
 		S::reply("* " + std::to_string(exists) + " EXISTS"),
@@ -82,6 +90,8 @@ struct ImapCase {
 	int32 newCount;
 	int32 totalCount;
 	Texts ids;
+	// With previews on: the lines the record keeps, newest first.
+	std::optional<Texts> previews = std::nullopt;
 };
 
 std::string
@@ -89,6 +99,51 @@ Huge()
 {
 	return "* SEARCH " + std::string(64 * 1024 * 1024, '1') + "\r\n";
 }
+
+// A FETCH answer carrying a header as a literal.
+std::string
+Fetched(int uid, const std::string& header)
+{
+	std::string number = std::to_string(uid);
+	return "* " + number + " FETCH (UID " + number + " BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {"
+		+ std::to_string(header.size()) + "}\r\n" + header + ")\r\n";
+}
+
+std::string
+Header(const std::string& from, const std::string& subject)
+{
+	return "From: " + from + "\r\nSubject: " + subject + "\r\n\r\n";
+}
+
+const char kFetch45[] = "a4 UID FETCH 5,4 (UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])";
+const Texts kAbcde = {"7.1", "7.2", "7.3", "7.4", "7.5"};
+std::string
+Repeated(const std::string& line, size_t count)
+{
+	std::string lines;
+	lines.reserve(line.size() * count);
+	for (size_t i = 0; i < count; i++)
+		lines += line;
+	return lines;
+}
+
+// A SEARCH response of count UIDs, all 1.
+std::string
+SearchOfOnes(size_t count)
+{
+	return "* SEARCH" + Repeated(" 1", count) + "\r\n";
+}
+
+// More than the bound of bytes, in lines of a megabyte.
+std::string
+Megabytes(size_t count)
+{
+	return Repeated("* OK " + std::string(1 << 20, 'x') + "\r\n", count);
+}
+
+const Texts kSearchCommands = {"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX",
+	"a3 UID SEARCH ALL"};
+const Texts kTooLarge = kSteps + Texts{"**ERROR LISTING TOO LARGE**"};
 
 const std::vector<ImapCase>&
 Cases()
@@ -162,25 +217,99 @@ Cases()
 				+ Script{S::receive(), S::send(Huge()), S::tagged("OK")},
 			{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL"},
 			kSteps + Texts{"**ERROR LISTING TOO LARGE**"}, 1, 3, kAbc},
+		{"previews: one FETCH of the new, newest first; answers not asked ignored", kAbc,
+			kGreeting + kLogin + Examine(5, 7) + Search("1 2 3 4 5")
+				+ Script{S::receive(), S::send(Fetched(4, Header("Four <4@x>", "D"))),
+					S::send(Fetched(9, Header("Nine <9@x>", "not asked"))),
+					S::reply("* 3 FETCH (FLAGS (\\Seen))"),
+					S::send(Fetched(5, Header("=?UTF-8?Q?F=C3=BCnf?= <5@x>", "E"))),
+					S::tagged("OK Fetch completed")}
+				+ kLogout,
+			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL", kFetch45,
+				"a5 LOGOUT"},
+			kSteps, 2, 5, kAbcde, Texts{"Fünf — E", "Four — D"}},
+		{"previews: a header past 64 KB is cut", kAbc,
+			kGreeting + kLogin + Examine(4, 7) + Search("1 2 3 4")
+				+ Script{S::receive(),
+					S::send(Fetched(4,
+						"From: Big <b@x>\r\nX-Pad: " + std::string(70000, 'p')
+							+ "\r\nSubject: past the bound\r\n")),
+					S::tagged("OK Fetch completed")}
+				+ kLogout,
+			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
+				"a4 UID FETCH 4 (UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])", "a5 LOGOUT"},
+			kSteps, 1, 4, {"7.1", "7.2", "7.3", "7.4"}, Texts{"Big — (no subject)"}},
+		{"previews: silence during FETCH ends the check, the counts kept", kAbc,
+			kGreeting + kLogin + Examine(5, 7) + Search("1 2 3 4 5")
+				+ Script{S::receive(), S::send(Fetched(5, Header("Five <5@x>", "E"))), S::stall()},
+			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
+				kFetch45},
+			kSteps + Texts{"**ERROR TIMED OUT**"}, 2, 5, kAbcde, Texts{"Five — E"}},
+		{"previews: FETCH refused, the counts kept", kAbc,
+			kGreeting + kLogin + Examine(5, 7) + Search("1 2 3 4 5")
+				+ Script{S::receive(), S::tagged("BAD Error in IMAP command"), S::receive()},
+			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
+				kFetch45},
+			kSteps + Texts{"**ERROR Error in IMAP command**"}, 2, 5, kAbcde, Texts{}},
+		{"previews: nothing new, nothing fetched", kAbc,
+			kGreeting + kLogin + Examine(3, 7) + Search("1 2 3") + kLogout, kCommands, kSteps, 0, 3,
+			kAbc, Texts{}},
+		{"status texts that end as a literal's announcement", kAbc,
+			kGreeting + kLogin
+				+ Script{S::receive(), S::reply("* 3 EXISTS"),
+					S::reply("* OK [UIDVALIDITY 7] UIDs valid {5}"),
+					S::tagged("OK [READ-ONLY] Examine completed {9}")}
+				+ Search("1 2 3") + kLogout,
+			kCommands, kSteps, 0, 3, kAbc},
+		{"UID 0, junk and a repeated UID are no more messages", kAbc,
+			kGreeting + kLogin + Examine(4, 7) + Search("0 1 2 2 03 x3 3 4 4 1") + kLogout,
+			kCommands, kSteps, 1, 4, {"7.1", "7.2", "7.3", "7.4"}},
+		{"a count past the rows' numbers is cut to the largest", kAbc,
+			kGreeting + kLogin + Examine(4294967295u, 7) + Search("1 2 3 4") + kLogout, kCommands,
+			kSteps, 1, INT32_MAX, {"7.1", "7.2", "7.3", "7.4"}},
+		{"a SEARCH that answers no UID SEARCH is not taken", {},
+			kGreeting + kLogin
+				+ Script{S::receive(), S::reply("* 3 EXISTS"), S::reply("* SEARCH 8 9"),
+					S::reply("* OK [UIDVALIDITY 7] UIDs valid"), S::tagged("OK")}
+				+ Search("1 2 3") + kLogout,
+			kCommands, kSteps, 3, 3, kAbc},
+		{"EXISTS lines past the bound of responses", kAbc,
+			kGreeting + kLogin
+				+ Script{S::receive(),
+					S::send(Repeated("* 3 EXISTS\r\n", imapCheck::kMaxResponses)), S::tagged("OK")},
+			{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX"},
+			{"LOGIN", "**ERROR LISTING TOO LARGE**"}, 1, 3, kAbc},
+		{"responses past the bound of bytes", kAbc,
+			kGreeting + kLogin + Examine(3, 7)
+				+ Script{S::receive(), S::send(Megabytes(65)), S::tagged("OK")},
+			kSearchCommands, kTooLarge, 1, 3, kAbc},
+		{"UIDs up to the bound", kAbc,
+			kGreeting + kLogin + Examine(1, 7)
+				+ Script{S::receive(), S::send(SearchOfOnes(imapCheck::kMaxIdentifiers / 2)),
+					S::send(SearchOfOnes(imapCheck::kMaxIdentifiers / 2)), S::tagged("OK")}
+				+ kLogout,
+			kCommands, kSteps, 0, 1, {"7.1"}},
+		{"UIDs past the bound in two SEARCH responses", kAbc,
+			kGreeting + kLogin + Examine(1, 7)
+				+ Script{S::receive(), S::send(SearchOfOnes(imapCheck::kMaxIdentifiers / 2)),
+					S::send(SearchOfOnes(imapCheck::kMaxIdentifiers / 2 + 1)), S::tagged("OK")},
+			kSearchCommands, kTooLarge, 1, 3, kAbc},
+		{"UIDs past the bound in one SEARCH response", kAbc,
+			kGreeting + kLogin + Examine(1, 7)
+				+ Script{S::receive(), S::send(SearchOfOnes(imapCheck::kMaxIdentifiers + 1)),
+					S::tagged("OK")},
+			kSearchCommands, kTooLarge, 1, 3, kAbc},
 	};
 	return cases;
 }
 
 std::unique_ptr<pelkMailServer>
-MakeServer(const std::string& host, const Texts& before)
+MakeServer(const std::string& host, const Texts& before, bool preview = false)
 {
 	// Silence ends a wait for a reply soon.
 	LayerConnection::SetDefaultLimits({2000000, kShortLimit, 20000000});
-	auto server = std::make_unique<pelkMailServer>();
-	server->hostName = host.c_str();
-	server->userName = "test";
-	server->password = "secret";
-	server->protocol = 'IMAP';
-	server->interval = 1;
-	pelk::test::SetIdentifiers(server.get(), before);
-	server->totalCount = before.size();
-	server->newCount = before.empty() ? 0 : 1;
-	server->updateColumns();
+	auto server = pelk::test::TestMailbox{.protocol = 'IMAP', .preview = preview}.make(host);
+	pelk::test::SetLastCheck(server.get(), before, before.empty() ? 0 : 1);
 	return server;
 }
 
@@ -191,7 +320,8 @@ RunCase(const ImapCase& test, unsigned seed)
 	S server(test.script, kImapPort);
 	if (seed)
 		server.splitSends(seed);
-	std::unique_ptr<pelkMailServer> record = MakeServer(server.address(), test.before);
+	std::unique_ptr<pelkMailServer> record =
+		MakeServer(server.address(), test.before, test.previews.has_value());
 
 	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
 
@@ -206,6 +336,12 @@ RunCase(const ImapCase& test, unsigned seed)
 	EXPECT_FALSE(record->connection.IsOpen());
 	EXPECT_EQ(server.received(), test.commands);
 	EXPECT_EQ(server.connections(), 1);
+	if (test.previews) {
+		Texts lines;
+		for (const headerSummary& preview : record->previews)
+			lines.push_back(preview.line());
+		EXPECT_EQ(lines, *test.previews);
+	}
 }
 
 TEST(ImapCheck, EveryCaseWithWholeReplies)
@@ -348,11 +484,69 @@ TEST(ImapIdle, ADueTickCountsOnTheIdleConnection)
 		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
 }
 
-// No OK in time after DONE: the connection is closed and the check runs
-// again on a new one, which waits in IDLE once more.
-TEST(ImapIdle, NoOkAfterDoneChecksOnANewConnection)
+namespace {
+
+// The process's threads by their task numbers.
+std::set<std::string>
+Tasks()
+{
+	std::set<std::string> tasks;
+	for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+		tasks.insert(task.path().filename());
+	return tasks;
+}
+
+// How often the threads started since EARLIER woke: their voluntary
+// context switches.
+long
+WakeUpsOfThreadsSince(const std::set<std::string>& earlier)
+{
+	long total = 0;
+	for (const std::string& task : Tasks()) {
+		if (earlier.count(task) > 0)
+			continue;
+		std::ifstream status("/proc/self/task/" + task + "/status");
+		std::string line;
+		while (std::getline(status, line)) {
+			if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+				total += std::stol(line.substr(line.find(':') + 1));
+		}
+	}
+	return total;
+}
+
+}  // namespace
+
+// While nothing arrives, the thread waiting in IDLE sleeps (no time
+// slices); a hang-up still ends its wait at once.
+TEST(ImapIdle, TheWaitSleepsUntilAHangUp)
 {
 	pelk::test::Watchdog watchdog(30s);
+	S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle
+			+ Script{S::stall()},
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	std::set<std::string> earlier = Tasks();  // the sanitizers' too
+	BackgroundCheck check(record.get());
+	WaitForStatus([&] { return server.received(); }, "a4 IDLE", 1);
+	std::this_thread::sleep_for(300ms);
+	long before = WakeUpsOfThreadsSince(earlier);
+	std::this_thread::sleep_for(2s);
+	long wakeUps = WakeUpsOfThreadsSince(earlier) - before;
+	auto start = std::chrono::steady_clock::now();
+	check.finish(server.address());
+	auto hangUp = std::chrono::steady_clock::now() - start;
+
+	EXPECT_LE(wakeUps, 2) << "the threads woke while nothing happened";
+	EXPECT_LE(hangUp, 1s);
+	EXPECT_EQ(server.connections(), 1);
+}
+
+// No OK in time after DONE, after 10 s in IDLE: the connection is closed
+// and the check runs again on a new one, which waits in IDLE once more.
+TEST(ImapIdle, NoOkAfterDoneChecksOnANewConnection)
+{
+	pelk::test::Watchdog watchdog(45s);
 	S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle
 			+ Script{S::receive(), S::stall()},
 		kImapPort);
@@ -360,6 +554,8 @@ TEST(ImapIdle, NoOkAfterDoneChecksOnANewConnection)
 	BackgroundCheck check(record.get());
 	auto commands = [&] { return server.received(); };
 	WaitForStatus(commands, "a4 IDLE", 1);
+	// Only a connection that lasted in IDLE is replaced at once.
+	std::this_thread::sleep_for(10500ms);
 	record->Go();
 	WaitForStatus(commands, "a4 IDLE", 2);
 	Texts statuses = check.finish(server.address());
@@ -371,6 +567,144 @@ TEST(ImapIdle, NoOkAfterDoneChecksOnANewConnection)
 	for (const std::string& status : statuses)
 		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
 	EXPECT_EQ(record->totalCount, 2);
+}
+
+// Waits at most limit for done.
+bool
+WaitAtMost(std::chrono::milliseconds limit, const std::function<bool()>& done)
+{
+	auto end = std::chrono::steady_clock::now() + limit;
+	while (!done()) {
+		if (std::chrono::steady_clock::now() > end)
+			return false;
+		std::this_thread::sleep_for(10ms);
+	}
+	return true;
+}
+
+// A server that ends every IDLE at once, each way it can: the connection
+// is not replaced, the next due tick checks (at most 4 logins in 30 s
+// where a loop would log in hundreds of times a second).
+TEST(ImapIdle, AServerThatEndsEveryIdleAtOnceWaitsForTheNextTick)
+{
+	pelk::test::Watchdog watchdog(150s);
+	const Script kCheck = kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle;
+	const struct {
+		const char* name;
+		Script end;
+	} cases[] = {
+		{"EXISTS at once, closed on DONE", {S::reply("* 3 EXISTS"), S::receive(), S::close()}},
+		{"EXISTS at once, no OK after DONE", {S::reply("* 3 EXISTS"), S::receive(), S::stall()}},
+		{"the IDLE ended by the server", {S::tagged("OK Idle ended.")}},
+		{"closed in IDLE", {S::close()}},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		S server(kCheck + test.end, kImapPort);
+		auto record = MakeServer(server.address(), {});
+		BackgroundCheck check(record.get());
+		// The check's is the only thread spawned.
+		bool ended = WaitAtMost(30s, [] { return count_running_threads() == 0; });
+		check.finish(server.address());
+		EXPECT_TRUE(ended) << "the check went on after the server ended its IDLE";
+		EXPECT_LE(server.connections(), 4);
+		EXPECT_EQ(server.connections(), 1);
+	}
+}
+
+// With no tick due for long, the wait in IDLE is still renewed (DONE, a
+// count, IDLE again) before the server's 30 minutes pass; here the
+// renewal period is shortened.
+TEST(ImapIdle, TheWaitIsRenewedWhateverTheInterval)
+{
+	pelk::test::Watchdog watchdog(30s);
+	S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle + kDone
+			+ Script{S::receive(), S::reply("* 3 EXISTS"), S::reply("* SEARCH 1 2 3"),
+				S::tagged("OK")}
+			+ kIdle + Script{S::stall()},
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	record->interval = 1000;
+	record->tickCounter = 999;
+	imapWatch::setRenewal(500000);
+	BackgroundCheck check(record.get());
+	auto commands = [&] { return server.received(); };
+	bool renewed = WaitAtMost(10s, [&] { return commands().size() == 7; });
+	Texts statuses = check.finish(server.address());
+	imapWatch::setRenewal(25 * 60 * 1000000LL);
+
+	EXPECT_TRUE(renewed);
+	EXPECT_EQ(commands(),
+		(Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL", "a4 IDLE",
+			"DONE", "a5 UID SEARCH ALL", "a6 IDLE"}));
+	EXPECT_EQ(server.connections(), 1);
+	EXPECT_EQ(record->totalCount, 3);
+	EXPECT_EQ(record->newCount, 1);
+}
+
+// A server that gives a new UIDVALIDITY at every session: the first change
+// announces every message, a change at the next check too announces only
+// the growth of the total (and the result says so); a UIDVALIDITY that
+// holds again counts by the UIDs, and a single change once more announces
+// every message.
+TEST(ImapCheck, AUidValidityThatChangesAtEveryCheck)
+{
+	pelk::test::Watchdog watchdog(60s);
+	const struct {
+		int validity;
+		const char* uids;
+		int exists;
+		int32 newCount;
+		bool byTotal;
+	} checks[] = {
+		{8, "1 2 3", 3, 3, false},
+		{9, "1 2 3 4", 4, 1, true},
+		{10, "1 2 3", 3, 0, true},
+		{10, "1 2 3 5", 4, 1, false},
+		{11, "1 2 3 5", 4, 4, false},
+	};
+	S server({}, kImapPort);
+	auto record = MakeServer(server.address(), kAbc);
+	record->totalCount = 3;
+	for (const auto& check : checks) {
+		SCOPED_TRACE("UIDVALIDITY " + std::to_string(check.validity) + ", UIDs " + check.uids);
+		server.setScript(kGreeting + kLogin + Examine(check.exists, check.validity)
+			+ Search(check.uids) + kLogout);
+		pelk::test::RunTick(record.get());
+		EXPECT_EQ(record->newCount, check.newCount);
+		EXPECT_EQ(record->totalCount, check.exists);
+		std::string result = record->lastResult().String();
+		std::string counts =
+			": " + std::to_string(check.newCount) + " new of " + std::to_string(check.exists);
+		std::string note = " (by the total: the server renumbers its messages)";
+		EXPECT_EQ(result.substr(result.find(": ")), counts + (check.byTotal ? note : ""));
+		EXPECT_EQ(pelk::test::Identifiers(record.get()).front(),
+			std::to_string(check.validity) + ".1");
+	}
+}
+
+// A server that talks on and on in IDLE, before its go-ahead or after
+// it, ends the check once the round is past its bounds.
+TEST(ImapIdle, ARoundPastTheBoundsEndsTheCheck)
+{
+	pelk::test::Watchdog watchdog(120s);
+	const std::string flood = Megabytes(65);
+	const std::vector<Script> rounds = {
+		{S::receive(), S::send(flood), S::send("+ idling\r\n"), S::stall()},
+		{S::receive(), S::send("+ idling\r\n"), S::send(flood), S::stall()},
+	};
+	for (const Script& round : rounds) {
+		S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + round, kImapPort);
+		auto record = MakeServer(server.address(), {});
+		pelk::test::CheckRun run = pelk::test::RunTick(record.get());
+
+		EXPECT_EQ(run.statuses,
+			(Texts{"Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+				"Getting Message Count", "Waiting...", "**ERROR LISTING TOO LARGE**",
+				"Closing Socket", "Waiting..."}));
+		EXPECT_EQ(server.connections(), 1);
+		EXPECT_EQ(record->totalCount, 2);
+	}
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // address): counts and identifiers as the server gives them, new mail and
 // deletions between checks, a wrong password, EXAMINE leaving every
 // message as it was, and a message delivered while the mailbox waits in
-// IDLE counted and played without a pulse.
+// IDLE counted and played without a pulse, and who wrote new mail and what
+// about for a table of headers.
 #include "CheckRun.h"
+#include "HeaderCases.h"
+#include "TestMailbox.h"
 
 #include <AlsaSink.h>
 #include <DovecotServer.h>
@@ -48,13 +51,8 @@ protected:
 
 	std::unique_ptr<pelkMailServer> MakeServer(const std::string& password = "secret")
 	{
-		auto server = std::make_unique<pelkMailServer>();
-		server->hostName = fDovecot.address().c_str();
-		server->userName = "test";
-		server->password = password.c_str();
-		server->protocol = 'IMAP';
-		server->interval = 1;
-		return server;
+		return pelk::test::TestMailbox{.password = password, .protocol = 'IMAP'}.make(
+			fDovecot.address());
 	}
 
 	void ExpectCounts(pelkMailServer* server, int32 newCount, int32 totalCount)
@@ -180,6 +178,68 @@ TEST_F(ImapDovecot, SecureConnectionsAndNoLoginInTheClear)
 		EXPECT_EQ(run.statuses, c.statuses);
 		EXPECT_EQ(server->totalCount, std::string(c.security) == "none" ? 0 : 2);
 	}
+}
+
+// Who wrote and what about, over TLS, for a table of headers as mail
+// programs write them; the newest first, at most ten per check. No flag
+// of any message changes (BODY.PEEK): the maildir names stay as they were.
+TEST_F(ImapDovecot, PreviewsOfEveryHeaderOfTheTable)
+{
+	pelk::test::Watchdog watchdog(60s);
+	pelk::test::DovecotTls tls(fDovecot);
+	auto server = MakeServer();
+	server->security = "tls";
+	server->preview = true;
+	for (const std::vector<pelk::test::HeaderCase>& batch : pelk::test::HeaderBatches()) {
+		pelk::test::DeliverHeaders(fDovecot, batch);
+		Texts before = fDovecot.maildirFiles("test");
+		pelk::test::RunTickToIdle(server.get());
+		EXPECT_EQ(server->newCount, (int32)batch.size());
+		EXPECT_EQ(pelk::test::PreviewLines(*server), pelk::test::NewestFirst(batch));
+		EXPECT_EQ(fDovecot.maildirFiles("test"), before);
+	}
+	// The last result names the newest message.
+	std::string result = server->lastResult().String();
+	EXPECT_EQ(result.substr(result.find(':', 11)), ": 7 new of 15 — a@example.org: <b>&");
+}
+
+}  // namespace
+
+namespace {
+
+// After a resume or the network's return (checkNow) the connection waiting
+// in IDLE is given up for a new one, which logs in and counts again.
+TEST_F(ImapDovecot, CheckNowReplacesTheConnectionWaitingInIdle)
+{
+	pelk::test::Watchdog watchdog(60s);
+	fDovecot.addMessages("test", 2);
+	auto server = MakeServer();
+	server->interval = 1000;  // no tick is due: only checkNow checks
+	server->tickCounter = 999;
+
+	testing::internal::CaptureStdout();
+	server->Go();
+	thread_id thread = pelk::test::TestMailbox::checkThread(server.get());
+	while (!server->waitsInIdle())
+		snooze(5000);
+	server->checkNow();
+	// The new connection waits in IDLE in its turn.
+	while (server->waitsInIdle())
+		snooze(1000);
+	while (!server->waitsInIdle())
+		snooze(5000);
+	server->hangUp();
+	status_t result;
+	wait_for_thread(thread, &result);
+	pelk::test::CheckRun run =
+		pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), fDovecot.address());
+	EXPECT_EQ(run.statuses,
+		(Texts{"Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+			"Getting Message Count", "Waiting...", "Closing Socket", "Opening Socket",
+			"Connecting to Server", "LOGIN", "Getting Message Count", "Waiting...",
+			"Closing Socket", "Waiting..."}));
+	// The second check finds what the first one did: nothing new.
+	ExpectCounts(server.get(), 0, 2);
 }
 
 }  // namespace

@@ -85,6 +85,28 @@ ParserCases()
 		{"an unfinished line is no response", "* 3 EXISTS\r\n* 4 EXI",
 			{"untagged number=3 name=EXISTS"}},
 		{"an empty line", "\r\n", {"tagged name="}},
+		{"status texts and continuations that end in braces hold no literal",
+			"a1 OK done {5}\r\n* BYE gone {2+}\r\n* NO [ALERT] see {3}\r\n+ go {4}\r\n"
+			"* 1 EXISTS\r\n",
+			{"tagged tag=a1 name=OK text=done {5}", "untagged name=BYE text=gone {2+}",
+				"untagged name=NO code=ALERT() text=[ALERT] see {3}",
+				"continuation name= text=go {4}", "untagged number=1 name=EXISTS"}},
+		{"responses without strings hold no literal",
+			"* CAPABILITY IMAP4rev1 {3}\r\n* SEARCH 4 {3}\r\n* FLAGS {3}\r\n"
+			"* 2 EXISTS {3}\r\n* 0 recent {3}\r\n* 3 EXPUNGE {3}\r\na1 OK\r\n",
+			{"untagged name=CAPABILITY cap=IMAP4REV1 cap={3}", "untagged name=SEARCH numbers=4,",
+				"untagged name=FLAGS", "untagged number=2 name=EXISTS",
+				"untagged number=0 name=RECENT", "untagged number=3 name=EXPUNGE",
+				"tagged tag=a1 name=OK"}},
+		{"an announcement inside a quoted string is no literal",
+			"* LIST () \"/\" \"INBOX {5}\r\n* LIST () \"/\" \"a\\\" {5}\r\na1 OK\r\n",
+			{"untagged name=LIST", "untagged name=LIST", "tagged tag=a1 name=OK"}},
+		{"a literal after a quoted string with an escaped quote",
+			"* LIST () \"\\\"\" {5}\r\na1 OK\r\n* 1 EXISTS\r\n",
+			{"untagged name=LIST", "untagged number=1 name=EXISTS"}},
+		{"search: 0, leading zeros and signs are no UIDs",
+			"* SEARCH 0 00 012 12 -1 +3 4294967295\r\n",
+			{"untagged name=SEARCH numbers=12,4294967295,"}},
 	};
 	return cases;
 }
@@ -108,6 +130,95 @@ TEST(ImapParser, ParsesEachCaseWholeAndInEveryPieceSize)
 	for (const ParserCase& c : ParserCases()) {
 		for (size_t piece : {c.bytes.size(), size_t(1), size_t(2), size_t(3), size_t(7)})
 			EXPECT_EQ(ParseAll(c.bytes, piece), c.responses) << c.name << ", pieces of " << piece;
+	}
+}
+
+// The sizes of the responses are the bytes they took, literals included.
+TEST(ImapParser, SizesAddUpToTheBytesOfTheResponses)
+{
+	for (const ParserCase& c : ParserCases()) {
+		imapParser parser;
+		parser.append(c.bytes.data(), c.bytes.size());
+		imapResponse response;
+		size_t sizes = 0;
+		while (parser.next(&response) == imapParser::kResponse)
+			sizes += response.size;
+		EXPECT_EQ(sizes, c.bytes.rfind('\n') + 1) << c.name;
+	}
+}
+
+imapResponse
+ParseOne(const std::string& line)
+{
+	imapResponse response;
+	imapParser::parse(line.data(), line.size(), &response);
+	return response;
+}
+
+size_t
+CapabilityBytes(const imapResponse& response)
+{
+	size_t bytes = 0;
+	for (const std::string& capability : response.capabilities)
+		bytes += capability.size() + 1;
+	return bytes;
+}
+
+// However long a response, what it keeps is small: no text or word past
+// kMaxText bytes, no more capability names than kMaxText bytes hold.
+TEST(ImapParser, KeepsLittleOfAHugeResponse)
+{
+	const size_t kMax = imapParser::kMaxText;
+	const std::string run(1 << 20, 'x');
+	std::string names;
+	for (int i = 0; i < 100000; i++)
+		names += " IMAP4rev1";
+	const std::vector<std::pair<const char*, std::string>> cases = {
+		{"status text", "a1 NO " + run},
+		{"tag", run + " OK"},
+		{"name", "* " + run},
+		{"code", "* OK [" + run + "] text"},
+		{"code text", "* OK [ALERT " + run + "] text"},
+		{"continuation text", "+ " + run},
+		{"capability response", "* CAPABILITY" + names},
+		{"capability code", "* OK [CAPABILITY" + names + "] ready"},
+		{"one capability name", "* CAPABILITY " + run},
+	};
+	for (const auto& [name, line] : cases) {
+		imapResponse response = ParseOne(line);
+		for (const std::string* text :
+			{&response.tag, &response.name, &response.code, &response.codeText, &response.text})
+			EXPECT_LE(text->size(), kMax) << name;
+		EXPECT_LT(CapabilityBytes(response), 2 * kMax) << name;
+	}
+	EXPECT_GE(CapabilityBytes(ParseOne("* CAPABILITY" + names)), kMax);
+	EXPECT_EQ(ParseOne("a1 NO " + run).text, run.substr(0, kMax));
+}
+
+// A text cut short never ends in part of a UTF-8 sequence.
+TEST(ImapParser, CutsALongTextOnAUtf8Boundary)
+{
+	const size_t kMax = imapParser::kMaxText;
+	for (size_t before : {kMax - 3, kMax - 2, kMax - 1, kMax}) {
+		std::string text = std::string(before, 'x') + "\xf0\x9f\x93\xa7" + std::string(100, 'y');
+		imapResponse response = ParseOne("a1 NO " + text);
+		size_t kept = before + 4 <= kMax ? before + 4 : before;
+		EXPECT_EQ(response.text, text.substr(0, kept)) << before;
+	}
+}
+
+// A SEARCH response keeps its first kMaxNumbers UIDs and says when more
+// followed.
+TEST(ImapParser, SearchKeepsAtMostTheBoundOfNumbers)
+{
+	for (size_t count : {imapParser::kMaxNumbers, imapParser::kMaxNumbers + 1}) {
+		std::string line = "* SEARCH";
+		line.reserve(2 * count + 8);
+		for (size_t i = 0; i < count; i++)
+			line += " 7";
+		imapResponse response = ParseOne(line);
+		EXPECT_EQ(response.numbers.size(), imapParser::kMaxNumbers) << count;
+		EXPECT_EQ(response.tooManyNumbers, count > imapParser::kMaxNumbers) << count;
 	}
 }
 

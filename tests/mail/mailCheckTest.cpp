@@ -1,9 +1,11 @@
 // The POP3 check against a scripted server: commands sent, status texts and
 // trace lines, counts, identifiers and cells, and the socket closed once.
 #include "CheckRun.h"
+#include "TestMailbox.h"
 #include "CloseCounter.h"
 
 #include <LoopbackAddress.h>
+#include <Pop3Script.h>
 #include <ScriptedServer.h>
 #include <Watchdog.h>
 
@@ -31,37 +33,10 @@ using Script = std::vector<S::Step>;
 
 const char* kUnknownHost = "no-such-host.invalid";
 
-// A UIDL reply: the status line, "N id" per identifier, the closing dot.
-std::string
-Uidl(const std::vector<std::string>& ids)
-{
-	std::string reply = "+OK\r\n";
-	for (size_t i = 0; i < ids.size(); i++)
-		reply += std::to_string(i + 1) + " " + ids[i] + "\r\n";
-	return reply + ".\r\n";
-}
-
-// Greeting, then a reply to each command. The last receive() records any
-// command too many and waits for the client to close.
-Script
-Replies(const std::vector<std::string>& replies)
-{
-	Script script;
-	for (size_t i = 0; i < replies.size(); i++) {
-		if (i > 0)
-			script.push_back(S::receive());
-		script.push_back(S::send(replies[i]));
-	}
-	script.push_back(S::receive());
-	return script;
-}
-
-Script
-Exchange(const std::string& stat, const std::vector<std::string>& ids)
-{
-	return Replies(
-		{"+OK POP3 ready\r\n", "+OK\r\n", "+OK Logged in.\r\n", stat + "\r\n", Uidl(ids)});
-}
+// A UIDL reply, a greeting and a reply to each command, a whole check.
+constexpr auto Uidl = &pelk::test::Pop3Script::uidl;
+constexpr auto Replies = &pelk::test::Pop3Script::replies;
+constexpr auto Exchange = &pelk::test::Pop3Script::exchange;
 
 // The replies, then the server reads the next command and ends the
 // connection without a reply.
@@ -136,6 +111,16 @@ Listing(int count, const std::string& id)
 	return reply;
 }
 
+std::string
+Repeated(const std::string& line, int count)
+{
+	std::string lines;
+	lines.reserve(line.size() * count);
+	for (int i = 0; i < count; i++)
+		lines += line;
+	return lines;
+}
+
 // The replies, then silence until the check gives up.
 Script
 ThenSilence(const std::vector<std::string>& replies)
@@ -161,9 +146,13 @@ Cases()
 			Replies({kOk, kOk, kOk, "+OK 0 0\r\n"}), kLogin, kExchange, false, 0, 0, {}},
 		{"one- and two-digit message numbers", {}, 0, Exchange("+OK 12 1200", Numbered("uid-", 12)),
 			kAll, kExchange, false, 12, 12, Numbered("uid-", 12)},
-		{"a UIDL line without a space gives an empty identifier", {}, 0,
-			Replies({kOk, kOk, kOk, "+OK 2 20\r\n", "+OK\r\n1 x\r\nnospace\r\n.\r\n"}), kAll,
-			kExchange, false, 2, 2, {"x", ""}},
+		{"a UIDL line that is not \"number identifier\" holds none", {}, 0,
+			Replies({kOk, kOk, kOk, "+OK 5 50\r\n",
+				"+OK\r\n1 x\r\nnospace\r\n2 \r\ny 3\r\n4 z\r\n.\r\n"}),
+			kAll, kExchange, false, 2, 2, {"x", "z"}},
+		{"a byte-stuffed line in a listing", {}, 0,
+			Replies({kOk, kOk, kOk, "+OK 2 20\r\n", "+OK\r\n1 a\r\n..\r\n.2 b\r\n.\r\n"}), kAll,
+			kExchange, false, 2, 2, {"a", "b"}},
 		{"over-long lines keep 511 bytes and stay in step", {}, 0,
 			Replies({kLongGreeting, kOk, kOk, "+OK 2 20\r\n", Uidl({kLongId, "short"})}), kAll,
 			kExchange, false, 2, 2, {std::string(511 - 3, 'L'), "short"}},
@@ -211,6 +200,12 @@ Cases()
 			CutShort(Plus(kLogin3, {Listing(140000, std::string(500, 'x')) + ".\r\n"})), kAll,
 			Plus(kExchange, {"**ERROR LISTING TOO LARGE**"}), false, 1, 4, kAbcd, Host::Scripted,
 			false},
+		// Its first 511 bytes are the greeting; the rest is read for USER's reply.
+		{"a greeting line that does not end within 64 MB", kAbcd, 1,
+			{S::send("+OK " + std::string(1000, 'g')), S::receive(),
+				S::send(std::string(65 * 1024 * 1024, 'g')), S::stall()},
+			{"user test"}, {"USER", "**ERROR LISTING TOO LARGE**"}, false, 1, 4, kAbcd,
+			Host::Scripted, false},
 		{"a refusal that repeats the password", kAbcd, 1,
 			Replies({kOk, kOk, "-ERR secret is not the password of test (secret)\r\n"}),
 			{"user test", "pass secret"},
@@ -223,6 +218,13 @@ Cases()
 			"starttls"},
 		{"STARTTLS: CAPA refused", kAbcd, 1, Replies({kOk, "-ERR what?\r\n"}), {"CAPA"},
 			{"**ERROR SERVER OFFERS NO STARTTLS**"}, false, 1, 4, kAbcd, Host::Scripted, true,
+			"starttls"},
+		{"STARTTLS: a CAPA listing of more than 1,000,000 lines", kAbcd, 1,
+			CutShort({kOk, "+OK\r\n" + Repeated("X\r\n", 1000001) + ".\r\n"}), {"CAPA"},
+			{"**ERROR LISTING TOO LARGE**"}, false, 1, 4, kAbcd, Host::Scripted, false, "starttls"},
+		{"STARTTLS: a CAPA listing of more than 64 MB", kAbcd, 1,
+			CutShort({kOk, "+OK\r\n" + Repeated(std::string(500, 'X') + "\r\n", 140000) + ".\r\n"}),
+			{"CAPA"}, {"**ERROR LISTING TOO LARGE**"}, false, 1, 4, kAbcd, Host::Scripted, false,
 			"starttls"},
 		{"STARTTLS: STLS refused", kAbcd, 1,
 			Replies({kOk, "+OK\r\nSTLS\r\n.\r\n", "-ERR not now\r\n"}), {"CAPA", "STLS"},
@@ -248,16 +250,8 @@ std::unique_ptr<pelkMailServer>
 MakeServer(const std::string& host, const std::vector<std::string>& before, int32 newBefore,
 	const char* security = "none")
 {
-	auto server = std::make_unique<pelkMailServer>();
-	server->hostName = host.c_str();
-	server->security = security;
-	server->userName = "test";
-	server->password = "secret";
-	server->interval = 1;
-	pelk::test::SetIdentifiers(server.get(), before);
-	server->totalCount = before.size();
-	server->newCount = newBefore;
-	server->updateColumns();
+	auto server = pelk::test::TestMailbox{.security = security}.make(host);
+	pelk::test::SetLastCheck(server.get(), before, newBefore);
 	return server;
 }
 

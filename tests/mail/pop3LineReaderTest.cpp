@@ -95,6 +95,37 @@ TEST(Pop3LineReader, WaitsForTheCarriageReturn)
 	EXPECT_FALSE(reader.lastLine(&line));
 }
 
+// After the first line of bytes, byte by byte: how many more the line end
+// takes, and what is left after it (the last line).
+TEST(Pop3LineReader, TakesTheLineEndAndNothingBeyond)
+{
+	struct {
+		const char* name;
+		std::string bytes;
+		size_t needed;  // bytes after the first line's CR before takeLineEnd()
+		std::string after;
+	} cases[] = {
+		{"LF after the CR", "+OK Begin TLS\r\n\x16\x03", 1, "\x16\x03"},
+		{"a CR alone", "+OK\rX", 1, "X"},
+		{"the rest of an over-long line", Repeat('x', 600) + "\r\nrest", 600 - 511 + 2, "rest"},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		pop3LineReader reader;
+		BString line;
+		size_t offset = 0;
+		while (!reader.nextLine(&line))
+			reader.append(test.bytes.data() + offset++, 1);
+		size_t taken = offset;
+		while (!reader.takeLineEnd())
+			reader.append(test.bytes.data() + offset++, 1);
+		EXPECT_EQ(offset - taken, test.needed);
+		reader.append(test.bytes.data() + offset, (int32)(test.bytes.size() - offset));
+		ASSERT_TRUE(reader.lastLine(&line));
+		EXPECT_EQ(std::string(line.String(), line.Length()), test.after);
+	}
+}
+
 TEST(Pop3Reply, Parses)
 {
 	struct {
@@ -102,23 +133,17 @@ TEST(Pop3Reply, Parses)
 		bool positive;
 		const char* text;
 		int32 count;
-		const char* identifier;
 	} cases[] = {
-		{"+OK Dovecot ready.", true, "+OK Dovecot ready.", 0, "Dovecot ready."},
-		{"\n+OK 3 1024", true, "+OK 3 1024", 3, "3 1024"},
-		{"\n+OK 12", true, "+OK 12", 12, "12"},
-		{"\n+OK 50000 999", true, "+OK 50000 999", 50000, "50000 999"},
-		{"\n+OK", true, "+OK", 0, ""},
-		{"\n-ERR [AUTH] Authentication failed.", false, "-ERR [AUTH] Authentication failed.", 0,
-			"[AUTH] Authentication failed."},
-		{"\n+OK x 12", true, "+OK x 12", 0, "x 12"},
-		{"\n+OK -4 12", true, "+OK -4 12", 0, "-4 12"},
-		{"\n1 abcdef", false, "1 abcdef", 0, "abcdef"},
-		{"\n12 UID12-xyz", false, "12 UID12-xyz", 0, "UID12-xyz"},
-		{"\nnospace", false, "nospace", 0, ""},
-		{"\n3 two spaces", false, "3 two spaces", 0, "two spaces"},
-		{"", false, "", 0, ""},
-		{"\n+O", false, "+O", 0, ""},
+		{"+OK Dovecot ready.", true, "+OK Dovecot ready.", 0},
+		{"\n+OK 3 1024", true, "+OK 3 1024", 3},
+		{"\n+OK 12", true, "+OK 12", 12},
+		{"\n+OK 50000 999", true, "+OK 50000 999", 50000},
+		{"\n+OK", true, "+OK", 0},
+		{"\n-ERR [AUTH] Authentication failed.", false, "-ERR [AUTH] Authentication failed.", 0},
+		{"\n+OK x 12", true, "+OK x 12", 0},
+		{"\n+OK -4 12", true, "+OK -4 12", 0},
+		{"", false, "", 0},
+		{"\n+O", false, "+O", 0},
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.line);
@@ -126,8 +151,54 @@ TEST(Pop3Reply, Parses)
 		EXPECT_EQ(pop3Reply::isPositive(line), test.positive);
 		EXPECT_STREQ(pop3Reply::text(line).String(), test.text);
 		EXPECT_EQ(pop3Reply::messageCount(line), test.count);
-		EXPECT_STREQ(pop3Reply::identifier(line).String(), test.identifier);
 	}
+}
+
+// Lines of a multi-line reply: the end, byte-stuffing, and which UIDL
+// lines hold an identifier (none: nullptr).
+TEST(Pop3Reply, ListingLines)
+{
+	struct {
+		const char* line;
+		bool end;
+		const char* listed;
+		const char* identifier;
+	} cases[] = {
+		{"\n1 abcdef", false, "1 abcdef", "abcdef"},
+		{"\n12 UID12-xyz", false, "12 UID12-xyz", "UID12-xyz"},
+		{"\n3 two spaces", false, "3 two spaces", "two spaces"},
+		{"\n.", true, "", nullptr},
+		{".", true, "", nullptr},
+		{"\n..", false, ".", nullptr},
+		{"\n...", false, "..", nullptr},
+		{"\n.4 stuffed", false, "4 stuffed", "stuffed"},
+		{"\n..5 x", false, ".5 x", nullptr},
+		{"\nnospace", false, "nospace", nullptr},
+		{"\n7", false, "7", nullptr},
+		{"\n7 ", false, "7 ", nullptr},
+		{"\n 7 x", false, " 7 x", nullptr},
+		{"\n7x y", false, "7x y", nullptr},
+		{"\n-7 y", false, "-7 y", nullptr},
+		{"\n+OK 2 20", false, "+OK 2 20", nullptr},
+		{"", false, "", nullptr},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.line);
+		BString line(test.line);
+		EXPECT_EQ(pop3Reply::isListingEnd(line), test.end);
+		EXPECT_STREQ(pop3Reply::listingLine(line).String(), test.listed);
+		BString identifier("unchanged");
+		EXPECT_EQ(pop3Reply::identifier(line, &identifier), test.identifier != nullptr);
+		EXPECT_STREQ(identifier.String(), test.identifier ? test.identifier : "unchanged");
+	}
+}
+
+TEST(Pop3Reply, SaslChallenges)
+{
+	for (const char* line : {"+ ", "\n+ ", "\n+", "\n+ eyJzdGF0dXMiOiI0MDEifQ=="})
+		EXPECT_TRUE(pop3Reply::isContinuation(line)) << line;
+	for (const char* line : {"\n+OK", "\n+OK Logged in.", "\n-ERR no", "", "\n+x", "\n + "})
+		EXPECT_FALSE(pop3Reply::isContinuation(line)) << line;
 }
 
 }  // namespace

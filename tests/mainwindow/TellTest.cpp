@@ -5,6 +5,7 @@
 // mailbox's cached identifiers go with its last row, and new mail is shown
 // by the desktop's notification service (a real dunst; PELK_NOTIFY_MODE
 // says whether one runs). Screenshots go to ${PELK_BINARY_DIR}/test-output.
+#include "AlsaSink.h"
 #include "DovecotServer.h"
 #include "Dunst.h"
 #include "LoopbackAddress.h"
@@ -18,6 +19,7 @@
 #include <OS.h>
 #include <StringView.h>
 #include <headless/HeadlessWindow.h>
+#include <identifierCache.h>
 
 #include <Desktop.h>
 #include <Watchdog.h>
@@ -454,7 +456,8 @@ TEST_F(TellTest, TheStatusLineShowsTheSelectedRowsLastResult)
 
 	Select(0);
 	sync(window);
-	EXPECT_TRUE(WithTime(Status(), "Checked ", ": 2 new of 2")) << Status();
+	EXPECT_TRUE(WithTime(Status(), "Checked ", ": 2 new of 2 — sender@example.org: Test message 2"))
+		<< Status();
 	Select(1);
 	sync(window);
 	EXPECT_TRUE(WithTime(Status(), "", " **ERROR RESOLVING HOST**")) << Status();
@@ -556,8 +559,8 @@ TEST_F(TellTest, AnAddedMailboxIsCheckedAtOnce)
 	})) << "the added mailbox was not checked at once";
 }
 
-// New mail is shown once per mailbox, replaced by the next, and its
-// "Open" runs the row's command line.
+// New mail is shown once per mailbox, replaced by the next, names who wrote
+// it and what about, and its "Open" runs the row's command line.
 TEST_F(TellTest, NewMailIsNotifiedReplacedAndOpenRunsTheCommand)
 {
 	if (NotifyMode() != "dunst")
@@ -585,7 +588,8 @@ TEST_F(TellTest, NewMailIsNotifiedReplacedAndOpenRunsTheCommand)
 	ASSERT_EQ(shown.size(), 1u);
 	EXPECT_EQ(shown[0].appName, "Pelk");
 	EXPECT_EQ(shown[0].summary, "1 new message");
-	EXPECT_EQ(shown[0].body, server.address() + ": 3 in all");
+	// The body names the new message (the fixture's sender and subject).
+	EXPECT_EQ(shown[0].body, "sender@example.org — Test message 3");
 	// Not installed (the test's data folders have no icon theme): the
 	// notification carries the icon file of the build.
 	EXPECT_EQ(shown[0].iconPath,
@@ -617,6 +621,128 @@ TEST_F(TellTest, WithoutANotificationServiceTheCheckRunsThrough)
 	Check(0);
 	EXPECT_EQ(Cells(0), (std::vector<std::string>{server.address(), "1", "3"}));
 	EXPECT_FALSE(Dunst::serviceRunning());
+}
+
+// A POP3 server whose listing holds the identifiers given; with hold, the
+// listing waits for the test's release().
+std::vector<ScriptedServer::Step>
+Pop3Script(const std::vector<std::string>& ids, bool hold)
+{
+	using S = ScriptedServer;
+	std::string listing = "+OK\r\n";
+	for (size_t i = 0; i < ids.size(); i++)
+		listing += std::to_string(i + 1) + " " + ids[i] + "\r\n";
+	std::vector<S::Step> script = {S::reply("+OK ready"), S::receive(), S::reply("+OK"),
+		S::receive(), S::reply("+OK"), S::receive(),
+		S::reply("+OK " + std::to_string(ids.size()) + " 100"), S::receive()};
+	if (hold)
+		script.push_back(S::hold());
+	script.push_back(S::send(listing + ".\r\n"));
+	script.push_back(S::receive());
+	return script;
+}
+
+// A check under way of a row that is edited or removed before its
+// listing comes: what that check found is nobody's.
+class ChangedDuringACheck : public TellTest {
+protected:
+	void SetUp() override
+	{
+		if (NotifyMode() != "dunst")
+			GTEST_SKIP() << "runs with dunst only";
+		TellTest::SetUp();
+		sound = sink.makeSound("new-mail.wav", 22050, 1, 0.1);
+	}
+
+	// Starts a check of row 0 and waits until its server holds the listing.
+	thread_id CheckUntilHeld(ScriptedServer& server)
+	{
+		pelkMailServer* row = Row(0);
+		{
+			BAutolock lock(window);
+			row->Go();
+		}
+		row->locker.Lock();
+		thread_id thread = row->checkThread;
+		row->locker.Unlock();
+		EXPECT_TRUE(waitFor([&] { return server.holding(); }));
+		return thread;
+	}
+
+	static void WaitFor(thread_id thread)
+	{
+		status_t result;
+		wait_for_thread(thread, &result);
+	}
+
+	fs::path CacheFile(const BString& name)
+	{
+		return env.root() / "cache" / "pelk" / name.String();
+	}
+
+	AlsaSink sink;
+	std::string sound;
+};
+
+// The old server's result is dropped (no sound, no notification, nothing
+// in the new key's cache) and the new mailbox is checked at once.
+TEST_F(ChangedDuringACheck, AnEditDropsTheResultAndChecksTheNewMailbox)
+{
+	ScriptedServer old(Pop3Script({"a", "b", "c"}, true));
+	ScriptedServer fresh(Pop3Script({"n"}, false));
+	Start({{old.address(), "test", "secret", 1, sound, ""}});
+	BString oldKey = Row(0)->cacheName();
+	thread_id thread = CheckUntilHeld(old);
+
+	Select(0);
+	pelkServerWindow* editor = openEditor(window, 'EdSv', "Edit Server");
+	ASSERT_NE(editor, nullptr);
+	{
+		BAutolock lock(editor);
+		editor->serverView->hostControl->SetText(fresh.address().c_str());
+	}
+	clickButton(editor, "Ok");
+	EXPECT_TRUE(waitFor([&] {
+		BAutolock lock(window);
+		return !window->editorOpen;
+	}));
+	old.release();
+	WaitFor(thread);
+	sync(window);
+
+	EXPECT_EQ(fresh.connections(), 1) << "the new mailbox waits for a tick";
+	EXPECT_EQ(Cells(0), (std::vector<std::string>{fresh.address(), "1", "1"}));
+	EXPECT_TRUE(waitFor([&] { return sink.captures().size() == 1; }));
+	snooze(300000);
+	EXPECT_EQ(sink.captures().size(), 1u);
+	std::vector<Dunst::Shown> shown = Dunst::closeAndRead();
+	ASSERT_EQ(shown.size(), 1u);
+	EXPECT_EQ(shown[0].summary, "1 new message");
+	EXPECT_EQ(shown[0].body, fresh.address() + ": 1 in all");
+	identifierList cached;
+	identifierCache::read(Row(0)->cacheName(), &cached);
+	ASSERT_EQ(cached.count(), 1);
+	int32 length;
+	EXPECT_EQ(std::string(cached.itemAt(0, &length), 1), "n");
+	EXPECT_FALSE(fs::exists(CacheFile(oldKey)));
+}
+
+TEST_F(ChangedDuringACheck, ARemovedRowPlaysShowsAndKeepsNothing)
+{
+	ScriptedServer server(Pop3Script({"a", "b"}, true));
+	Start({{server.address(), "test", "secret", 1, sound, ""}});
+	BString key = Row(0)->cacheName();
+	thread_id thread = CheckUntilHeld(server);
+
+	Select(0);
+	postAndSync(window, 'RmSv');
+	server.release();
+	WaitFor(thread);
+	snooze(300000);
+
+	EXPECT_TRUE(sink.captures().empty());
+	EXPECT_EQ(Dunst::displayed(), 0);
+	EXPECT_FALSE(fs::exists(CacheFile(key)));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // With no keyring to keep them (no session bus, no Secret Service, a locked
 // collection), a password typed in this run stays in memory for the run and
 // is written nowhere; the user is told once, in an alert and in the trace.
-// A password that the settings file held is written back as it was, never
-// erased.
+// A password that the settings file held is written back as it was for its
+// own login, never erased, and never written for another login.
 #include "AppRunner.h"
 #include "Watchdog.h"
 
@@ -65,23 +65,29 @@ TEST(SettingsKeyringFallback, UserIsToldOnceAndNoPasswordIsWrittenInTheClear)
 	pelkWindow* window = app.mainWindow();
 	ASSERT_NE(window, nullptr);
 
-	// Added with a password: saved at once.
-	pelkMailServer* typed = new pelkMailServer();
-	typed->hostName = "pop.example.org";
-	typed->userName = "carol";
-	typed->password = kTyped;
-	BMessage added('AddD');
-	added.AddPointer("server", typed);
-	window->PostMessage(&added);
-	answerAlertsUntil([&] {
-		return std::filesystem::exists(env.settingsFile())
-			&& readFile(env.settingsFile()).find("carol") != std::string::npos;
-	});
+	// Added with a password, each saved at once: one new, and the file's
+	// own password typed for another login.
+	const Mailbox typedRows[] = {{"pop.example.org", "carol", kTyped, 1, "", ""},
+		{"pop.example.org", "dave", kSecret, 1, "", ""}};
+	for (const Mailbox& box : typedRows) {
+		pelkMailServer* typed = new pelkMailServer();
+		typed->hostName = box.host.c_str();
+		typed->userName = box.user.c_str();
+		typed->password = box.password.c_str();
+		BMessage added('AddD');
+		added.AddPointer("server", typed);
+		window->PostMessage(&added);
+		answerAlertsUntil([&] {
+			return std::filesystem::exists(env.settingsFile())
+				&& readFile(env.settingsFile()).find(box.user) != std::string::npos;
+		});
+	}
 	// The passwords still serve this run.
 	std::vector<Mailbox> rows = app.mailboxes();
-	ASSERT_EQ(rows.size(), 3u);
+	ASSERT_EQ(rows.size(), 4u);
 	EXPECT_EQ(rows[0].password, kSecret);
 	EXPECT_EQ(rows[2].password, kTyped);
+	EXPECT_EQ(rows[3].password, kSecret);
 
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	answerAlertsUntil([&] { return app.finished(); });
@@ -100,4 +106,5 @@ TEST(SettingsKeyringFallback, UserIsToldOnceAndNoPasswordIsWrittenInTheClear)
 	EXPECT_STREQ(saved.FindString("password", 0), kSecret);
 	EXPECT_STREQ(saved.FindString("password", 1), "");
 	EXPECT_STREQ(saved.FindString("password", 2), "");
+	EXPECT_STREQ(saved.FindString("password", 3), "");
 }

@@ -109,13 +109,59 @@ public:
 		kill(fPid, SIGKILL);
 		waitCommand(fPid);
 		fPid = -1;
-		// Its login processes hold the listening sockets a moment longer; a
-		// start before they let go would hand connections to the old ones.
-		for (int tries = 0; tries < 500
-			 && (Listening(fPort) || Listening(kImapPort) || Listening(kPop3sPort)
-				 || Listening(kImapsPort));
-			 tries++)
+		// Its children (log, config, anvil, auth, login processes) outlive
+		// it until they notice, longer on a loaded machine, and hold its
+		// sockets: the ports and those in DIR/run, which a new master finds
+		// still served ("Socket already exists") or shares with them. They
+		// are ended here, and the next start waits until they are gone (a
+		// start after 10 s reports in Dovecot's log what still holds on).
+		for (int tries = 0; tries < 1000 && !processesIn(dir() + "/run").empty(); tries++) {
+			for (pid_t child : processesIn(dir() + "/run"))
+				kill(child, SIGKILL);
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		// A master killed while it registers its instance (at start, when
+		// a test restarts it at once) leaves that lock behind; the next
+		// master would wait seconds for it before starting any process,
+		// its ports open but never answered.
+		std::filesystem::remove(fDir / "state" / "instances.lock");
+	}
+
+	// The processes working in FOLDER or below (every Dovecot process runs
+	// in its base_dir, or chrooted below it).
+	static std::vector<pid_t> processesIn(const std::string& folder)
+	{
+		std::vector<pid_t> pids;
+		for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+			std::string name = entry.path().filename().string();
+			if (name.find_first_not_of("0123456789") != std::string::npos)
+				continue;
+			std::error_code error;
+			std::string cwd = std::filesystem::read_symlink(entry.path() / "cwd", error).string();
+			if (!error && (cwd == folder || cwd.rfind(folder + "/", 0) == 0))
+				pids.push_back(std::stoi(name));
+		}
+		return pids;
+	}
+
+	// Waits until the running server listens on PORT of its address too
+	// (a listener its settings add); throws when it ends or after 10 s.
+	void waitForPort(int port)
+	{
+		for (int tries = 0; !Listening(port); tries++) {
+			int status = 0;
+			if (waitpid(fPid, &status, WNOHANG) == fPid) {
+				fPid = -1;
+				throw std::runtime_error("Dovecot ended at start (status "
+					+ std::to_string(exitStatus(status)) + "); its log:\n" + log());
+			}
+			if (tries == 1000) {
+				stop();
+				throw std::runtime_error("Dovecot does not listen on " + address() + ":"
+					+ std::to_string(port) + " after 10 s");
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
 	}
 
 	bool running() const { return fPid > 0; }
@@ -131,6 +177,15 @@ public:
 	void addMessages(const std::string& user, int count)
 	{
 		Script({"add", dir(), user, std::to_string(count)});
+	}
+
+	// Delivers one message, header and body as given.
+	void addMessage(const std::string& user, const std::string& message)
+	{
+		std::filesystem::path file = fDir / "next-message";
+		std::ofstream(file, std::ios::binary) << message;
+		Script({"addfile", dir(), user, file.string()});
+		std::filesystem::remove(file);
 	}
 
 	// Deletes the message that a new session would number NUMBER (from 1).
@@ -226,20 +281,9 @@ private:
 		// The server dies with this thread even when the test crashes.
 		fPid = spawnCommand({"setpriv", "--pdeathsig", "KILL", "--", fixturePath("dovecot.sh"),
 			"serve", dir(), fIPv6 ? address() + ", ::1" : address(), std::to_string(fPort)});
-		for (int tries = 0; !Listening(fPort) || (imapInstalled() && !Listening(kImapPort));
-			 tries++) {
-			int status = 0;
-			if (waitpid(fPid, &status, WNOHANG) == fPid) {
-				fPid = -1;
-				throw std::runtime_error("Dovecot ended at start (status "
-					+ std::to_string(exitStatus(status)) + "); its log:\n" + log());
-			}
-			if (tries == 1000) {
-				stop();
-				throw std::runtime_error("Dovecot does not listen on " + address() + " after 10 s");
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
+		waitForPort(fPort);
+		if (imapInstalled())
+			waitForPort(kImapPort);
 	}
 
 	// Whether ADDRESS:PORT (and [::1]:PORT) is in the LISTEN state (what

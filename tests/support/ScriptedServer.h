@@ -17,10 +17,9 @@
 #pragma once
 
 #include "LoopbackAddress.h"
+#include "TcpListener.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -41,7 +41,7 @@ namespace pelk::test {
 class ScriptedServer {
 public:
 	struct Step {
-		enum Kind { Send, Tagged, Receive, Stall, Close } kind;
+		enum Kind { Send, Tagged, Receive, Stall, Close, Hold } kind;
 		std::string data;
 	};
 
@@ -59,6 +59,8 @@ public:
 	static Step stall() { return {Step::Stall, {}}; }
 	// Closes the connection (what the end of the script does as well).
 	static Step close() { return {Step::Close, {}}; }
+	// Waits until release() before the steps after it (see holding()).
+	static Step hold() { return {Step::Hold, {}}; }
 
 	// How the bytes of one connection at a time are carried; the plain one
 	// is TCP itself.
@@ -93,9 +95,8 @@ public:
 		: fScript(std::make_shared<const std::vector<Step>>(std::move(script))),
 		  fTransport(std::move(transport)),
 		  fAddress(port),
-		  fPort(port)
+		  fListener(fAddress.str(), port)
 	{
-		Listen();
 		if (pipe2(fWake, O_CLOEXEC) != 0)
 			throw std::runtime_error("pipe failed");
 		fThread = std::thread([this] { Serve(); });
@@ -103,10 +104,10 @@ public:
 
 	~ScriptedServer()
 	{
+		release();
 		char byte = 0;
 		[[maybe_unused]] ssize_t n = write(fWake[1], &byte, 1);
 		fThread.join();
-		::close(fListener);
 		::close(fWake[0]);
 		::close(fWake[1]);
 	}
@@ -132,7 +133,7 @@ public:
 	}
 
 	const std::string& address() const { return fAddress.str(); }
-	int port() const { return fPort; }
+	int port() const { return fListener.port(); }
 
 	// The lines the Receive steps read, over all connections, without line ends.
 	std::vector<std::string> received() const
@@ -142,6 +143,20 @@ public:
 	}
 
 	int connections() const { return fConnections; }
+
+	// Whether a connection waits at a hold() step now.
+	bool holding() const
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		return fHolding;
+	}
+	// Lets every hold() step, now and later, go on.
+	void release()
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fReleased = true;
+		fRelease.notify_all();
+	}
 	// The connections whose script has ended or whose client has gone.
 	int finished() const { return fFinished; }
 
@@ -154,22 +169,6 @@ public:
 	}
 
 private:
-	void Listen()
-	{
-		sockaddr_in self{};
-		self.sin_family = AF_INET;
-		self.sin_port = htons(fPort);
-		inet_pton(AF_INET, address().c_str(), &self.sin_addr);
-		fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		int on = 1;
-		setsockopt(fListener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-		if (bind(fListener, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0
-			|| listen(fListener, 16) != 0) {
-			::close(fListener);
-			throw std::runtime_error("cannot listen on " + address() + ":" + std::to_string(fPort));
-		}
-	}
-
 	// Waits until FD is readable; false when the server is going away.
 	bool WaitFor(int fd)
 	{
@@ -182,8 +181,8 @@ private:
 
 	void Serve()
 	{
-		while (WaitFor(fListener)) {
-			int client = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
+		while (WaitFor(fListener.fd())) {
+			int client = fListener.accept();
 			if (client < 0)
 				continue;
 			fConnections++;
@@ -228,6 +227,13 @@ private:
 					while (WaitFor(client) && Drain()) {}
 					return;
 				case Step::Close: return;
+				case Step::Hold: {
+					std::unique_lock<std::mutex> lock(fMutex);
+					fHolding = true;
+					fRelease.wait(lock, [this] { return fReleased; });
+					fHolding = false;
+					break;
+				}
 			}
 		}
 	}
@@ -286,8 +292,7 @@ private:
 	std::shared_ptr<const std::vector<Step>> fScript;
 	std::unique_ptr<Transport> fTransport;
 	LoopbackAddress fAddress;
-	int fPort;
-	int fListener = -1;
+	TcpListener fListener;
 	int fWake[2] = {-1, -1};
 	std::thread fThread;
 	mutable std::mutex fMutex;
@@ -296,6 +301,9 @@ private:
 	std::string fTag;  // of the connection being served
 	bool fInLiteral = false;
 	bool fSplit = false;
+	bool fHolding = false;
+	bool fReleased = false;
+	std::condition_variable fRelease;
 	std::mt19937 fRandom;
 	std::atomic<int> fConnections{0};
 	std::atomic<int> fFinished{0};
