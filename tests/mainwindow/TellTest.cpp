@@ -82,7 +82,9 @@ class TellTest : public testing::Test {
 protected:
 	void SetUp() override { setenv("XDG_CACHE_HOME", (env.root() / "cache").c_str(), 1); }
 
-	void Start(const std::vector<Mailbox>& boxes)
+	// Every row is checked once at the start: that is each test's first
+	// check, which ends before the test goes on unless it is to be held.
+	void Start(const std::vector<Mailbox>& boxes, bool waitForStartChecks = true)
 	{
 		writeSettings(env.settingsFile(), boxes, (int32)boxes.size());
 		app = std::make_unique<AppRunner>();
@@ -90,9 +92,8 @@ protected:
 		ASSERT_NE(window, nullptr);
 		list = window->topView->serverList;
 		layer = layerOf(window);
-		// Every row is checked once at the start: that is each test's first
-		// check.
-		app->waitForStartChecks();
+		if (waitForStartChecks)
+			app->waitForStartChecks();
 	}
 
 	void TearDown() override
@@ -655,18 +656,13 @@ protected:
 	}
 
 	// Starts a check of row 0 and waits until its server holds the listing.
+	// The start's check of the first row, once SERVER holds it.
 	thread_id CheckUntilHeld(ScriptedServer& server)
 	{
-		pelkMailServer* row = Row(0);
-		{
-			BAutolock lock(window);
-			row->Go();
-		}
-		row->locker.Lock();
-		thread_id thread = row->checkThread;
-		row->locker.Unlock();
 		EXPECT_TRUE(waitFor([&] { return server.holding(); }));
-		return thread;
+		pelkMailServer* row = Row(0);
+		BAutolock lock(row->locker);
+		return row->checkThread;
 	}
 
 	static void WaitFor(thread_id thread)
@@ -690,7 +686,7 @@ TEST_F(ChangedDuringACheck, AnEditDropsTheResultAndChecksTheNewMailbox)
 {
 	ScriptedServer old(Pop3Script({"a", "b", "c"}, true));
 	ScriptedServer fresh(Pop3Script({"n"}, false));
-	Start({{old.address(), "test", "secret", 1, sound, ""}});
+	Start({{old.address(), "test", "secret", 1, sound, ""}}, false);
 	BString oldKey = Row(0)->cacheName();
 	thread_id thread = CheckUntilHeld(old);
 
@@ -710,7 +706,7 @@ TEST_F(ChangedDuringACheck, AnEditDropsTheResultAndChecksTheNewMailbox)
 	WaitFor(thread);
 	sync(window);
 
-	EXPECT_EQ(fresh.connections(), 1) << "the new mailbox waits for a tick";
+	EXPECT_EQ(fresh.connections(), 1) << "the new mailbox is checked once, after Ok";
 	EXPECT_EQ(Cells(0), (std::vector<std::string>{fresh.address(), "1", "1"}));
 	EXPECT_TRUE(waitFor([&] { return sink.captures().size() == 1; }));
 	snooze(300000);
@@ -730,12 +726,12 @@ TEST_F(ChangedDuringACheck, AnEditDropsTheResultAndChecksTheNewMailbox)
 TEST_F(ChangedDuringACheck, ARemovedRowPlaysShowsAndKeepsNothing)
 {
 	ScriptedServer server(Pop3Script({"a", "b"}, true));
-	Start({{server.address(), "test", "secret", 1, sound, ""}});
+	Start({{server.address(), "test", "secret", 1, sound, ""}}, false);
 	BString key = Row(0)->cacheName();
 	thread_id thread = CheckUntilHeld(server);
 
 	Select(0);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	server.release();
 	WaitFor(thread);
 	snooze(300000);
