@@ -18,6 +18,7 @@ mailboxChecker::mailboxChecker(pelkMailServer& record)
 	  fTrust(record),
 	  fWatch(record),
 	  fConnection(record, fStatus, fTrust, fWatch),
+	  fOnlineAccount(fStatus),
 	  fChecking(false),
 	  fAgain(false)
 {
@@ -85,6 +86,7 @@ mailboxChecker::startCheckIfDue()
 	if (due) {
 		fChecking = true;
 		fWatch.beginCheck();
+		fOnlineAccount.beginCheck();
 	}
 	fWatch.tick(reached);
 	fRecord.locker.Unlock();
@@ -159,8 +161,9 @@ mailboxChecker::getMessages()
 	return success;
 }
 
-// True when the connection kept for IDLE was lost and the check should run
-// again on a new one.
+// True when the connection kept for IDLE was lost, or an online account's
+// login was refused and its credentials renewed, and the check should run
+// again on a new connection.
 bool
 mailboxChecker::checkImap()
 {
@@ -168,10 +171,15 @@ mailboxChecker::checkImap()
 	std::string user(fRecord.userName.String(), fRecord.userName.Length());
 	std::string secret(fRecord.password.String(), fRecord.password.Length());
 	bool startTls = fRecord.security == "starttls";
+	BString account(fRecord.account);
 	fRecord.locker.Unlock();
 
+	if (!account.IsEmpty() && !fOnlineAccount.secret(account, &secret))
+		return false;
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
-	if (!session.open(user, secret, startTls) || !session.count())
+	if (!session.open(user, secret, startTls))
+		return !account.IsEmpty() && session.refusedLogin() && fOnlineAccount.renewAfterRefusal();
+	if (!session.count())
 		return false;
 	storeImap(session);
 	refreshRow();

@@ -21,6 +21,7 @@
 #include "checkStatus.h"
 #include "imapWatch.h"
 #include "mailConnection.h"
+#include "onlineAccountLogin.h"
 
 #include <SupportDefs.h>
 
@@ -54,6 +55,7 @@ private:
 	certificateTrust fTrust;
 	imapWatch fWatch;
 	mailConnection fConnection;
+	onlineAccountLogin fOnlineAccount;
 	bool fChecking;  // a check of this record runs
 	bool fAgain;     // restartCheck() asked for another run
 };

@@ -98,7 +98,7 @@ public:
 	bool waitsInIdle();
 
 	// The settings are hostName, userName, password, commandLine, interval,
-	// soundPath, security and certificate; the rest is run-time state of
+	// soundPath, security, certificate and account; the rest is run-time state of
 	// the checks, never saved.
 	BString hostName;
 	BString userName;
@@ -110,6 +110,9 @@ public:
 	BString soundPath;    // alert sound file; may be empty
 	BString security;     // "tls", "starttls" or "none"
 	BString certificate;  // pinned leaf certificate: SHA-256 in hex, or empty
+	// The id of the desktop's online account the mailbox signs in with
+	// (its password or token asked at each check), or empty.
+	BString account;
 	int32 newCount;
 	int32 totalCount;
 	int32 tickCounter;

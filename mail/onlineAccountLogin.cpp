@@ -1,0 +1,47 @@
+#include "onlineAccountLogin.h"
+
+#include "checkStatus.h"
+
+onlineAccountLogin::onlineAccountLogin(checkStatus& status) : fStatus(status), fRetried(false)
+{
+}
+
+void
+onlineAccountLogin::beginCheck()
+{
+	fRetried = false;
+}
+
+bool
+onlineAccountLogin::secret(const BString& accountId, std::string* secret)
+{
+	fStatus.post("Asking the online account");
+	if (LayerOnlineAccounts::Find(accountId.String(), &fAccount) != B_OK) {
+		fStatus.fail("ONLINE ACCOUNT NOT FOUND");
+		return false;
+	}
+	// The SASL sign-ins that take an access token are not there yet.
+	if (fAccount.oauth2) {
+		fStatus.fail("ONLINE ACCOUNT SIGNS IN WITH OAUTH2, NOT SUPPORTED YET");
+		return false;
+	}
+	BString value, error;
+	if (LayerOnlineAccounts::GetSecret(fAccount, &value, &error) != B_OK) {
+		BString cause("ONLINE ACCOUNT: ");
+		cause << error;
+		fStatus.fail(cause.String());
+		return false;
+	}
+	secret->assign(value.String(), value.Length());
+	return true;
+}
+
+bool
+onlineAccountLogin::renewAfterRefusal()
+{
+	if (fRetried)
+		return false;
+	fRetried = true;
+	BString error;
+	return LayerOnlineAccounts::EnsureCredentials(fAccount, &error) == B_OK;
+}
