@@ -22,11 +22,17 @@
 
 const char* kPelkSignature = "application/x-vnd.QRV-Pelk";
 
+// The alerts of the start (a damaged settings file, passwords that are not
+// kept) come once the application's loop runs: a quit signal or the
+// display's loss then ends their wait, and the quit goes on.
+static const uint32 kStartAlerts = 'StAl';
+
 pelkApp::pelkApp() : BApplication(kPelkSignature), mainWindow(NULL)
 {
 	mainWindow = new pelkWindow(BRect(100, 100, 300, 480), "Pelk");
 	mainMessenger = BMessenger(mainWindow);
 	mainWindow->Show();
+	PostMessage(kStartAlerts);
 }
 
 pelkApp::~pelkApp()
@@ -40,6 +46,11 @@ pelkApp::MessageReceived(BMessage* message)
 {
 	if (message->what == 'SvSr') {
 		saveServers();
+		return;
+	}
+	if (message->what == kStartAlerts) {
+		pelkSettingsFile::tellLoadError();
+		warnIfPasswordsAreNotKept();
 		return;
 	}
 	BApplication::MessageReceived(message);

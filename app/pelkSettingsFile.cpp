@@ -9,6 +9,7 @@
 #include <ctime>
 
 bool pelkSettingsFile::savesRefused = false;
+BString pelkSettingsFile::loadError;
 
 BPath
 pelkSettingsFile::path()
@@ -42,12 +43,11 @@ pelkSettingsFile::setAside()
 	BEntry entry(path().Path());
 	if (entry.Rename(name.String()) != B_OK) {
 		savesRefused = true;
-		tellLoadError("File load error: the file could not be set aside; nothing is saved "
-					  "this run");
+		loadError = "File load error: the file could not be set aside; nothing is saved this run";
 		return;
 	}
-	BString text("File load error: kept as ");
-	tellLoadError((text << name).String());
+	loadError = "File load error: kept as ";
+	loadError << name;
 }
 
 // Pelk.conf.damaged-YYYYMMDD-HHMMSS in local time, with -2, -3, ... after
@@ -73,9 +73,13 @@ pelkSettingsFile::damagedName()
 }
 
 void
-pelkSettingsFile::tellLoadError(const char* text)
+pelkSettingsFile::tellLoadError()
 {
-	(new BAlert("", text, "ok", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
+	if (loadError.IsEmpty())
+		return;
+	BString text = loadError;
+	loadError = "";
+	(new BAlert("", text.String(), "ok", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
 }
 
 // A link, or a chain of them, is followed to its final target, which is
@@ -119,6 +123,8 @@ pelkSettingsFile::writeInPlace(const BPath& target, const BMessage& settings)
 
 	if (written && entry.Rename(target.Path(), true) == B_OK)
 		return true;
-	entry.Remove();
+	// Only a temporary file left behind goes: after a rename whose folder
+	// could not be flushed, the entry names the saved file.
+	BEntry(temporary.String()).Remove();
 	return false;
 }

@@ -12,9 +12,7 @@
 //     COUNT records (users user0..., password "pw", round robin) check
 //     and wait in IDLE at once: the time until all wait, the threads,
 //     descriptors and memory they hold, and what is left after hangUp.
-#include <pelkMailServer.h>
-
-#include <OS.h>
+#include "BenchMailbox.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -35,17 +33,6 @@
 
 namespace {
 
-int
-CountEntries(const char* folder)
-{
-	int count = 0;
-	DIR* dir = opendir(folder);
-	while (dirent* entry = readdir(dir))
-		count += entry->d_name[0] != '.';
-	closedir(dir);
-	return count;
-}
-
 long
 ResidentKilobytes()
 {
@@ -54,13 +41,6 @@ ResidentKilobytes()
 		if (line.rfind("VmRSS:", 0) == 0)
 			return std::atol(line.c_str() + 6);
 	return 0;
-}
-
-double
-Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	return values[values.size() / 2];
 }
 
 // A plain IDLE client: Dovecot's own timing, without Pelk.
@@ -135,15 +115,12 @@ Total(pelkMailServer* server)
 int
 Latency(const char* host, const std::string& maildir, int rounds)
 {
-	pelkMailServer server;
-	server.hostName = host;
-	server.userName = "test";
-	server.password = "secret";
-	server.protocol = 'IMAP';
-	server.interval = 1000;
-	server.tickCounter = 999;
-	server.Go();
-	while (!server.waitsInIdle())
+	// Checked once at the start, then only through IDLE.
+	auto server = pelk::test::TestMailbox{.protocol = 'IMAP'}.make(host);
+	server->interval = 1000;
+	server->tickCounter = 999;
+	server->Go();
+	while (!server->waitsInIdle())
 		snooze(1000);
 	IdleClient dovecot(host);
 
@@ -157,11 +134,11 @@ Latency(const char* host, const std::string& maildir, int rounds)
 			file << "Subject: bench\n\nround " << round << "\n";
 		}
 		chown(temporary.c_str(), 65534, 65534);
-		int32 before = Total(&server);
+		int32 before = Total(server.get());
 		bigtime_t renamed = system_time();
 		rename(temporary.c_str(), (maildir + "/new/" + name).c_str());
 		bigtime_t told = dovecot.nextExists();
-		while (Total(&server) == before)
+		while (Total(server.get()) == before)
 			snooze(100);
 		bigtime_t shown = system_time();
 		server_ms.push_back((told - renamed) / 1000.0);
@@ -169,8 +146,9 @@ Latency(const char* host, const std::string& maildir, int rounds)
 		share_ms.push_back((shown - told) / 1000.0);
 		snooze(200000);
 	}
-	std::fprintf(stderr, "%.1f %.1f %.1f\n", Median(server_ms), Median(pelk_ms), Median(share_ms));
-	server.hangUp();
+	std::fprintf(stderr, "%.1f %.1f %.1f\n", bench::median(server_ms), bench::median(pelk_ms),
+		bench::median(share_ms));
+	server->hangUp();
 	while (count_running_threads() > 0)
 		snooze(1000);
 	return 0;
@@ -179,19 +157,10 @@ Latency(const char* host, const std::string& maildir, int rounds)
 int
 Many(const char* host, int users, int count)
 {
-	int descriptors = CountEntries("/proc/self/fd");
-	int threads = CountEntries("/proc/self/task");
+	int descriptors = bench::countEntries("/proc/self/fd");
+	int threads = bench::countEntries("/proc/self/task");
 	long memory = ResidentKilobytes();
-	std::vector<std::unique_ptr<pelkMailServer>> servers;
-	for (int i = 0; i < count; i++) {
-		auto server = std::make_unique<pelkMailServer>();
-		server->hostName = host;
-		server->userName = ("user" + std::to_string(i % users)).c_str();
-		server->password = "pw";
-		server->protocol = 'IMAP';
-		server->interval = 1;
-		servers.push_back(std::move(server));
-	}
+	auto servers = bench::mailboxes(host, users, count, 'IMAP');
 	bigtime_t start = system_time();
 	for (auto& server : servers)
 		server->Go();
@@ -205,8 +174,8 @@ Many(const char* host, int users, int count)
 		snooze(1000);
 	}
 	double elapsed = (system_time() - start) / 1000.0;
-	int threadsHeld = CountEntries("/proc/self/task") - threads;
-	int descriptorsHeld = CountEntries("/proc/self/fd") - descriptors;
+	int threadsHeld = bench::countEntries("/proc/self/task") - threads;
+	int descriptorsHeld = bench::countEntries("/proc/self/fd") - descriptors;
 	long memoryHeld = ResidentKilobytes() - memory;
 
 	bigtime_t hangUp = system_time();
@@ -215,8 +184,8 @@ Many(const char* host, int users, int count)
 	while (count_running_threads() > 0)
 		snooze(1000);
 	double ended = (system_time() - hangUp) / 1000.0;
-	int threadsLeft = CountEntries("/proc/self/task") - threads;
-	int descriptorsLeft = CountEntries("/proc/self/fd") - descriptors;
+	int threadsLeft = bench::countEntries("/proc/self/task") - threads;
+	int descriptorsLeft = bench::countEntries("/proc/self/fd") - descriptors;
 	std::fprintf(stderr,
 		"mailboxes %d, waiting in IDLE %d after %.0f ms: threads %d, descriptors %d, memory %.1f "
 		"MB "
@@ -237,7 +206,7 @@ main(int argc, char** argv)
 			argv[0]);
 		return 2;
 	}
-	if (std::freopen("/dev/null", "w", stdout) == NULL)
+	if (!bench::quietTrace())
 		return 1;
 	if (strcmp(argv[1], "latency") == 0)
 		return Latency(argv[2], argv[3], std::atoi(argv[4]));

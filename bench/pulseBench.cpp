@@ -6,33 +6,12 @@
 //   pelk-pulse-bench HOST USERS COUNT [SECURITY]
 //
 // SECURITY is the mailboxes': "none" (the default), "tls" or "starttls".
-#include <pelkMailServer.h>
+#include "BenchMailbox.h"
 
-#include <OS.h>
-
-#include <dirent.h>
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <string>
-#include <vector>
-
-namespace {
-
-int
-CountEntries(const char* folder)
-{
-	int count = 0;
-	DIR* dir = opendir(folder);
-	while (dirent* entry = readdir(dir))
-		count += entry->d_name[0] != '.';
-	closedir(dir);
-	return count;
-}
-
-}  // namespace
 
 int
 main(int argc, char** argv)
@@ -41,22 +20,13 @@ main(int argc, char** argv)
 		std::fprintf(stderr, "usage: %s HOST USERS COUNT [SECURITY]\n", argv[0]);
 		return 2;
 	}
-	if (std::freopen("/dev/null", "w", stdout) == NULL)
+	if (!bench::quietTrace())
 		return 1;
-	int users = std::atoi(argv[2]);
 	int count = std::atoi(argv[3]);
-	std::vector<std::unique_ptr<pelkMailServer>> servers;
-	for (int i = 0; i < count; i++) {
-		auto server = std::make_unique<pelkMailServer>();
-		server->hostName = argv[1];
-		server->security = argc == 5 ? argv[4] : "none";
-		server->userName = ("user" + std::to_string(i % users)).c_str();
-		server->password = "pw";
-		server->interval = 1;
-		servers.push_back(std::move(server));
-	}
-	int descriptors = CountEntries("/proc/self/fd");
-	int threads = CountEntries("/proc/self/task");
+	auto servers =
+		bench::mailboxes(argv[1], std::atoi(argv[2]), count, 'POP3', argc == 5 ? argv[4] : "none");
+	int descriptors = bench::countEntries("/proc/self/fd");
+	int threads = bench::countEntries("/proc/self/task");
 
 	bigtime_t start = system_time();
 	for (auto& server : servers)
@@ -70,8 +40,8 @@ main(int argc, char** argv)
 		checked += server->totalCount > 0;
 	rusage usage;
 	getrusage(RUSAGE_SELF, &usage);
-	int threadsLeft = CountEntries("/proc/self/task") - threads;
-	int descriptorsLeft = CountEntries("/proc/self/fd") - descriptors;
+	int threadsLeft = bench::countEntries("/proc/self/task") - threads;
+	int descriptorsLeft = bench::countEntries("/proc/self/fd") - descriptors;
 	std::fprintf(stderr,
 		"mailboxes %d, checked with a count %d, all done after %.0f ms, peak memory %.1f MB, "
 		"threads left %d, descriptors left %d\n",

@@ -14,50 +14,28 @@
 # peak of a process that runs only the first check (no list before it). A
 # 10-message mailbox gives the size of the process without a listing.
 #
-#   bench/run-listing.sh [OLD-REVISION]      (as root: Dovecot serves as nobody)
+#   [RUNS=N] bench/run-listing.sh [OLD-REVISION]      (as root)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/setup.sh"
 old=${1:-261fda6}
 build=/tmp/pelk-listing-bench-new
 oldtree=/tmp/pelk-listing-bench-old
-fixture=$root/tests/fixtures/dovecot.sh
 dovecot_addr=127.0.7.1
 script_addr=127.0.7.2
 
-die() { echo "run-listing.sh: $*" >&2; exit 1; }
-[[ $(id -u) == 0 ]] || die "run as root (Dovecot serves its mailboxes as nobody)"
-for addr in $dovecot_addr $script_addr; do
-  if ss -Hltn "src $addr:110" | grep -q .; then die "$addr:110 is in use"; fi
-done
-
-# build SOURCE-DIR BUILD-DIR
-build() {
-  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELK_BUILD_BENCH=ON \
-    -DPELK_BUILD_TESTS=OFF -DPELK_SANITIZE= >"$2.configure.log" 2>&1 || { cat "$2.configure.log"; exit 1; }
-  ninja -C "$2" -j4 pelk-pop3-bench >/dev/null
-}
-echo "== Building pelk-pop3-bench now and at $old (release)"
-build "$root" "$build"
+need_dovecot python3
+need_free $script_addr 110
+build_bench "$build" pelk-pop3-bench
 rm -rf "$oldtree" && mkdir -p "$oldtree/src"
 git -C "$root" archive "$old" | tar -x -C "$oldtree/src"
-build "$oldtree/src" "$oldtree/build"
+build_tree "$oldtree/src" "$oldtree/build" pelk-pop3-bench
 
-dir=$(mktemp -d /tmp/pelk-listing-bench-XXXXXX)
-server=
-cleanup() {
-  [[ -z $server ]] || kill "$server" 2>/dev/null || true
-  "$fixture" stop "$dir" 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-"$fixture" start "$dir" "$dovecot_addr"
+start_dovecot $dovecot_addr 110 </dev/null
 "$fixture" user "$dir" big pw
 "$fixture" add "$dir" big 50000
 "$fixture" user "$dir" small pw
 "$fixture" add "$dir" small 10
-python3 "$root/bench/listing-server.py" "$script_addr" 600000 100 >"$dir/server.log" &
-server=$!
+start_peer "$dir/server.log" python3 "$root/bench/listing-server.py" "$script_addr" 600000 100
 for ((i = 0; i < 200; i++)); do grep -q ready "$dir/server.log" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$dir/server.log" || die "the listing server did not start"
 
@@ -79,8 +57,9 @@ PY
 }
 
 printf '%-26s %10s %9s %9s %11s %11s %9s %9s\n' listing bytes "ms now" "ms old" "MB now" "MB old" "first MB" "now/old"
-for row in "Dovecot, 10 messages:$dovecot_addr:small:11" "Dovecot, 50,000 messages:$dovecot_addr:big:11" \
-    "scripted, 600,000 x 100 B:$script_addr:x:3"; do
+for row in "Dovecot, 10 messages:$dovecot_addr:small:${RUNS:-11}" \
+    "Dovecot, 50,000 messages:$dovecot_addr:big:${RUNS:-11}" \
+    "scripted, 600,000 x 100 B:$script_addr:x:${RUNS:-3}"; do
   IFS=: read -r name host user runs <<<"$row"
   bytes=$(listing_bytes "$host" "$user")
   read -r new_ms new_kb <<<"$(run "$build/bench/pelk-pop3-bench" "$host" "$user" "$runs")"

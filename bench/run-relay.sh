@@ -9,71 +9,27 @@
 # loopback time + 4 x 20 ms + 5 ms. Python poplib (POP3_SSL, then USER,
 # PASS, STAT, UIDL one at a time) over the same relay beside it.
 #
-#   [RUNS=31] bench/run-relay.sh [BUILD-DIR]      (as root: Dovecot serves as nobody)
+#   [SIZES=...] [RUNS=31] bench/run-relay.sh [BUILD-DIR]      (as root)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/setup.sh"
 build=${1:-/tmp/pelk-relay-bench-build}
-fixture=$root/tests/fixtures/dovecot.sh
 addr=127.0.7.4
 relay_port=1995
-sizes=(10 1000)
+sizes=(${SIZES:-10 1000})
 runs=${RUNS:-31}
 
-die() { echo "run-relay.sh: $*" >&2; exit 1; }
-[[ $(id -u) == 0 ]] || die "run as root (Dovecot serves its mailboxes as nobody)"
-for tool in dovecot python3 ss openssl; do
-  command -v "$tool" >/dev/null || die "$tool is missing (./test installs it)"
-done
-if ss -Hltn "src $addr:995" | grep -q .; then die "$addr:995 is in use"; fi
+need_dovecot python3 openssl
+build_bench "$build" pelk-pop3-bench
 
-echo "== Building the benchmark (release) in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELK_BUILD_BENCH=ON \
-  -DPELK_BUILD_TESTS=OFF -DPELK_SANITIZE= >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-ninja -C "$build" -j4 pelk-pop3-bench >/dev/null
-
-dir=$(mktemp -d /tmp/pelk-relay-bench-XXXXXX)
-relay_pid=
-cleanup() {
-  [[ -z $relay_pid ]] || kill "$relay_pid" 2>/dev/null || true
-  "$fixture" stop "$dir" 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-
-"$root/tests/fixtures/tls-certs.sh" "$dir/ca" "$dir/tls" "$addr"
-export SSL_CERT_FILE=$dir/ca/ca.pem
-"$fixture" config "$dir" "$addr"
-cat >"$dir/extra.conf" <<CONF
-ssl = required
-ssl_cert = <$dir/tls/server.pem
-ssl_key = <$dir/tls/server.key
-ssl_min_protocol = TLSv1.2
-disable_plaintext_auth = yes
-auth_mechanisms = plain
-service pop3-login {
-  inet_listener pop3s {
-    port = 995
-    ssl = yes
-  }
-  service_count = 0
-  process_min_avail = 4
-}
-CONF
-dovecot -c "$dir/dovecot.conf" || die "Dovecot did not start (see $dir/dovecot.log)"
-"$fixture" wait "$addr" 995
+make_certificates "$addr"
+start_dovecot "$addr" 995 < <(tls_config && many_sessions pop3-login)
 
 # The relay listens on the server's own address (its certificate names it)
 # on another port.
-python3 "$root/bench/delay-relay.py" "$addr" "$relay_port" "$addr" 995 10 >"$dir/relay.log" 2>&1 &
-relay_pid=$!
+start_peer "$dir/relay.log" python3 "$root/bench/delay-relay.py" "$addr" "$relay_port" "$addr" 995 10
 "$fixture" wait "$addr" "$relay_port"
 
-for n in "${sizes[@]}"; do
-  "$fixture" user "$dir" "box$n" pw
-  "$fixture" add "$dir" "box$n" "$n"
-done
-
-median() { sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'; }
+fill_mailboxes box pw "${sizes[@]}"
 
 # pelk_first PORT N: median of first checks (a new record each time).
 pelk_first() {
@@ -85,34 +41,15 @@ pelk_first() {
 # pelk_later PORT N: median of the checks after the first on one record.
 pelk_later() { "$build/bench/pelk-pop3-bench" "$addr:$1" "box$2" pw "$runs" tls 2>&1 | cut -d' ' -f1; }
 
-poplib() {
-  python3 - "$addr" "$1" "box$2" pw "$runs" "$SSL_CERT_FILE" <<'PY'
-import poplib, ssl, statistics, sys, time
-host, port, user, password, runs, ca = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5]), sys.argv[6]
-def check():
-    start = time.perf_counter()
-    context = ssl.create_default_context(cafile=ca)
-    box = poplib.POP3_SSL(host, port, context=context)
-    box.user(user)
-    box.pass_(password)
-    box.stat()
-    box.uidl()
-    box.sock.close()  # no QUIT, as Pelk
-    return (time.perf_counter() - start) * 1000
-check()
-print("%.2f" % statistics.median(check() for _ in range(runs)))
-PY
-}
-
 echo "== Warming the mailboxes"
-for n in "${sizes[@]}"; do poplib 995 "$n" >/dev/null; done
+for n in "${sizes[@]}"; do poplib "$addr" 995 "box$n" pw "$runs" tls >/dev/null; done
 
 echo "== TLS checks, median ms of $runs: loopback vs a 20 ms round trip"
 printf '%9s %7s %10s %10s %12s %11s %12s %12s\n' messages check Pelk-loop Pelk-relay \
   goal poplib-loop poplib-relay Pelk/poplib
 for n in "${sizes[@]}"; do
-  q0=$(poplib 995 "$n")
-  q1=$(poplib "$relay_port" "$n")
+  q0=$(poplib "$addr" 995 "box$n" pw "$runs" tls)
+  q1=$(poplib "$addr" "$relay_port" "box$n" pw "$runs" tls)
   for kind in first later; do
     p0=$(pelk_$kind 995 "$n")
     p1=$(pelk_$kind "$relay_port" "$n")

@@ -10,15 +10,12 @@
 #
 #   bench/run-settings.sh [BUILD-DIR] [COUNT] [RUNS]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/setup.sh"
 build=${1:-/tmp/pelk-bench-build}
 count=${2:-1000}
 runs=${3:-5}
 
-echo "== Building the benchmark (release) in $build" >&2
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELK_BUILD_BENCH=ON \
-  -DPELK_BUILD_TESTS=OFF -DPELK_SANITIZE= >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-ninja -C "$build" -j4 pelk-settings-bench >/dev/null
+build_bench "$build" pelk-settings-bench
 
 # run MODE...: one line of four numbers per run.
 run() {
@@ -31,8 +28,8 @@ run() {
   done
 }
 
-# median COLUMN < lines
-median() { awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# column_median COLUMN < lines
+column_median() { awk -v c="$1" '{ print $c }' | median; }
 
 keyring=$(run)
 memory=$(run --no-bus)
@@ -42,8 +39,8 @@ echo "Settings of $count mailboxes, medians of $runs runs (ms):"
 printf '%-28s %12s %12s %8s\n' "" "keyring" "no keyring" "ratio"
 for column in 1 2 3; do
   name=$(sed -n "${column}p" <<<$'first save\nsecond save, unchanged\nload')
-  k=$(median "$column" <<<"$keyring")
-  m=$(median "$column" <<<"$memory")
+  k=$(column_median "$column" <<<"$keyring")
+  m=$(column_median "$column" <<<"$memory")
   printf '%-28s %12s %12s %8s\n' "$name" "$k" "$m" "$(awk -v k="$k" -v m="$m" 'BEGIN { printf "%.1f", (m > 0 ? k / m : 0) }')"
 done
-echo "passwords loaded: $(median 4 <<<"$keyring") (keyring), $(median 4 <<<"$memory") (no keyring)"
+echo "passwords loaded: $(column_median 4 <<<"$keyring") (keyring), $(column_median 4 <<<"$memory") (no keyring)"

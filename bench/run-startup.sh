@@ -12,7 +12,7 @@
 #
 #   bench/run-startup.sh [BUILD-DIR] [RUNS] [IDLE]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/setup.sh"
 
 if [[ ${1:-} == --inner ]]; then
   build=$2 runs=$3 idle=$4
@@ -67,11 +67,8 @@ fi
 build=${1:-/tmp/pelk-bench-build}
 runs=${2:-15}
 idle=${3:-60}
-command -v xmessage >/dev/null || { echo "run-startup.sh: xmessage is missing (x11-utils)" >&2; exit 1; }
-echo "== Building Pelk (release) in $build" >&2
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELK_BUILD_BENCH=ON \
-  -DPELK_BUILD_TESTS=OFF -DPELK_SANITIZE= >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-ninja -C "$build" Pelk pelk-send pelk-first-frame >/dev/null
+need_tools xmessage
+build_bench "$build" Pelk pelk-send pelk-first-frame
 # The keyring wrapper first: it clears DISPLAY for its own session.
 exec "$root/tests/fixtures/with-keyring.sh" "$root/tests/fixtures/with-xvfb.sh" \
   bash "$0" --inner "$build" "$runs" "$idle"

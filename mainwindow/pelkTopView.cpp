@@ -1,6 +1,5 @@
 #include "pelkTopView.h"
 
-#include "pelkApp.h"
 #include "pelkMailServer.h"
 #include "pelkPasswords.h"
 #include "pelkQRVView.h"
@@ -99,7 +98,6 @@ pelkTopView::readSettings()
 		pelkPasswords::settle(server);
 		serverList->AddItem(server);
 	}
-	pelkApp::warnIfPasswordsAreNotKept();
 }
 
 void

@@ -13,12 +13,14 @@ const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // Both ends of the pipe; -1 while none is installed.
 int sPipe[2] = {-1, -1};
+volatile sig_atomic_t sCame = 0;
 
-// Only what is safe in a handler: one write, errno kept.
+// Only what is safe in a handler: a flag, one write, errno kept.
 void
 OnSignal(int number)
 {
 	int saved = errno;
+	sCame = 1;
 	unsigned char byte = (unsigned char)number;
 	if (write(sPipe[1], &byte, 1) < 0) {
 		// A full pipe already holds a request.
@@ -68,4 +70,10 @@ QuitSignals::Take()
 	while (sPipe[0] >= 0 && read(sPipe[0], bytes, sizeof(bytes)) > 0)
 		any = true;
 	return any;
+}
+
+bool
+QuitSignals::Came()
+{
+	return sCame != 0;
 }

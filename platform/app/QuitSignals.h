@@ -14,6 +14,9 @@ public:
 	static void Uninstall();
 	// Empties the pipe; true when a signal had come.
 	static bool Take();
+	// Whether a signal has come since the start, taken or not: a window
+	// that waits for the user (an alert) stops waiting then.
+	static bool Came();
 };
 
 #endif

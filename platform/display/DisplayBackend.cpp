@@ -33,13 +33,13 @@ ChooseBackend()
 	const char* display = getenv("DISPLAY");
 	if (wanted != nullptr && strcmp(wanted, "headless") == 0) {
 		fprintf(stderr, "Pelk display: headless (PELK_DISPLAY=headless)\n");
-		return new HeadlessBackend(true);
+		return new HeadlessBackend();
 	}
 	if (display != nullptr && display[0] != '\0')
 		fprintf(stderr, "Pelk display: headless (cannot open display %s)\n", display);
 	else
 		fprintf(stderr, "Pelk display: headless (no display)\n");
-	return new HeadlessBackend(false);
+	return new HeadlessBackend();
 }
 
 // Never deleted: windows of threads still running at exit may use it.

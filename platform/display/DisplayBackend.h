@@ -13,6 +13,8 @@
 #include <DisplayScale.h>
 #include <DisplayWindow.h>
 
+#include <atomic>
+
 class DisplayBackend {
 public:
 	// The process's backend, chosen on first use; says which on stderr once.
@@ -28,10 +30,17 @@ public:
 	virtual DisplayScale Scale() const = 0;
 	// Two clicks closer than this count as a double click.
 	virtual bigtime_t DoubleClickSpeed() const { return 500000; }
-	// Whether anyone can answer a window: false only for the headless
-	// backend that runs because no display could be opened (tests choose
-	// it by name and answer its windows themselves).
+	// Whether anyone can answer a window: false for the headless backend
+	// (tests that answer its windows themselves say so to it).
 	virtual bool Attended() const { return true; }
+
+	// The display has gone (a window met the loss): from now on nobody
+	// sees or answers a window. True only for the first caller.
+	bool NoteLost() { return !fLost.exchange(true); }
+	bool Lost() const { return fLost; }
+
+private:
+	std::atomic<bool> fLost{false};
 };
 
 #endif

@@ -5,7 +5,9 @@
 #include <StringView.h>
 
 #include <DisplayBackend.h>
+#include <Messenger.h>
 #include <ModalResult.h>
+#include <QuitSignals.h>
 
 #include <algorithm>
 #include <cmath>
@@ -143,30 +145,44 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	}
 }
 
+// A quit signal or the display's loss: nobody will answer any more, and
+// the quit must not wait behind the alert.
+static bool
+QuitComing()
+{
+	return QuitSignals::Came() || DisplayBackend::Default()->Lost();
+}
+
 int32
 BAlert::Go()
 {
 	if (!DisplayBackend::Default()->Attended())
-		return AnswerWithoutDisplay();
+		return AnswerWithoutDisplay(fButtonCount - 1, "no display to show it on");
+	if (QuitComing())
+		return AnswerWithoutDisplay(EscapeAnswer(), "the program is quitting");
 	std::shared_ptr<Result> result = fResult;
+	BMessenger alert(this, this);
 	Show();
-	// The alert deletes itself when a button is pressed; only the result is
-	// touched from here on.
-	return result->Wait();
+	// The alert deletes itself when answered; only the result is touched
+	// from here on. A quit that comes meanwhile answers it as Escape does.
+	bool asked = false;
+	return result->Wait([&] {
+		if (!asked && QuitComing())
+			asked = alert.SendMessage(B_QUIT_REQUESTED) == B_OK;
+	});
 }
 
 // Nobody could ever press a button: waiting would stop the caller (the
 // application's thread at start-up) for good.
 int32
-BAlert::AnswerWithoutDisplay()
+BAlert::AnswerWithoutDisplay(int32 answer, const char* why)
 {
-	int32 answer = fButtonCount - 1;
 	std::string buttons;
 	for (const std::string& label : fLabels)
 		buttons += (buttons.empty() ? "\"" : ", \"") + label + "\"";
 	std::string title = Title()[0] != '\0' ? std::string(" \"") + Title() + "\"" : "";
-	fprintf(stderr, "Alert%s (no display to show it on):\n%s\nButtons: %s; answered \"%s\"\n",
-		title.c_str(), fText.c_str(), buttons.c_str(), answer >= 0 ? fLabels[answer].c_str() : "");
+	fprintf(stderr, "Alert%s (%s):\n%s\nButtons: %s; answered \"%s\"\n", title.c_str(), why,
+		fText.c_str(), buttons.c_str(), answer >= 0 ? fLabels[answer].c_str() : "");
 	Lock();
 	Quit();
 	return answer;
@@ -213,9 +229,15 @@ BAlert::MessageReceived(BMessage* message)
 bool
 BAlert::QuitRequested()
 {
-	int32 index = ButtonForKey(B_ESCAPE);
-	fResult->Finish(index >= 0 ? index : 0);
+	fResult->Finish(EscapeAnswer());
 	return true;
+}
+
+int32
+BAlert::EscapeAnswer() const
+{
+	int32 index = ButtonForKey(B_ESCAPE);
+	return index >= 0 ? index : 0;
 }
 
 void

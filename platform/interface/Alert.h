@@ -31,8 +31,11 @@ public:
 	// returns the button's index. Enter presses the last (default) button,
 	// Escape the first when there are several, unless a button has Escape
 	// as its shortcut. Callable from any thread, also before any window runs.
-	// With no display to show it on, the alert is written to standard error
-	// and answered with its default button at once.
+	// Where nobody can answer it (no display, or the headless one), the
+	// alert is written to standard error and answered with its default
+	// button at once. A quit signal or the display's loss answers it as
+	// Escape does, while it waits or before it is shown (then on standard
+	// error), so that the quit goes on.
 	int32 Go();
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	void MessageReceived(BMessage* message) override;
@@ -48,7 +51,8 @@ private:
 
 	void Finish(int32 index);
 	int32 ButtonForKey(char key) const;
-	int32 AnswerWithoutDisplay();
+	int32 EscapeAnswer() const;
+	int32 AnswerWithoutDisplay(int32 answer, const char* why);
 
 	std::shared_ptr<Result> fResult;
 	std::string fText;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 template <typename T> class ModalResult {
@@ -26,19 +27,23 @@ public:
 		fDone.notify_all();
 	}
 
-	// Waits for the answer. A window that waits cannot handle its own
-	// updates, so it keeps drawing from here meanwhile.
-	T Wait()
+	// Waits for the answer, calling meanwhile (if given) every few
+	// milliseconds. A window that waits cannot handle its own updates, so
+	// it keeps drawing from here meanwhile.
+	T Wait(const std::function<void()>& meanwhile = nullptr)
 	{
 		BWindow* caller = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr)));
 		std::unique_lock<std::mutex> lock(fLock);
 		while (!fFinished) {
 			fDone.wait_for(lock, std::chrono::milliseconds(30));
-			if (caller != nullptr && !fFinished) {
-				lock.unlock();
+			if (fFinished)
+				break;
+			lock.unlock();
+			if (caller != nullptr)
 				caller->UpdateIfNeeded();
-				lock.lock();
-			}
+			if (meanwhile)
+				meanwhile();
+			lock.lock();
 		}
 		return fValue;
 	}

@@ -15,7 +15,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 // A headless Sync marker on its way through the window's queue.
@@ -638,8 +637,7 @@ BWindow::ReadDisplayEvents()
 static void
 DisplayLost()
 {
-	static std::atomic<bool> asked{false};
-	if (asked.exchange(true))
+	if (!DisplayBackend::Default()->NoteLost())
 		return;
 	BMessage quit(B_QUIT_REQUESTED);
 	quit.AddInt32("_exit_status", 1);

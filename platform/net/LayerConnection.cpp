@@ -54,15 +54,20 @@ ProblemOf(int verifyError)
 }
 
 // Notes each problem and lets the handshake go on: whether the certificate
-// is taken is decided after it, where a pinned one may still do.
+// is taken is decided after it, where a pinned one may still do. Outside
+// the first handshake (no notes to take) a certificate that fails is
+// refused at once: the decision is never made again.
 int
 NoteProblem(int ok, X509_STORE_CTX* store)
 {
-	if (!ok) {
-		SSL* tls = static_cast<SSL*>(
-			X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-		*static_cast<int*>(SSL_get_app_data(tls)) |= ProblemOf(X509_STORE_CTX_get_error(store));
-	}
+	if (ok)
+		return 1;
+	SSL* tls =
+		static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+	int* problems = static_cast<int*>(SSL_get_app_data(tls));
+	if (problems == NULL)
+		return 0;
+	*problems |= ProblemOf(X509_STORE_CTX_get_error(store));
 	return 1;
 }
 
@@ -98,6 +103,12 @@ MakeSocketMethods()
 	return methods;
 }
 
+// OpenSSL is set up when the program starts, without its exit-time
+// clean-up (check threads may still use it while the process ends): the
+// first start decides, and a later one by another library must not.
+const bool sOpenSSLStarted =
+	OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS, NULL) == 1;
+
 // The process's one TLS context and socket methods, made at the first use
 // and never freed (a destructor at exit could run under a check thread
 // that still uses them).
@@ -109,7 +120,8 @@ SSL_CTX*
 Context()
 {
 	std::call_once(sContextMade, [] {
-		OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS, NULL);
+		if (!sOpenSSLStarted)
+			return;
 		sSocketMethods = MakeSocketMethods();
 		SSL_CTX* context = SSL_CTX_new(TLS_client_method());
 		if (context == NULL || sSocketMethods == NULL)
@@ -120,7 +132,9 @@ Context()
 		SSL_CTX_set_mode(context,
 			SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 		// A server that just closes ends the stream like one that says so.
-		SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+		// A renegotiation could bring another certificate after the one
+		// that was checked: it is refused.
+		SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
 		sContext = context;
 	});
 	return sContext;
@@ -477,6 +491,12 @@ LayerConnection::Receive(void* buffer, size_t size)
 	for (;;) {
 		if (fSocket < 0)
 			return 0;
+		// Also while data flows: a server that never stops sending must
+		// not keep the exchange going for ever.
+		if (system_time() >= fDeadline) {
+			Fail("TIMED OUT", B_TIMED_OUT);
+			return -1;
+		}
 		if (fTLS != NULL) {
 			ERR_clear_error();
 			int received = SSL_read(fTLS, buffer, (int)std::min(size, (size_t)INT_MAX));

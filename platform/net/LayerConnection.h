@@ -9,10 +9,10 @@
 // kept. TCP keepalive is on (60 s idle, then 3 probes 10 s apart).
 //
 // Time limits (Limits): every wait for the server to send or to take data
-// ends after `reply` of silence, and nothing waits past `whole` after
-// Connect() began, however the server trickles its bytes. The defaults
-// are 20 s per address, 60 s per reply and 10 minutes in all; tests
-// shorten them with SetDefaultLimits() or SetLimits().
+// ends after `reply` of silence, and nothing waits or reads past `whole`
+// after Connect() began, however the server trickles or floods its bytes.
+// The defaults are 20 s per address, 60 s per reply and 10 minutes in all;
+// tests shorten them with SetDefaultLimits() or SetLimits().
 //
 // A failed call returns an error (B_ERROR, B_TIMED_OUT) and ErrorText()
 // gives a short cause the program can show: "RESOLVING HOST", "TIMED OUT",
@@ -33,10 +33,11 @@
 // is true; any other failure of the handshake is "TLS HANDSHAKE FAILED".
 // After a handshake, failed or not, Fingerprint() is the SHA-256 of the
 // server's leaf certificate (its DER bytes) in 64 lower-case hex digits.
-// Read, ReadLine and Write then go through TLS.
+// Read, ReadLine and Write then go through TLS. A server's renegotiation
+// is refused, so the certificate checked is the one of the whole session.
 //
-// OpenSSL is set up once, without its exit-time clean-up: check threads
-// may still use it while the process ends.
+// OpenSSL is set up when the program starts, without its exit-time
+// clean-up: check threads may still use it while the process ends.
 //
 // One thread uses a connection at a time. Reading is buffered: ReadLine()
 // and Read() may be mixed.

@@ -28,6 +28,32 @@ const char* const kInterface = "org.freedesktop.Notifications";
 const char* const kActionKey = "default";
 const gint kTimeoutMs = (gint)(LayerDesktopNotifier::kTimeout / 1000);
 
+// Text as D-Bus carries it: bytes that are not UTF-8 become U+FFFD.
+std::string
+ValidText(const std::string& text)
+{
+	gchar* valid = g_utf8_make_valid(text.c_str(), (gssize)text.size());
+	std::string result(valid);
+	g_free(valid);
+	return result;
+}
+
+// A body shown as it was given where the service reads markup in bodies.
+std::string
+BodyMarkupOf(const std::string& text)
+{
+	std::string escaped;
+	for (char c : text) {
+		switch (c) {
+			case '&': escaped += "&amp;"; break;
+			case '<': escaped += "&lt;"; break;
+			case '>': escaped += "&gt;"; break;
+			default: escaped += c;
+		}
+	}
+	return escaped;
+}
+
 }  // namespace
 
 struct LayerDesktopNotifier::Request {
@@ -47,6 +73,9 @@ struct LayerDesktopNotifier::Worker {
 	static gboolean Take(gpointer data);
 	static gboolean Quit(gpointer data);
 	static void OnConnected(GObject* source, GAsyncResult* result, gpointer data);
+	static void OnServiceOwner(GDBusConnection* connection, const gchar* name, const gchar* owner,
+		gpointer data);
+	static void OnServiceGone(GDBusConnection* connection, const gchar* name, gpointer data);
 	static gboolean OnConnectTimeout(gpointer data);
 	static void OnCapabilities(GObject* source, GAsyncResult* result, gpointer data);
 	static void OnNotified(GObject* source, GAsyncResult* result, gpointer data);
@@ -72,9 +101,12 @@ struct LayerDesktopNotifier::Worker {
 	State state = kDisconnected;
 	GDBusConnection* connection = NULL;
 	guint subscription = 0;
+	guint serviceWatch = 0;
+	std::string serviceOwner;  // the unique bus name that owns kService
 	GCancellable* connecting = NULL;
 	GSource* connectTimer = NULL;
-	bool actions = false;  // the service shows actions
+	bool actions = false;     // the service shows actions
+	bool bodyMarkup = false;  // and reads markup in bodies
 	bool quitting = false;
 	std::deque<std::unique_ptr<Request>> pending;
 	std::unique_ptr<Request> sending;  // the Notify call under way
@@ -199,13 +231,29 @@ LayerDesktopNotifier::Worker::OnConnected(GObject*, GAsyncResult* result, gpoint
 		worker->GiveUp();
 		return;
 	}
-	// The service sends its signals to this connection only.
+	// The service sends its signals to this connection only, but any peer
+	// on the bus may send the same: only the service's own count.
+	worker->serviceWatch = g_bus_watch_name_on_connection(worker->connection, kService,
+		G_BUS_NAME_WATCHER_FLAGS_NONE, OnServiceOwner, OnServiceGone, worker, NULL);
 	worker->subscription = g_dbus_connection_signal_subscribe(worker->connection, NULL, kInterface,
 		NULL, kObjectPath, NULL, G_DBUS_SIGNAL_FLAGS_NONE, OnSignal, worker, NULL);
 	worker->state = kAsking;
 	g_dbus_connection_call(worker->connection, kService, kObjectPath, kInterface, "GetCapabilities",
 		NULL, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, NULL, OnCapabilities,
 		worker);
+}
+
+void
+LayerDesktopNotifier::Worker::OnServiceOwner(GDBusConnection*, const gchar*, const gchar* owner,
+	gpointer data)
+{
+	static_cast<Worker*>(data)->serviceOwner = owner;
+}
+
+void
+LayerDesktopNotifier::Worker::OnServiceGone(GDBusConnection*, const gchar*, gpointer data)
+{
+	static_cast<Worker*>(data)->serviceOwner.clear();
 }
 
 void
@@ -222,10 +270,13 @@ LayerDesktopNotifier::Worker::OnCapabilities(GObject* source, GAsyncResult* resu
 	GVariantIter* capabilities = NULL;
 	const gchar* capability = NULL;
 	worker->actions = false;
+	worker->bodyMarkup = false;
 	g_variant_get(reply, "(as)", &capabilities);
 	while (g_variant_iter_loop(capabilities, "&s", &capability)) {
 		if (g_strcmp0(capability, "actions") == 0)
 			worker->actions = true;
+		if (g_strcmp0(capability, "body-markup") == 0)
+			worker->bodyMarkup = true;
 	}
 	g_variant_iter_free(capabilities);
 	g_variant_unref(reply);
@@ -251,14 +302,17 @@ LayerDesktopNotifier::Worker::SendNext()
 	g_variant_builder_init(&actionList, G_VARIANT_TYPE("as"));
 	if (actions && !sending->actionLabel.empty()) {
 		g_variant_builder_add(&actionList, "s", kActionKey);
-		g_variant_builder_add(&actionList, "s", sending->actionLabel.c_str());
+		g_variant_builder_add(&actionList, "s", ValidText(sending->actionLabel).c_str());
 	}
+	std::string body = ValidText(sending->body);
+	if (bodyMarkup)
+		body = BodyMarkupOf(body);
 	GVariantBuilder hints;
 	g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
 	auto replaced = idOfTag.find(sending->tag);
 	GVariant* parameters = g_variant_new("(susssasa{sv}i)", appName.c_str(),
 		replaced != idOfTag.end() ? replaced->second : 0u, iconName.c_str(),
-		sending->summary.c_str(), sending->body.c_str(), &actionList, &hints, -1);
+		ValidText(sending->summary).c_str(), body.c_str(), &actionList, &hints, -1);
 	g_dbus_connection_call(connection, kService, kObjectPath, kInterface, "Notify", parameters,
 		G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, NULL, OnNotified, this);
 }
@@ -317,10 +371,12 @@ LayerDesktopNotifier::Worker::Invoke(uint32 id, const char* key)
 }
 
 void
-LayerDesktopNotifier::Worker::OnSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-	const gchar* member, GVariant* parameters, gpointer data)
+LayerDesktopNotifier::Worker::OnSignal(GDBusConnection*, const gchar* sender, const gchar*,
+	const gchar*, const gchar* member, GVariant* parameters, gpointer data)
 {
 	Worker* worker = static_cast<Worker*>(data);
+	if (worker->serviceOwner.empty() || g_strcmp0(sender, worker->serviceOwner.c_str()) != 0)
+		return;
 	guint32 id = 0;
 	if (g_strcmp0(member, "ActionInvoked") == 0
 		&& g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
@@ -351,13 +407,17 @@ void
 LayerDesktopNotifier::Worker::Disconnect()
 {
 	if (connection != NULL) {
+		g_bus_unwatch_name(serviceWatch);
 		g_dbus_connection_signal_unsubscribe(connection, subscription);
 		g_dbus_connection_close(connection, NULL, NULL, NULL);
 		g_clear_object(&connection);
 	}
 	subscription = 0;
+	serviceWatch = 0;
+	serviceOwner.clear();
 	state = kDisconnected;
 	actions = false;
+	bodyMarkup = false;
 	idOfTag.clear();
 	actionOfId.clear();
 }

@@ -8,9 +8,14 @@
 // program has no GLib main loop) with one private connection to the bus,
 // on which it both sends the notifications and receives the service's
 // ActionInvoked signals (a service sends them only to the connection that
-// asked). Every call to the bus waits at most kTimeout. Without a session
+// asked; signals from any other peer of the bus, which could send the
+// same, are ignored). Every call to the bus waits at most kTimeout. Without a session
 // bus or without a service, nothing is shown and nothing waits: each
 // notification is then given up after one quick failed try.
+//
+// Summary and body are plain text: bytes that are not UTF-8 become U+FFFD,
+// and where the service reads markup in bodies, the body's "&", "<" and ">"
+// are escaped so that it shows as given.
 //
 // Each notification carries a tag chosen by the caller; a later one with
 // the same tag replaces the earlier one on the screen. A notification may

@@ -1,6 +1,7 @@
 // BEntry: an entry named by path; it need not exist, but its folder must.
 #include <Entry.h>
 
+#include <LayerAtomicFile.h>
 #include <Path.h>
 
 #include <cerrno>
@@ -238,7 +239,9 @@ BEntry::Remove()
 	return result == 0 ? B_OK : status_for_errno(errno);
 }
 
-// A relative path names a place in the entry's own folder.
+// A relative path names a place in the entry's own folder. The new name is
+// flushed to the device with its folder; when that fails the entry is
+// renamed all the same (it names the new place) and the error is returned.
 status_t
 BEntry::Rename(const char* path, bool clobber)
 {
@@ -263,5 +266,5 @@ BEntry::Rename(const char* path, bool clobber)
 		return status_for_errno(errno);
 	free(fPath);
 	fPath = strdup(target.Path());
-	return B_OK;
+	return sync_folder_of(fPath);
 }

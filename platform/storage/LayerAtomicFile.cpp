@@ -38,6 +38,21 @@ write_all(int fd, const char* bytes, size_t length)
 }  // namespace
 
 status_t
+sync_folder_of(const char* path)
+{
+	std::string folder(path);
+	size_t slash = folder.rfind('/');
+	folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+	int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return status_for_errno(errno);
+	bool synced = fsync(fd) == 0;
+	int error = errno;
+	close(fd);
+	return synced ? B_OK : status_for_errno(error);
+}
+
+status_t
 write_file_atomically(const char* path, const void* bytes, size_t length, mode_t mode)
 {
 	if (path == NULL || (bytes == NULL && length > 0))
@@ -54,7 +69,7 @@ write_file_atomically(const char* path, const void* bytes, size_t length, mode_t
 		error = errno;
 	}
 	if (written && rename(temporary.c_str(), path) == 0)
-		return B_OK;
+		return sync_folder_of(path);
 	if (written)
 		error = errno;
 	unlink(temporary.c_str());

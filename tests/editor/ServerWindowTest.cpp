@@ -105,6 +105,7 @@ protected:
 	void SetUp() override
 	{
 		setenv("PELK_DISPLAY", "headless", 1);
+		HeadlessBackend::Get()->SetAttended(true);  // the tests answer the alerts
 		setenv("HOME", home.str().c_str(), 1);
 		reports = new ReportLooper;
 		reports->Run();

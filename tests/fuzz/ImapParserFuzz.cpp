@@ -2,6 +2,8 @@
 // (the fuzzer's own checks), it traps when the responses differ between
 // the bytes handed over at once and in pieces (the first byte sets the
 // piece size): the framing must not depend on how the bytes arrive.
+#include "FuzzPieces.h"
+
 #include <imapParser.h>
 
 #include <cstdint>
@@ -13,6 +15,8 @@ namespace {
 struct Outcome {
 	std::vector<std::string> responses;
 	bool tooLarge = false;
+
+	bool operator==(const Outcome&) const = default;
 };
 
 std::string
@@ -35,15 +39,14 @@ Feed(const uint8_t* data, size_t size, size_t piece)
 	imapParser parser;
 	imapResponse response;
 	Outcome outcome;
-	for (size_t offset = 0; offset < size; offset += piece) {
-		size_t length = size - offset < piece ? size - offset : piece;
-		parser.append((const char*)data + offset, length);
+	fuzz::forEachPiece(data, size, piece, [&](const uint8_t* bytes, size_t length) {
+		parser.append((const char*)bytes, length);
 		imapParser::Result result;
 		while ((result = parser.next(&response)) == imapParser::kResponse)
 			outcome.responses.push_back(Describe(response));
 		if (result == imapParser::kTooLarge)
 			outcome.tooLarge = true;
-	}
+	});
 	return outcome;
 }
 
@@ -52,12 +55,6 @@ Feed(const uint8_t* data, size_t size, size_t piece)
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	if (size == 0)
-		return 0;
-	size_t piece = 1 + data[0] % 16;
-	Outcome whole = Feed(data + 1, size - 1, size);
-	Outcome pieces = Feed(data + 1, size - 1, piece);
-	if (whole.responses != pieces.responses || whole.tooLarge != pieces.tooLarge)
-		__builtin_trap();
+	fuzz::trapUnlessPiecesAgree(data, size, Feed);
 	return 0;
 }

@@ -67,6 +67,7 @@ class AlertGo : public testing::TestWithParam<AlertCase> {};
 TEST_P(AlertGo, ReturnsThePressedButton)
 {
 	Watchdog watchdog(30s);
+	HeadlessBackend::Get()->SetAttended(true);  // the test answers the alerts
 	const AlertCase& c = GetParam();
 	std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
 	std::string index = name.substr(name.rfind("case") + 4);

@@ -1,7 +1,8 @@
-// Where no display could be opened nobody can press an alert's button:
-// Go() writes the alert to standard error and answers with its default
-// (last) button at once. A program of its own: the backend is chosen once
-// per process, and the other interface tests choose the headless one.
+// Where no display could be opened, or the headless one was chosen (by a
+// user: PELK_DISPLAY=headless), nobody can press an alert's button: Go()
+// writes the alert to standard error and answers with its default (last)
+// button at once. A program of its own, run both ways: the backend is
+// chosen once per process, and the other interface tests answer alerts.
 #include <Alert.h>
 
 #include <DisplayBackend.h>
@@ -47,7 +48,6 @@ TEST(AlertWithoutDisplay, IsWrittenToStandardErrorAndAnswersItsDefaultButton)
 {
 	pelk::test::Watchdog watchdog(30s);
 	unsetenv("DISPLAY");
-	unsetenv("PELK_DISPLAY");
 	ASSERT_FALSE(DisplayBackend::Default()->Attended());
 	const struct {
 		const char* title;

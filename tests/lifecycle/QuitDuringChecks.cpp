@@ -11,9 +11,10 @@
 // servers go when main returns, so the stalled checks wake up and go on
 // (errors, statuses to a window that is gone, OpenSSL in use) while the
 // process is on its way out.
-#include "Command.h"
 #include "ScriptedServer.h"
+#include "TcpListener.h"
 #include "TempDir.h"
+#include "TlsCertificates.h"
 
 #include <openssl/ssl.h>
 
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,29 +46,17 @@ const int kTlsMailboxes = 10;
 // completes the handshake and then stalls until the process ends.
 class StallingTlsServer {
 public:
-	StallingTlsServer(const std::string& address, const std::string& certificates)
+	StallingTlsServer(const std::string& address, const pelk::test::TlsCertificates& certificates)
+		: fListener(address, 995, 64)
 	{
 		// As the program does: no clean-up at exit under running threads.
 		OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, NULL);
 		fContext = SSL_CTX_new(TLS_server_method());
-		SSL_CTX_use_certificate_chain_file(fContext, (certificates + "/server.pem").c_str());
-		SSL_CTX_use_PrivateKey_file(fContext, (certificates + "/server.key").c_str(),
-			SSL_FILETYPE_PEM);
-		sockaddr_in self{};
-		self.sin_family = AF_INET;
-		self.sin_port = htons(995);
-		inet_pton(AF_INET, address.c_str(), &self.sin_addr);
-		int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		int on = 1;
-		setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-		if (bind(listener, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0
-			|| listen(listener, 64) != 0) {
-			fprintf(stderr, "cannot listen on %s:995\n", address.c_str());
-			exit(2);
-		}
-		std::thread([this, listener] {
-			for (;;) {
-				int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+		SSL_CTX_use_certificate_chain_file(fContext, certificates.pem("server").c_str());
+		SSL_CTX_use_PrivateKey_file(fContext, certificates.key("server").c_str(), SSL_FILETYPE_PEM);
+		// Accepts until the listener has gone.
+		std::thread([this] {
+			for (int client; (client = fListener.accept()) >= 0 || errno == EINTR;) {
 				if (client >= 0) {
 					fAccepted++;
 					std::thread([this, client] { Serve(client); }).detach();
@@ -88,6 +78,7 @@ private:
 		}
 	}
 
+	pelk::test::TcpListener fListener;
 	SSL_CTX* fContext;
 	std::atomic<int> fAccepted{0};
 };
@@ -155,10 +146,8 @@ main()
 		S::receive(), S::reply("+OK 3 300"), S::receive(), S::reply("+OK"), S::reply("1 first"),
 		S::stall()});
 	pelk::test::LoopbackAddress tlsAddress(995);
-	pelk::test::runChecked({pelk::test::fixturePath("tls-certs.sh"), (dir / "ca").string(),
-		(dir / "tls").string(), tlsAddress.str()});
-	setenv("SSL_CERT_FILE", (dir / "ca" / "ca.pem").c_str(), 1);
-	StallingTlsServer tlsServer(tlsAddress.str(), (dir / "tls").string());
+	pelk::test::TlsCertificates certificates(tlsAddress.str());
+	StallingTlsServer tlsServer(tlsAddress.str(), certificates);
 	writeSettings(dir / "config" / "Pelk.conf", server.address() + ":110",
 		tlsAddress.str() + ":995");
 

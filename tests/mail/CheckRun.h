@@ -2,6 +2,8 @@
 // status texts (the "||| HOST TEXT" trace lines) and the other trace lines.
 #pragma once
 
+#include "TestMailbox.h"
+
 #include <pelkMailServer.h>
 
 #include <OS.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -23,6 +26,16 @@ struct CheckRun {
 	std::vector<std::string> statuses;  // the status texts, in order
 	std::vector<std::string> traces;    // the other lines, in order
 };
+
+// The texts of PARTS one after another (a check's statuses, step by step).
+inline std::vector<std::string>
+Join(std::initializer_list<std::vector<std::string>> parts)
+{
+	std::vector<std::string> all;
+	for (const std::vector<std::string>& part : parts)
+		all.insert(all.end(), part.begin(), part.end());
+	return all;
+}
 
 inline CheckRun
 SplitTrace(const std::string& output, const std::string& host)
@@ -45,9 +58,7 @@ inline void
 TickAndWait(pelkMailServer* server)
 {
 	server->Go();
-	server->locker.Lock();
-	thread_id thread = server->checkThread;
-	server->locker.Unlock();
+	thread_id thread = TestMailbox::checkThread(server);
 	ASSERT_GE(thread, 0);
 	status_t result;
 	wait_for_thread(thread, &result);
@@ -77,9 +88,7 @@ RunTickToIdle(pelkMailServer* server, const std::function<void()>& deliver = {},
 	server->locker.Unlock();
 	testing::internal::CaptureStdout();
 	server->Go();
-	server->locker.Lock();
-	thread_id thread = server->checkThread;
-	server->locker.Unlock();
+	thread_id thread = TestMailbox::checkThread(server);
 	std::atomic<bool> ended{false};
 	std::thread waiter([&] {
 		status_t result;
@@ -137,6 +146,17 @@ SetIdentifiers(pelkMailServer* server, const std::vector<std::string>& ids)
 	for (const std::string& id : ids)
 		server->idList.append(id.data(), (int32)id.size());
 	server->locker.Unlock();
+}
+
+// What the record saw at its last check: BEFORE, NEWBEFORE of them new,
+// its cells showing that.
+inline void
+SetLastCheck(pelkMailServer* server, const std::vector<std::string>& before, int32 newBefore)
+{
+	SetIdentifiers(server, before);
+	server->totalCount = before.size();
+	server->newCount = newBefore;
+	server->updateColumns();
 }
 
 inline std::vector<std::string>

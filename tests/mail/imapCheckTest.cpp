@@ -5,6 +5,7 @@
 // texts that look like literals, UIDs that are none or repeated, silence,
 // a drop while the mailbox waits in IDLE.
 #include "CheckRun.h"
+#include "TestMailbox.h"
 
 #include <ScriptedServer.h>
 #include <Watchdog.h>
@@ -247,16 +248,8 @@ MakeServer(const std::string& host, const Texts& before)
 {
 	// Silence ends a wait for a reply soon.
 	LayerConnection::SetDefaultLimits({2000000, kShortLimit, 20000000});
-	auto server = std::make_unique<pelkMailServer>();
-	server->hostName = host.c_str();
-	server->userName = "test";
-	server->password = "secret";
-	server->protocol = 'IMAP';
-	server->interval = 1;
-	pelk::test::SetIdentifiers(server.get(), before);
-	server->totalCount = before.size();
-	server->newCount = before.empty() ? 0 : 1;
-	server->updateColumns();
+	auto server = pelk::test::TestMailbox{.protocol = 'IMAP'}.make(host);
+	pelk::test::SetLastCheck(server.get(), before, before.empty() ? 0 : 1);
 	return server;
 }
 

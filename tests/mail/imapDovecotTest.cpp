@@ -4,6 +4,7 @@
 // message as it was, and a message delivered while the mailbox waits in
 // IDLE counted and played without a pulse.
 #include "CheckRun.h"
+#include "TestMailbox.h"
 
 #include <AlsaSink.h>
 #include <DovecotServer.h>
@@ -48,13 +49,8 @@ protected:
 
 	std::unique_ptr<pelkMailServer> MakeServer(const std::string& password = "secret")
 	{
-		auto server = std::make_unique<pelkMailServer>();
-		server->hostName = fDovecot.address().c_str();
-		server->userName = "test";
-		server->password = password.c_str();
-		server->protocol = 'IMAP';
-		server->interval = 1;
-		return server;
+		return pelk::test::TestMailbox{.password = password, .protocol = 'IMAP'}.make(
+			fDovecot.address());
 	}
 
 	void ExpectCounts(pelkMailServer* server, int32 newCount, int32 totalCount)

@@ -1,9 +1,11 @@
 // The POP3 check against a scripted server: commands sent, status texts and
 // trace lines, counts, identifiers and cells, and the socket closed once.
 #include "CheckRun.h"
+#include "TestMailbox.h"
 #include "CloseCounter.h"
 
 #include <LoopbackAddress.h>
+#include <Pop3Script.h>
 #include <ScriptedServer.h>
 #include <Watchdog.h>
 
@@ -31,37 +33,10 @@ using Script = std::vector<S::Step>;
 
 const char* kUnknownHost = "no-such-host.invalid";
 
-// A UIDL reply: the status line, "N id" per identifier, the closing dot.
-std::string
-Uidl(const std::vector<std::string>& ids)
-{
-	std::string reply = "+OK\r\n";
-	for (size_t i = 0; i < ids.size(); i++)
-		reply += std::to_string(i + 1) + " " + ids[i] + "\r\n";
-	return reply + ".\r\n";
-}
-
-// Greeting, then a reply to each command. The last receive() records any
-// command too many and waits for the client to close.
-Script
-Replies(const std::vector<std::string>& replies)
-{
-	Script script;
-	for (size_t i = 0; i < replies.size(); i++) {
-		if (i > 0)
-			script.push_back(S::receive());
-		script.push_back(S::send(replies[i]));
-	}
-	script.push_back(S::receive());
-	return script;
-}
-
-Script
-Exchange(const std::string& stat, const std::vector<std::string>& ids)
-{
-	return Replies(
-		{"+OK POP3 ready\r\n", "+OK\r\n", "+OK Logged in.\r\n", stat + "\r\n", Uidl(ids)});
-}
+// A UIDL reply, a greeting and a reply to each command, a whole check.
+constexpr auto Uidl = &pelk::test::Pop3Script::uidl;
+constexpr auto Replies = &pelk::test::Pop3Script::replies;
+constexpr auto Exchange = &pelk::test::Pop3Script::exchange;
 
 // The replies, then the server reads the next command and ends the
 // connection without a reply.
@@ -275,16 +250,8 @@ std::unique_ptr<pelkMailServer>
 MakeServer(const std::string& host, const std::vector<std::string>& before, int32 newBefore,
 	const char* security = "none")
 {
-	auto server = std::make_unique<pelkMailServer>();
-	server->hostName = host.c_str();
-	server->security = security;
-	server->userName = "test";
-	server->password = "secret";
-	server->interval = 1;
-	pelk::test::SetIdentifiers(server.get(), before);
-	server->totalCount = before.size();
-	server->newCount = newBefore;
-	server->updateColumns();
+	auto server = pelk::test::TestMailbox{.security = security}.make(host);
+	pelk::test::SetLastCheck(server.get(), before, newBefore);
 	return server;
 }
 

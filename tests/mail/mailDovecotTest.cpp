@@ -2,17 +2,15 @@
 // server gives them, new mail between checks, a wrong password, many
 // mailboxes checked at once, and a server on another port over IPv4 and IPv6.
 #include "CheckRun.h"
+#include "TestMailbox.h"
 
 #include <DovecotServer.h>
+#include <TcpListener.h>
 #include <Watchdog.h>
 
 #include <pelkMailServer.h>
 
 #include <OS.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -40,13 +38,7 @@ protected:
 	std::unique_ptr<pelkMailServer> MakeServer(const std::string& user = "test",
 		const std::string& password = "secret")
 	{
-		auto server = std::make_unique<pelkMailServer>();
-		server->hostName = fDovecot.address().c_str();
-		server->security = "none";
-		server->userName = user.c_str();
-		server->password = password.c_str();
-		server->interval = 1;
-		return server;
+		return pelk::test::TestMailbox{.user = user, .password = password}.make(fDovecot.address());
 	}
 
 	void ExpectCounts(pelkMailServer* server, int32 newCount, int32 totalCount,
@@ -140,15 +132,7 @@ TEST_F(MailDovecot, ManyMailboxesAtOnce)
 int
 FreeIPv6Port()
 {
-	int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_in6 self{};
-	self.sin6_family = AF_INET6;
-	self.sin6_addr = in6addr_loopback;
-	socklen_t length = sizeof self;
-	bind(fd, reinterpret_cast<sockaddr*>(&self), length);
-	getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length);
-	close(fd);
-	return ntohs(self.sin6_port);
+	return pelk::test::TcpListener("::1", 0).port();
 }
 
 // One server on another port than 110, over IPv4 and IPv6: every way of

@@ -5,10 +5,11 @@
 // STLS reply split between CR and LF. (A real Dovecot pipelines in
 // mailTlsTest.cpp.)
 #include "CheckRun.h"
+#include "TestMailbox.h"
 
-#include <Command.h>
+#include <Pop3Script.h>
 #include <ScriptedServer.h>
-#include <TempDir.h>
+#include <TlsCertificates.h>
 #include <TlsTransport.h>
 #include <Watchdog.h>
 
@@ -33,6 +34,7 @@ namespace {
 using S = pelk::test::ScriptedServer;
 using Script = std::vector<S::Step>;
 using Texts = std::vector<std::string>;
+using pelk::test::Join;
 
 const std::string kOk = "+OK\r\n";
 const std::string kPipelining = "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n.\r\n";
@@ -45,27 +47,12 @@ const Texts kBefore = {"Checking Mail", "Opening Socket", "Connecting to Server"
 const Texts kExchange = {"USER", "PASS", "Getting Message Count"};
 const Texts kAfter = {"Closing Socket", "Waiting..."};
 
-Texts
-Join(std::initializer_list<Texts> parts)
-{
-	Texts all;
-	for (const Texts& part : parts)
-		all.insert(all.end(), part.begin(), part.end());
-	return all;
-}
-
 // Greeting, the CAPA reply, then one reply to each command; the last
 // receive() waits for the client to close.
 Script
 Replies(const std::string& capabilities, const Texts& replies)
 {
-	Script script = {S::reply("+OK POP3 ready"), S::receive(), S::send(capabilities)};
-	for (const std::string& reply : replies) {
-		script.push_back(S::receive());
-		script.push_back(S::send(reply));
-	}
-	script.push_back(S::receive());
-	return script;
+	return pelk::test::Pop3Script::replies(Join({{"+OK POP3 ready\r\n", capabilities}, replies}));
 }
 
 const Texts kThree = {kOk, kOk, "+OK 3 30\r\n", "+OK\r\n1 a\r\n2 b\r\n3 c\r\n.\r\n"};
@@ -79,14 +66,8 @@ protected:
 		// A client that closes while the server still writes must not end
 		// the test program.
 		std::signal(SIGPIPE, SIG_IGN);
-		fCertificates = new pelk::test::TempDir("pelk-pipeline-certs");
-		pelk::test::runChecked({pelk::test::fixturePath("tls-certs.sh"),
-			fCertificates->str() + "/ca", fCertificates->str(), "127.0.0.1"});
-		std::string text = pelk::test::runChecked({"openssl", "x509", "-in",
-			fCertificates->str() + "/self.pem", "-noout", "-fingerprint", "-sha256"});
-		for (char c : text.substr(text.find('=') + 1))
-			if (std::isxdigit((unsigned char)c))
-				fFingerprint += (char)std::tolower((unsigned char)c);
+		fCertificates = new pelk::test::TlsCertificates("127.0.0.1");
+		fFingerprint = fCertificates->fingerprint("self");
 	}
 
 	static void TearDownTestSuite() { delete fCertificates; }
@@ -97,33 +78,27 @@ protected:
 	static std::unique_ptr<S> Server(const Script& script)
 	{
 		return std::make_unique<S>(script,
-			std::make_unique<pelk::test::TlsTransport>(Certificates() + "/self.pem",
-				Certificates() + "/self.key"));
+			std::make_unique<pelk::test::TlsTransport>(fCertificates->pem("self"),
+				fCertificates->key("self")));
 	}
 
-	static std::string Certificates() { return fCertificates->str(); }
+	static const pelk::test::TlsCertificates& Certificates() { return *fCertificates; }
 
 	static std::unique_ptr<pelkMailServer> Mailbox(const S& server)
 	{
-		auto record = std::make_unique<pelkMailServer>();
-		record->hostName = (server.address() + ":110").c_str();
-		record->security = "tls";
-		record->certificate = fFingerprint.c_str();
-		record->userName = "test";
-		record->password = "secret";
-		record->interval = 1;
-		return record;
+		return pelk::test::TestMailbox{.security = "tls", .certificate = fFingerprint}.make(
+			server.address() + ":110");
 	}
 
 	pelk::test::Watchdog fWatchdog{60s};
 
 private:
-	static pelk::test::TempDir* fCertificates;
+	static pelk::test::TlsCertificates* fCertificates;
 	static std::string fFingerprint;
 	LayerConnection::Limits fLimits = LayerConnection::DefaultLimits();
 };
 
-pelk::test::TempDir* MailPipeline::fCertificates = nullptr;
+pelk::test::TlsCertificates* MailPipeline::fCertificates = nullptr;
 std::string MailPipeline::fFingerprint;
 
 // What the client wrote on a connection after the TLS handshake, one
@@ -310,8 +285,7 @@ TEST_F(MailPipeline, StlsReplySplitBetweenCrAndLf)
 	}
 	script.push_back(S::receive());
 	S server(script,
-		std::make_unique<StlsTransport>(Certificates() + "/self.pem",
-			Certificates() + "/self.key"));
+		std::make_unique<StlsTransport>(Certificates().pem("self"), Certificates().key("self")));
 	auto record = Mailbox(server);
 	record->security = "starttls";
 	for (int check = 0; check < 2; check++) {

@@ -1,7 +1,9 @@
 // Ticks and intervals, a tick during a slow check, many records checked at
 // once, and a record removed while its check runs.
 #include "CheckRun.h"
+#include "TestMailbox.h"
 
+#include <Pop3Script.h>
 #include <ScriptedServer.h>
 #include <Watchdog.h>
 
@@ -26,9 +28,7 @@ using S = pelk::test::ScriptedServer;
 std::vector<S::Step>
 Exchange()
 {
-	return {S::reply("+OK ready"), S::receive(), S::reply("+OK"), S::receive(), S::reply("+OK"),
-		S::receive(), S::reply("+OK 4 400"), S::receive(),
-		S::send("+OK\r\n1 a\r\n2 b\r\n3 c\r\n4 d\r\n.\r\n"), S::receive()};
+	return pelk::test::Pop3Script::exchange("+OK 4 400", {"a", "b", "c", "d"});
 }
 
 // The server answers the greeting and then says nothing until it goes.
@@ -45,13 +45,7 @@ const std::vector<std::string> kFullCheck = {"Checking Mail", "Opening Socket",
 std::unique_ptr<pelkMailServer>
 MakeServer(const std::string& host, int32 interval)
 {
-	auto server = std::make_unique<pelkMailServer>();
-	server->hostName = host.c_str();
-	server->security = "none";
-	server->userName = "test";
-	server->password = "secret";
-	server->interval = interval;
-	return server;
+	return pelk::test::TestMailbox{.interval = interval}.make(host);
 }
 
 // A tick that makes no check due: only "checkMail()" and one more tick.

@@ -4,6 +4,7 @@
 // alert the check shows (on the headless display).
 #include "AppRunner.h"
 #include "CheckRun.h"
+#include "TestMailbox.h"
 
 #include <DovecotServer.h>
 #include <DovecotTls.h>
@@ -15,6 +16,7 @@
 #include <Application.h>
 #include <Autolock.h>
 #include <Button.h>
+#include <headless/HeadlessBackend.h>
 #include <headless/HeadlessWindow.h>
 
 #include <gtest/gtest.h>
@@ -32,19 +34,11 @@ using pelk::test::AppRunner;
 namespace {
 
 using Texts = std::vector<std::string>;
+using pelk::test::Join;
 
 const Texts kBefore = {"Checking Mail", "Opening Socket", "Connecting to Server"};
 const Texts kSecured = {"Securing Connection", "USER", "PASS", "Getting Message Count"};
 const Texts kAfter = {"Closing Socket", "Waiting..."};
-
-Texts
-Join(std::initializer_list<Texts> parts)
-{
-	Texts all;
-	for (const Texts& part : parts)
-		all.insert(all.end(), part.begin(), part.end());
-	return all;
-}
 
 // Stands in for the program's application: counts the saves asked of it.
 class SaveCounter : public BApplication {
@@ -66,6 +60,7 @@ protected:
 	{
 		PELK_REQUIRE_DOVECOT();
 		setenv("PELK_DISPLAY", "headless", 1);
+		HeadlessBackend::Get()->SetAttended(true);  // the test answers the alerts
 		fSecure.start();
 		fTls = std::make_unique<pelk::test::DovecotTls>(fSecure);
 		fSecure.addMessages("test", 3);
@@ -86,13 +81,7 @@ protected:
 
 	static std::unique_ptr<pelkMailServer> Mailbox(const std::string& host, const char* security)
 	{
-		auto server = std::make_unique<pelkMailServer>();
-		server->hostName = host.c_str();
-		server->userName = "test";
-		server->password = "secret";
-		server->interval = 1;
-		server->security = security;
-		return server;
+		return pelk::test::TestMailbox{.security = security}.make(host);
 	}
 
 	// One tick; ANSWER deals with the alert that must come (none: no alert

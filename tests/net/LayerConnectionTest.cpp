@@ -5,6 +5,7 @@
 
 #include <Command.h>
 #include <LoopbackAddress.h>
+#include <TcpListener.h>
 #include <TempDir.h>
 #include <Watchdog.h>
 
@@ -42,33 +43,9 @@ public:
 	using Serve = std::function<void(int client, const Listener& listener)>;
 
 	Listener(const std::string& address, int port, Serve serve, int backlog = 16)
-		: fServe(std::move(serve))
+		: fServe(std::move(serve)),
+		  fSocket(address, port, backlog)
 	{
-		bool v6 = address.find(':') != std::string::npos;
-		sockaddr_storage storage{};
-		socklen_t length;
-		if (v6) {
-			auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
-			a->sin6_family = AF_INET6;
-			a->sin6_port = htons(port);
-			inet_pton(AF_INET6, address.c_str(), &a->sin6_addr);
-			length = sizeof *a;
-		} else {
-			auto* a = reinterpret_cast<sockaddr_in*>(&storage);
-			a->sin_family = AF_INET;
-			a->sin_port = htons(port);
-			inet_pton(AF_INET, address.c_str(), &a->sin_addr);
-			length = sizeof *a;
-		}
-		fSocket = socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		int on = 1;
-		setsockopt(fSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-		if (bind(fSocket, reinterpret_cast<sockaddr*>(&storage), length) != 0
-			|| listen(fSocket, backlog) != 0)
-			throw std::runtime_error("cannot listen on " + address);
-		getsockname(fSocket, reinterpret_cast<sockaddr*>(&storage), &length);
-		fPort = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
-						 : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
 		if (fServe)
 			fThread = std::thread([this] { Accept(); });
 	}
@@ -76,13 +53,12 @@ public:
 	~Listener()
 	{
 		fStop = true;
-		shutdown(fSocket, SHUT_RDWR);
+		shutdown(fSocket.fd(), SHUT_RDWR);
 		if (fThread.joinable())
 			fThread.join();
-		close(fSocket);
 	}
 
-	int port() const { return fPort; }
+	int port() const { return fSocket.port(); }
 	int accepted() const { return fAccepted; }
 	bool stopping() const { return fStop; }
 
@@ -90,10 +66,10 @@ private:
 	void Accept()
 	{
 		while (!fStop) {
-			pollfd wait = {fSocket, POLLIN, 0};
+			pollfd wait = {fSocket.fd(), POLLIN, 0};
 			if (poll(&wait, 1, 50) <= 0)
 				continue;
-			int client = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
+			int client = fSocket.accept();
 			if (client < 0)
 				continue;
 			fAccepted++;
@@ -103,8 +79,7 @@ private:
 	}
 
 	Serve fServe;
-	int fSocket = -1;
-	int fPort = 0;
+	pelk::test::TcpListener fSocket;
 	std::atomic<bool> fStop{false};
 	std::atomic<int> fAccepted{0};
 	std::thread fThread;
@@ -274,9 +249,9 @@ TEST(Connection, NamesWhatFailed)
 	}
 }
 
-// A server silent after connecting, and one that sends a byte every
-// 50 ms: the first is left after the reply limit, the second after the
-// limit of the whole exchange.
+// A server silent after connecting, one that sends a byte every 50 ms and
+// one that sends without pause: the first is left after the reply limit,
+// the others after the limit of the whole exchange.
 TEST(Connection, TimeLimits)
 {
 	pelk::test::Watchdog watchdog(60s);
@@ -284,6 +259,11 @@ TEST(Connection, TimeLimits)
 	Listener trickle("::1", 0, [](int client, const Listener& listener) {
 		while (!listener.stopping() && send(client, "x", 1, MSG_NOSIGNAL) == 1)
 			std::this_thread::sleep_for(50ms);
+	});
+	Listener flood("::1", 0, [](int client, const Listener& listener) {
+		const std::string lines(65536, 'x');
+		while (!listener.stopping() && send(client, lines.data(), lines.size(), MSG_NOSIGNAL) > 0) {
+		}
 	});
 	struct Case {
 		const char* name;
@@ -294,6 +274,7 @@ TEST(Connection, TimeLimits)
 	const std::vector<Case> cases = {
 		{"silence", silent.port(), {1000000, 300000, 10000000}, 250ms, 2000ms},
 		{"a trickle", trickle.port(), {1000000, 1000000, 600000}, 550ms, 2500ms},
+		{"a flood", flood.port(), {1000000, 1000000, 600000}, 550ms, 2500ms},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -118,6 +121,58 @@ TEST(LayerDesktopNotifier, OneNotificationPerTagReplacedAndItsActionReachesTheTa
 		EXPECT_NE(one.body.find(": "), std::string::npos);
 		EXPECT_EQ(one.iconPath.substr(one.iconPath.rfind('/') + 1), "pelk.png") << one.iconPath;
 	}
+}
+
+// Another peer on the bus sends ActionInvoked for every id a notification
+// may have, as dunst would: none of them reaches the target, and the real
+// "Open" afterwards does, once.
+TEST(LayerDesktopNotifier, AnActionForgedByAnotherPeerIsIgnored)
+{
+	if (Mode() != "dunst")
+		GTEST_SKIP() << "runs with dunst only";
+	pelk::test::Watchdog watchdog(60s);
+	RunningLooper actions;
+	LayerDesktopNotifier notifier("Pelk", "pelk");
+	BMessage open = OpenMessage(5);
+	notifier.Show(5, "1 new message", "pop.example.org: 1 in all", "Open",
+		BMessenger(actions.looper), &open);
+	ASSERT_TRUE(notifier.Sync(kWait));
+
+	GError* error = nullptr;
+	GDBusConnection* forger =
+		g_dbus_connection_new_for_address_sync(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+			(GDBusConnectionFlags)(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+				| G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+			nullptr, nullptr, &error);
+	ASSERT_NE(forger, nullptr) << error->message;
+	for (guint32 id = 1; id <= 100; id++)
+		g_dbus_connection_emit_signal(forger, nullptr, "/org/freedesktop/Notifications",
+			"org.freedesktop.Notifications", "ActionInvoked", g_variant_new("(us)", id, "default"),
+			nullptr);
+	ASSERT_TRUE(g_dbus_connection_flush_sync(forger, nullptr, nullptr));
+	g_object_unref(forger);
+
+	Dunst::invokeAction();
+	EXPECT_EQ(actions.looper->Wait(1), std::vector<int32>{5});
+	std::this_thread::sleep_for(200ms);
+	EXPECT_EQ(actions.looper->Wait(1), std::vector<int32>{5}) << "a forged action arrived late";
+	Dunst::closeAndRead();
+}
+
+// What the service is given is valid UTF-8, and a body that looks like
+// markup shows as written.
+TEST(LayerDesktopNotifier, TextReachesTheServiceAsPlainValidText)
+{
+	if (Mode() != "dunst")
+		GTEST_SKIP() << "runs with dunst only";
+	pelk::test::Watchdog watchdog(60s);
+	LayerDesktopNotifier notifier("Pelk", "pelk");
+	notifier.Show(3, "1 new <b>message</b> \xff", "a&b <i>x</i> \xc3(: 1 in all");
+	ASSERT_TRUE(notifier.Sync(kWait));
+	std::vector<Dunst::Shown> shown = Dunst::closeAndRead();
+	ASSERT_FALSE(shown.empty());
+	EXPECT_EQ(shown[0].summary, "1 new <b>message</b> \xef\xbf\xbd");
+	EXPECT_EQ(shown[0].body, "a&amp;b &lt;i&gt;x&lt;/i&gt; \xef\xbf\xbd(: 1 in all");
 }
 
 TEST(LayerDesktopNotifier, ATagShownAfterItsNotificationClosedGetsANewOne)

@@ -220,10 +220,20 @@ struct AlertContent {
 };
 
 // The program, running in a thread of its own as it runs in main().
+// The test answers the program's alerts (waitForAlert): they wait on the
+// headless display instead of being answered on standard error.
+inline void
+answerAlerts()
+{
+	if (HeadlessBackend* headless = HeadlessBackend::Get())
+		headless->SetAttended(true);
+}
+
 class AppRunner {
 public:
 	AppRunner()
 		: fThread([this] {
+			  answerAlerts();
 			  pelkApp app;
 			  app.Run();
 			  fFinished = true;

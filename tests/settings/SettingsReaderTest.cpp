@@ -2,6 +2,7 @@
 // every damaged file kept aside byte for byte (the user told), and what
 // survives of a cut file used as it stands.
 #include "AppRunner.h"
+#include "pelkSettingsFile.h"
 #include "Watchdog.h"
 
 #include <atomic>
@@ -49,8 +50,10 @@ loadRows(const std::filesystem::path& file, const std::string& bytes)
 	writeFile(file, bytes);
 	std::atomic<bool> built{false};
 	pelkTopView* view = nullptr;
+	answerAlerts();
 	std::thread build([&] {
 		view = new pelkTopView(BRect(0, 0, 200, 380), "mainView");
+		pelkSettingsFile::tellLoadError();  // what the application does once it runs
 		built = true;
 	});
 	int alerts = pressAlertsUntil(built);

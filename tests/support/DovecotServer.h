@@ -118,6 +118,26 @@ public:
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 
+	// Waits until the running server listens on PORT of its address too
+	// (a listener its settings add); throws when it ends or after 10 s.
+	void waitForPort(int port)
+	{
+		for (int tries = 0; !Listening(port); tries++) {
+			int status = 0;
+			if (waitpid(fPid, &status, WNOHANG) == fPid) {
+				fPid = -1;
+				throw std::runtime_error("Dovecot ended at start (status "
+					+ std::to_string(exitStatus(status)) + "); its log:\n" + log());
+			}
+			if (tries == 1000) {
+				stop();
+				throw std::runtime_error("Dovecot does not listen on " + address() + ":"
+					+ std::to_string(port) + " after 10 s");
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+
 	bool running() const { return fPid > 0; }
 	const std::string& address() const { return fAddress->str(); }
 	int port() const { return fPort; }
@@ -226,20 +246,9 @@ private:
 		// The server dies with this thread even when the test crashes.
 		fPid = spawnCommand({"setpriv", "--pdeathsig", "KILL", "--", fixturePath("dovecot.sh"),
 			"serve", dir(), fIPv6 ? address() + ", ::1" : address(), std::to_string(fPort)});
-		for (int tries = 0; !Listening(fPort) || (imapInstalled() && !Listening(kImapPort));
-			 tries++) {
-			int status = 0;
-			if (waitpid(fPid, &status, WNOHANG) == fPid) {
-				fPid = -1;
-				throw std::runtime_error("Dovecot ended at start (status "
-					+ std::to_string(exitStatus(status)) + "); its log:\n" + log());
-			}
-			if (tries == 1000) {
-				stop();
-				throw std::runtime_error("Dovecot does not listen on " + address() + " after 10 s");
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
+		waitForPort(fPort);
+		if (imapInstalled())
+			waitForPort(kImapPort);
 	}
 
 	// Whether ADDRESS:PORT (and [::1]:PORT) is in the LISTEN state (what

@@ -1,35 +1,21 @@
 // TLS for a test's Dovecot, set up as servers are today: ssl = required,
 // plaintext login refused, POP3 on the server's port (STARTTLS) and POP3S
-// on 995; IMAP on 143 (STARTTLS) and IMAPS on 993 where IMAP is installed. The certificates are
-// made per run by tests/fixtures/tls-certs.sh from one test CA per process, which this trusts
-// through SSL_CERT_FILE (a process keeps the CA it first trusted).
+// on 995; IMAP on 143 (STARTTLS) and IMAPS on 993 where IMAP is installed.
+// The certificates are TlsCertificates made for the server's address.
 //
 //   pelk::test::DovecotServer dovecot;
 //   dovecot.start();
 //   pelk::test::DovecotTls tls(dovecot);  // restarts it with TLS
 //   tls.use("self");                      // restarts it with another certificate
 //
-// Certificates: "server" (signed by the CA for the server's address, ::1
-// and localhost), "self" and "renewed" (self-signed, two keys), "expired",
-// "other" (signed, for other.example.org only).
+// Certificates: see TlsCertificates.h.
 #pragma once
 
-#include "Command.h"
 #include "DovecotServer.h"
-#include "TempDir.h"
+#include "TlsCertificates.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace pelk::test {
 
@@ -39,10 +25,10 @@ public:
 	// Beside IMAP's 143 (STARTTLS), where Dovecot's IMAP server is installed.
 	static constexpr int kImapsPort = DovecotServer::kImapsPort;
 
-	explicit DovecotTls(DovecotServer& dovecot) : fDovecot(dovecot)
+	explicit DovecotTls(DovecotServer& dovecot)
+		: fDovecot(dovecot),
+		  fCertificates(dovecot.address())
 	{
-		runChecked({fixturePath("tls-certs.sh"), CaDir().str(), Certificates(), dovecot.address()});
-		setenv("SSL_CERT_FILE", (CaDir().str() + "/ca.pem").c_str(), 1);
 		use("server");
 	}
 
@@ -50,8 +36,8 @@ public:
 	{
 		std::ofstream(fDovecot.dir() + "/extra.conf")
 			<< "ssl = required\n"
-			<< "ssl_cert = <" << Certificates() << "/" << certificate << ".pem\n"
-			<< "ssl_key = <" << Certificates() << "/" << certificate << ".key\n"
+			<< "ssl_cert = <" << fCertificates.pem(certificate) << "\n"
+			<< "ssl_key = <" << fCertificates.key(certificate) << "\n"
 			<< "ssl_min_protocol = TLSv1.2\n"
 			<< "disable_plaintext_auth = yes\n"
 			<< "auth_mechanisms = plain\n"
@@ -63,51 +49,20 @@ public:
 				<< "\n    ssl = yes\n  }\n}\n";
 		fDovecot.stop();
 		fDovecot.start(fDovecot.address(), fDovecot.port());
-		WaitFor(kPop3sPort);
+		fDovecot.waitForPort(kPop3sPort);
 		if (DovecotServer::imapInstalled())
-			WaitFor(kImapsPort);
+			fDovecot.waitForPort(kImapsPort);
 	}
 
 	// SHA-256 of the certificate's DER bytes, 64 lower-case hex digits.
 	std::string fingerprint(const std::string& certificate) const
 	{
-		std::string text = runChecked({"openssl", "x509", "-in",
-			Certificates() + "/" + certificate + ".pem", "-noout", "-fingerprint", "-sha256"});
-		std::string hex;
-		for (char c : text.substr(text.find('=') + 1))
-			if (std::isxdigit((unsigned char)c))
-				hex += (char)std::tolower((unsigned char)c);
-		return hex;
+		return fCertificates.fingerprint(certificate);
 	}
 
 private:
-	static TempDir& CaDir()
-	{
-		static TempDir dir("pelk-test-ca");
-		return dir;
-	}
-
-	std::string Certificates() const { return fDovecot.dir() + "/tls"; }
-
-	void WaitFor(int port) const
-	{
-		sockaddr_in target{};
-		target.sin_family = AF_INET;
-		target.sin_port = htons(port);
-		inet_pton(AF_INET, fDovecot.address().c_str(), &target.sin_addr);
-		for (int tries = 0; tries < 1000; tries++) {
-			int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-			bool up = connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
-			close(fd);
-			if (up)
-				return;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		throw std::runtime_error(
-			"Dovecot does not listen on " + fDovecot.address() + ":" + std::to_string(port));
-	}
-
 	DovecotServer& fDovecot;
+	TlsCertificates fCertificates;
 };
 
 }  // namespace pelk::test

@@ -17,10 +17,9 @@
 #pragma once
 
 #include "LoopbackAddress.h"
+#include "TcpListener.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,9 +95,8 @@ public:
 		: fScript(std::make_shared<const std::vector<Step>>(std::move(script))),
 		  fTransport(std::move(transport)),
 		  fAddress(port),
-		  fPort(port)
+		  fListener(fAddress.str(), port)
 	{
-		Listen();
 		if (pipe2(fWake, O_CLOEXEC) != 0)
 			throw std::runtime_error("pipe failed");
 		fThread = std::thread([this] { Serve(); });
@@ -110,7 +108,6 @@ public:
 		char byte = 0;
 		[[maybe_unused]] ssize_t n = write(fWake[1], &byte, 1);
 		fThread.join();
-		::close(fListener);
 		::close(fWake[0]);
 		::close(fWake[1]);
 	}
@@ -136,7 +133,7 @@ public:
 	}
 
 	const std::string& address() const { return fAddress.str(); }
-	int port() const { return fPort; }
+	int port() const { return fListener.port(); }
 
 	// The lines the Receive steps read, over all connections, without line ends.
 	std::vector<std::string> received() const
@@ -172,22 +169,6 @@ public:
 	}
 
 private:
-	void Listen()
-	{
-		sockaddr_in self{};
-		self.sin_family = AF_INET;
-		self.sin_port = htons(fPort);
-		inet_pton(AF_INET, address().c_str(), &self.sin_addr);
-		fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		int on = 1;
-		setsockopt(fListener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-		if (bind(fListener, reinterpret_cast<sockaddr*>(&self), sizeof self) != 0
-			|| listen(fListener, 16) != 0) {
-			::close(fListener);
-			throw std::runtime_error("cannot listen on " + address() + ":" + std::to_string(fPort));
-		}
-	}
-
 	// Waits until FD is readable; false when the server is going away.
 	bool WaitFor(int fd)
 	{
@@ -200,8 +181,8 @@ private:
 
 	void Serve()
 	{
-		while (WaitFor(fListener)) {
-			int client = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
+		while (WaitFor(fListener.fd())) {
+			int client = fListener.accept();
 			if (client < 0)
 				continue;
 			fConnections++;
@@ -311,8 +292,7 @@ private:
 	std::shared_ptr<const std::vector<Step>> fScript;
 	std::unique_ptr<Transport> fTransport;
 	LoopbackAddress fAddress;
-	int fPort;
-	int fListener = -1;
+	TcpListener fListener;
 	int fWake[2] = {-1, -1};
 	std::thread fThread;
 	mutable std::mutex fMutex;

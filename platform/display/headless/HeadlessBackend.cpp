@@ -6,9 +6,7 @@
 #include <chrono>
 #include <cmath>
 
-HeadlessBackend::HeadlessBackend(bool attended)
-	: fAttended(attended),
-	  fScale(EnvironmentDisplayScale(nullptr))
+HeadlessBackend::HeadlessBackend() : fScale(EnvironmentDisplayScale(nullptr))
 {
 }
 

@@ -7,6 +7,7 @@
 
 #include <DisplayBackend.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -17,9 +18,7 @@ class HeadlessWindow;
 
 class HeadlessBackend : public DisplayBackend {
 public:
-	// attended: chosen on purpose (PELK_DISPLAY=headless), not for want
-	// of a display.
-	explicit HeadlessBackend(bool attended);
+	HeadlessBackend();
 
 	// The process's headless backend, or NULL when X11 runs.
 	static HeadlessBackend* Get();
@@ -27,7 +26,10 @@ public:
 	const char* Name() const override { return "headless"; }
 	DisplayWindow* CreateWindow(const DisplayWindowOptions& options) override;
 	BRect ScreenFrame() const override;
+	// Nobody answers its windows, unless a test says it does: until then
+	// alerts are answered on standard error.
 	bool Attended() const override { return fAttended; }
+	void SetAttended(bool attended) { fAttended = attended; }
 	DisplayScale Scale() const override;
 	// For tests: the windows created from now on have this scale.
 	void SetScale(const DisplayScale& scale);
@@ -46,7 +48,7 @@ public:
 	std::string Clipboard();
 
 private:
-	const bool fAttended;
+	std::atomic<bool> fAttended{false};
 	mutable std::mutex fLock;
 	std::condition_variable fChanged;
 	std::vector<HeadlessWindow*> fWindows;

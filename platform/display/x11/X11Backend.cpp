@@ -100,7 +100,7 @@ X11Backend::CreateWindow(const DisplayWindowOptions& options)
 			"Pelk display: cannot open another connection to %s; "
 			"the window \"%s\" stays off screen\n",
 			fName.c_str(), options.title.c_str());
-		static HeadlessBackend offScreen(false);
+		static HeadlessBackend offScreen;
 		return offScreen.CreateWindow(options);
 	}
 	return new X11Window(options, display, this);

@@ -1,0 +1,74 @@
+// What the mail benchmarks share beside the tests' TestMailbox (the records
+// they check): many records at once, a tick timed to its end, medians, and
+// counting the process's threads and descriptors for what a run leaves
+// over.
+#pragma once
+
+#include <TestMailbox.h>
+#include <pelkMailServer.h>
+
+#include <OS.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// COUNT records of USERS users user0... (password "pw"), round robin.
+inline std::vector<std::unique_ptr<pelkMailServer>>
+mailboxes(const std::string& host, int users, int count, int32 protocol = 'POP3',
+	const std::string& security = "none")
+{
+	std::vector<std::unique_ptr<pelkMailServer>> servers;
+	pelk::test::TestMailbox mailbox{.password = "pw", .protocol = protocol, .security = security};
+	for (int i = 0; i < count; i++) {
+		mailbox.user = "user" + std::to_string(i % users);
+		servers.push_back(mailbox.make(host));
+	}
+	return servers;
+}
+
+// One tick until its check has ended, in milliseconds.
+inline double
+timedTick(pelkMailServer* server)
+{
+	bigtime_t start = system_time();
+	server->Go();
+	status_t result;
+	wait_for_thread(pelk::test::TestMailbox::checkThread(server), &result);
+	return (system_time() - start) / 1000.0;
+}
+
+template <typename Number>
+double
+median(std::vector<Number> values)
+{
+	std::sort(values.begin(), values.end());
+	return values.empty() ? 0 : (double)values[values.size() / 2];
+}
+
+// The entries of a folder of /proc/self (threads, descriptors).
+inline int
+countEntries(const char* folder)
+{
+	int count = 0;
+	DIR* dir = opendir(folder);
+	while (dirent* entry = readdir(dir))
+		count += entry->d_name[0] != '.';
+	closedir(dir);
+	return count;
+}
+
+// The checks' trace goes to /dev/null: the figures go to standard error.
+inline bool
+quietTrace()
+{
+	return std::freopen("/dev/null", "w", stdout) != NULL;
+}
+
+}  // namespace bench
