@@ -39,10 +39,14 @@ makeBox(BRect frame, const char* label)
 
 }  // namespace
 
-pelkServerView::pelkServerView(BRect frame, const char* name) : BView(frame, name, 0, B_WILL_DRAW)
+pelkServerView::pelkServerView(BRect frame, const char* name,
+	const std::vector<LayerOnlineAccount>& accounts)
+	: BView(frame, name, 0, B_WILL_DRAW),
+	  accountField(NULL),
+	  fShift(accounts.empty() ? 0 : kAccountHeight)
 {
 	SetViewColor(216, 216, 216, 255);
-	buildServerBox();
+	buildServerBox(accounts);
 	buildOptionsBox();
 	buildButtons();
 }
@@ -58,17 +62,22 @@ pelkServerView::addTextField(BBox* box, BRect frame, const char* label, float di
 }
 
 void
-pelkServerView::buildServerBox()
+pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 {
-	BBox* box = makeBox(BRect(5, 5, 195, 180), "Server Information");
+	BBox* box = makeBox(BRect(5, 5, 195, 180 + fShift), "Server Information");
 	AddChild(box);
-	hostControl = addTextField(box, BRect(5, 25, 185, 35), "Server", 50, 'HtNm');
-	userControl = addTextField(box, BRect(5, 50, 185, 70), "Username", 50, 'UsrN');
-	passControl = new PassControl(BRect(5, 75, 185, 95), "", "Password", "", new BMessage('Pswd'));
+	if (!accounts.empty())
+		buildAccountField(box, accounts);
+	hostControl =
+		addTextField(box, BRect(5, 25, 185, 35).OffsetByCopy(0, fShift), "Server", 50, 'HtNm');
+	userControl =
+		addTextField(box, BRect(5, 50, 185, 70).OffsetByCopy(0, fShift), "Username", 50, 'UsrN');
+	passControl = new PassControl(BRect(5, 75, 185, 95).OffsetByCopy(0, fShift), "", "Password", "",
+		new BMessage('Pswd'));
 	passControl->SetDivider(50);
 	box->AddChild(passControl);
 
-	BView* protocolView = new BView(BRect(5, 110, 185, 140), "", 0, 0);
+	BView* protocolView = new BView(BRect(5, 110, 185, 140).OffsetByCopy(0, fShift), "", 0, 0);
 	protocolView->SetViewColor(216, 216, 216, 255);
 	pop3Button = new BRadioButton(BRect(15, 0, 100, 20), "", "POP3", new BMessage('POP3'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
@@ -81,6 +90,22 @@ pelkServerView::buildServerBox()
 	buildSecurityField(box);
 }
 
+// The items' messages carry their position in the menu ("index", as every
+// menu item's): "None" first, then the accounts in the list's order.
+void
+pelkServerView::buildAccountField(BBox* box, const std::vector<LayerOnlineAccount>& accounts)
+{
+	BPopUpMenu* menu = new BPopUpMenu("Account");
+	menu->AddItem(new BMenuItem("None", new BMessage('Acct')));
+	for (const LayerOnlineAccount& account : accounts)
+		menu->AddItem(new BMenuItem(account.Label().String(), new BMessage('Acct')));
+	menu->ItemAt(0)->SetMarked(true);
+	accountField = new BMenuField(BRect(5, 25, 185, 45), "", "Account", menu,
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	accountField->SetDivider(50);
+	box->AddChild(accountField);
+}
+
 void
 pelkServerView::buildSecurityField(BBox* box)
 {
@@ -88,8 +113,8 @@ pelkServerView::buildSecurityField(BBox* box)
 	for (const auto& entry : kSecurities)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('Secu')));
 	menu->ItemAt(0)->SetMarked(true);
-	securityField = new BMenuField(BRect(5, 145, 185, 165), "", "Security", menu,
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	securityField = new BMenuField(BRect(5, 145, 185, 165).OffsetByCopy(0, fShift), "", "Security",
+		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	securityField->SetDivider(50);
 	box->AddChild(securityField);
 }
@@ -115,7 +140,7 @@ pelkServerView::setSecurity(const char* security)
 void
 pelkServerView::buildOptionsBox()
 {
-	BBox* box = makeBox(BRect(5, 190, 195, 335), "Options");
+	BBox* box = makeBox(BRect(5, 190, 195, 335).OffsetByCopy(0, fShift), "Options");
 	AddChild(box);
 	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1, 61,
 		B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
@@ -135,12 +160,12 @@ pelkServerView::buildOptionsBox()
 void
 pelkServerView::buildButtons()
 {
-	BButton* ok = new BButton(BRect(70, 345, 120, 365), "", "Ok", new BMessage('OkBt'),
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	BButton* ok = new BButton(BRect(70, 345, 120, 365).OffsetByCopy(0, fShift), "", "Ok",
+		new BMessage('OkBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	ok->MakeDefault(true);
 	AddChild(ok);
-	AddChild(new BButton(BRect(133, 345, 195, 365), "", "Cancel", new BMessage('Cncl'),
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
+	AddChild(new BButton(BRect(133, 345, 195, 365).OffsetByCopy(0, fShift), "", "Cancel",
+		new BMessage('Cncl'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 
 void

@@ -1,10 +1,14 @@
-// pelkServerView: the form of the server editor: server, user name,
+// pelkServerView: the form of the server editor: the desktop's online
+// account (only when there are accounts to offer), server, user name,
 // password, protocol (POP3 or IMAP), security, check interval, alert sound
 // and command.
 #ifndef PELK_SERVER_VIEW_H
 #define PELK_SERVER_VIEW_H
 
+#include <LayerOnlineAccounts.h>
 #include <View.h>
+
+#include <vector>
 
 class BBox;
 class BMenuField;
@@ -15,7 +19,12 @@ class PassControl;
 
 class pelkServerView : public BView {
 public:
-	pelkServerView(BRect frame, const char* name);
+	// With accounts, the form begins with the "Account" field ("None",
+	// then one item per account) and is kAccountHeight taller.
+	pelkServerView(BRect frame, const char* name,
+		const std::vector<LayerOnlineAccount>& accounts = {});
+
+	static constexpr float kAccountHeight = 25;
 
 	void AttachedToWindow() override;
 
@@ -28,6 +37,7 @@ public:
 	BTextControl* soundControl;
 	BTextControl* commandControl;
 	BMenuField* securityField;
+	BMenuField* accountField;  // NULL when no accounts were offered
 
 	// The mailbox security chosen in the "Security" field: "tls",
 	// "starttls" or "none".
@@ -36,12 +46,15 @@ public:
 	void setSecurity(const char* security);
 
 private:
-	void buildServerBox();
+	void buildServerBox(const std::vector<LayerOnlineAccount>& accounts);
+	void buildAccountField(BBox* box, const std::vector<LayerOnlineAccount>& accounts);
 	void buildSecurityField(BBox* box);
 	void buildOptionsBox();
 	void buildButtons();
 	BTextControl* addTextField(BBox* box, BRect frame, const char* label, float divider,
 		uint32 code);
+
+	float fShift;  // how far the fields below the account field moved down
 };
 
 #endif

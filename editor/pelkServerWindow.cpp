@@ -23,7 +23,11 @@ pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* m
 	  messenger(new BMessenger(*messenger)),
 	  holdsServer(false)
 {
-	serverView = new pelkServerView(Bounds(), "pelkServerView");
+	// Only a new mailbox can come from an online account. The service
+	// answers at once or not at all (no bus, no service): a short wait.
+	if (mailServer == NULL && LayerOnlineAccounts::List(&fAccounts) == B_OK && !fAccounts.empty())
+		ResizeBy(0, pelkServerView::kAccountHeight);
+	serverView = new pelkServerView(Bounds(), "pelkServerView", fAccounts);
 	AddChild(serverView);
 	if (mailServer != NULL) {
 		// The record stays alive while the form is open, even when its row
@@ -55,9 +59,35 @@ pelkServerWindow::showServer()
 	serverView->soundControl->SetText(mailServer->soundPath.String());
 	serverView->commandControl->SetText(mailServer->commandLine.String());
 	bool imap = mailServer->protocol == 'IMAP';
+	bool fromAccount = !mailServer->account.IsEmpty();
 	mailServer->locker.Unlock();
 	serverView->pop3Button->SetValue(imap ? 0 : 1);
 	serverView->imapButton->SetValue(imap ? 1 : 0);
+	enableOwnSignIn(!fromAccount);
+}
+
+void
+pelkServerWindow::chooseAccount(int32 index)
+{
+	bool chosen = index >= 0 && index < (int32)fAccounts.size();
+	fAccountId = chosen ? fAccounts[index].id : BString();
+	enableOwnSignIn(!chosen);
+	if (!chosen)
+		return;
+	const LayerOnlineAccount& account = fAccounts[index];
+	serverView->hostControl->SetText(account.imapHost.String());
+	serverView->userControl->SetText(account.imapUserName.String());
+	serverView->passControl->SetText("");
+	serverView->setSecurity(account.imapUseSsl ? "tls" : account.imapUseTls ? "starttls" : "none");
+	serverView->pop3Button->SetValue(0);
+	serverView->imapButton->SetValue(1);
+}
+
+void
+pelkServerWindow::enableOwnSignIn(bool enabled)
+{
+	serverView->passControl->SetEnabled(enabled);
+	serverView->pop3Button->SetEnabled(enabled);
 }
 
 void
@@ -75,6 +105,13 @@ pelkServerWindow::MessageReceived(BMessage* message)
 			Quit();
 			break;
 		case 'SdEt': filePanel->Show(); break;
+		case 'Acct': {
+			// The menu's first item is "None".
+			int32 item = 0;
+			message->FindInt32("index", &item);
+			chooseAccount(item - 1);
+			break;
+		}
 		default: BWindow::MessageReceived(message); break;
 	}
 }
@@ -158,6 +195,8 @@ pelkServerWindow::fillServer()
 	mailServer->soundPath = serverView->soundControl->Text();
 	mailServer->commandLine = serverView->commandControl->Text();
 	mailServer->protocol = protocol;
+	if (serverView->accountField != NULL)
+		mailServer->account = fAccountId;
 	// Another mailbox's counts and identifiers (another server, user name or
 	// protocol) are not this one's.
 	if (mailServer->keyChanged())

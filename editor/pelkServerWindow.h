@@ -2,11 +2,17 @@
 // no record given) or changed ("Edit Server"). It ends with exactly one
 // report to the main window: 'AddD' or 'EdtD' with the record after "Ok",
 // 'EdtD' without one after "Cancel" or the close box. "Ok" with a server
-// text that cannot be used shows why and leaves the editor open.
+// text that cannot be used shows why and leaves the editor open. A new
+// mailbox may come from one of the desktop's online accounts: choosing one
+// in "Account" fills the server, user and security, makes it IMAP, and
+// leaves the password to the account.
 #ifndef PELK_SERVER_WINDOW_H
 #define PELK_SERVER_WINDOW_H
 
+#include <LayerOnlineAccounts.h>
 #include <Window.h>
+
+#include <vector>
 
 class BFilePanel;
 class BMessenger;
@@ -35,8 +41,14 @@ public:
 
 private:
 	void showServer();
+	// index: the chosen account's position in fAccounts, or -1 for "None".
+	void chooseAccount(int32 index);
+	// The password and POP3 are the account's business while one is chosen.
+	void enableOwnSignIn(bool enabled);
 	bool serverAccepted();
 	bool holdsServer;  // the editor's use of an edited record is still its own
+	std::vector<LayerOnlineAccount> fAccounts;  // offered to a new mailbox
+	BString fAccountId;                         // the chosen one's, or empty
 };
 
 #endif
