@@ -35,14 +35,16 @@ using namespace pelk::test;
 
 namespace {
 
-// Stands in for the main window: takes the record an "Ok" reports.
+// Stands in for the main window: takes the record an "Ok" reports (with
+// the editor's use of it, which the test gives back).
 class AddReports : public BLooper {
 public:
 	AddReports() : BLooper("reports") {}
 	void MessageReceived(BMessage* message) override
 	{
 		void* server = nullptr;
-		if (message->what == 'AddD' && message->FindPointer("server", &server) == B_OK)
+		if ((message->what == 'AddD' || message->what == 'EdtD')
+			&& message->FindPointer("server", &server) == B_OK)
 			added = static_cast<pelkMailServer*>(server);
 	}
 	std::atomic<pelkMailServer*> added{nullptr};
@@ -77,10 +79,10 @@ protected:
 		goa.start();
 	}
 
-	void Open()
+	void Open(pelkMailServer* record = nullptr)
 	{
-		editor =
-			new pelkServerWindow(BRect(200, 200, 400, 575), "Add Server", messenger.get(), nullptr);
+		editor = new pelkServerWindow(BRect(200, 200, 400, 575),
+			record != nullptr ? "Edit Server" : "Add Server", messenger.get(), record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
 		editor->Show();
@@ -242,6 +244,35 @@ TEST_F(OnlineAccountField, ChoosingAnAccountFillsTheFormAndOkStoresIt)
 		EXPECT_TRUE(added->password.IsEmpty());
 	}
 	added->Release();
+}
+
+// The field is for new mailboxes; an edited one from an account keeps its
+// password with the account.
+TEST_F(OnlineAccountField, EditingAMailboxFromAnAccount)
+{
+	StartGoa();
+	pelkMailServer* record = new pelkMailServer();
+	record->hostName = "imap.example.org";
+	record->userName = "laura";
+	record->protocol = 'IMAP';
+	record->account = "account_1";
+	Open(record);
+	{
+		BAutolock lock(editor);
+		EXPECT_EQ(view->accountField, nullptr);
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 575));
+		EXPECT_FALSE(view->passControl->IsEnabled());
+		EXPECT_FALSE(view->pop3Button->IsEnabled());
+	}
+	layer->Click(Middle(Ok()));
+	ASSERT_TRUE(waitFor([this] { return reports->added.load() != nullptr; }));
+	EXPECT_EQ(reports->added.load(), record);
+	{
+		BAutolock lock(record->locker);
+		EXPECT_STREQ(record->account.String(), "account_1");
+	}
+	record->Release();
+	record->Release();
 }
 
 }  // namespace
