@@ -1,7 +1,8 @@
 // The online accounts client against the real goa-daemon on the private
 // session bus of with-keyring.sh: no service, the accounts it lists (mail
 // off or not IMAP left out), the password it keeps in the keyring, a
-// refused credentials check, an account gone after a restart.
+// refused credentials check, an account gone after a restart, an OAuth2
+// account's access token.
 #include <LayerOnlineAccounts.h>
 
 #include "GoaDaemon.h"
@@ -76,6 +77,28 @@ TEST(OnlineAccounts, ListsMailAccountsAndTheirPasswords)
 	goa.restart();
 	EXPECT_EQ(LayerOnlineAccounts::Find("account_2", &found), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(LayerOnlineAccounts::Find("account_1", &found), B_OK);
+}
+
+// A Google account whose stored access token has not expired: goa-daemon
+// gives it without reaching Google.
+TEST(OnlineAccounts, OAuth2AccountGivesItsAccessToken)
+{
+	REQUIRE_GOA();
+	GoaDaemon goa;
+	goa.addGoogleAccount("account_g", "laura@gmail.com");
+	goa.setAccessToken("account_g", "token-1", 3600);
+	goa.start();
+
+	LayerOnlineAccount google;
+	ASSERT_EQ(LayerOnlineAccounts::Find("account_g", &google), B_OK);
+	EXPECT_TRUE(google.oauth2);
+	EXPECT_STREQ(google.Label().String(), "laura@gmail.com (Google)");
+	EXPECT_STREQ(google.imapHost.String(), "imap.gmail.com");
+	EXPECT_STREQ(google.imapUserName.String(), "laura@gmail.com");
+	EXPECT_TRUE(google.imapUseSsl);
+	BString token, error;
+	EXPECT_EQ(LayerOnlineAccounts::GetSecret(google, &token, &error), B_OK) << error.String();
+	EXPECT_STREQ(token.String(), "token-1");
 }
 
 }  // namespace

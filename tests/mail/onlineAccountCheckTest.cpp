@@ -96,4 +96,37 @@ TEST(OnlineAccountCheck, PasswordAccountCheckedRefusedAndRemoved)
 	EXPECT_EQ(server->totalCount, 4);
 }
 
+// Until the IMAP session speaks XOAUTH2 / OAUTHBEARER, an OAuth2 account's
+// check says so and never sends its token in a LOGIN.
+TEST(OnlineAccountCheck, OAuth2AccountIsRefusedClearly)
+{
+	PELK_REQUIRE_DOVECOT_IMAP();
+	if (!pelk::test::GoaDaemon::installed())
+		GTEST_SKIP() << "gnome-online-accounts is not installed";
+	pelk::test::Watchdog watchdog(60s);
+	pelk::test::DovecotServer dovecot;
+	dovecot.start();
+	pelk::test::DovecotTls tls(dovecot);
+	pelk::test::GoaDaemon goa;
+	goa.addGoogleAccount("account_g", "laura@gmail.com");
+	goa.setAccessToken("account_g", "token-secret-1", 3600);
+	goa.start();
+
+	auto server = std::make_unique<pelkMailServer>();
+	server->hostName = dovecot.address().c_str();
+	server->userName = "laura@gmail.com";
+	server->protocol = 'IMAP';
+	server->security = "tls";
+	server->account = "account_g";
+	server->interval = 1;
+	pelk::test::CheckRun run = pelk::test::RunTick(server.get());
+	EXPECT_NE(std::find(run.statuses.begin(), run.statuses.end(),
+				  "**ERROR ONLINE ACCOUNT SIGNS IN WITH OAUTH2, NOT SUPPORTED YET**"),
+		run.statuses.end());
+	EXPECT_EQ(std::count(run.statuses.begin(), run.statuses.end(), "LOGIN"), 0);
+	EXPECT_TRUE(server->lastCheckFailed());
+	for (const std::string& line : run.lines)
+		EXPECT_EQ(line.find("token-secret"), std::string::npos) << line;
+}
+
 }  // namespace

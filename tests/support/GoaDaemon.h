@@ -4,7 +4,10 @@
 // Its accounts file is written by the test; the IMAP passwords of
 // "IMAP and SMTP" accounts go where goa-daemon reads them: a Secret Service
 // item with the attribute goa-identity = "imap_smtp:gen0:ID" whose secret is
-// a GVariant text {'imap-password': <'...'>}.
+// a GVariant text {'imap-password': <'...'>}. A Google account's
+// credentials (goa-identity = "google:gen11:ID") hold an access token and
+// its expiry in microseconds of the real-time clock; while the token has
+// not expired, goa-daemon gives it without reaching Google.
 //
 //   pelk::test::GoaDaemon goa;
 //   goa.addImapAccount({"account_1", "test@example.org", "127.80.0.3", "test", true, false});
@@ -51,25 +54,34 @@ public:
 		fAccounts[account.id] = account;
 		writeAccounts();
 	}
+	// A Google account, mail on; its IMAP host is imap.gmail.com.
+	void addGoogleAccount(const std::string& id, const std::string& email)
+	{
+		fGoogle[id] = email;
+		writeAccounts();
+	}
 	void removeAccount(const std::string& id)
 	{
 		fAccounts.erase(id);
+		fGoogle.erase(id);
 		writeAccounts();
+	}
+
+	void setAccessToken(const std::string& id, const std::string& token, int expiresInSeconds)
+	{
+		auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+			std::chrono::system_clock::now().time_since_epoch());
+		long long expiry = now.count() + expiresInSeconds * 1000000LL;
+		store("google:gen11:" + id,
+			"{'access_token': <'" + Quoted(token) + "'>, 'access_token_expires_at': <int64 "
+				+ std::to_string(expiry) + ">, 'refresh_token': <'refresh-" + Quoted(token)
+				+ "'>}");
 	}
 
 	void setPassword(const std::string& id, const std::string& password)
 	{
-		std::string quoted;
-		for (char c : password) {
-			if (c == '\'' || c == '\\')
-				quoted += '\\';
-			quoted += c;
-		}
-		CommandResult stored = runCommand({"secret-tool", "store", "--label=GOA imap_smtp " + id,
-											  "goa-identity", "imap_smtp:gen0:" + id},
-			"{'imap-password': <'" + quoted + "'>, 'smtp-password': <''>}");
-		if (stored.status != 0)
-			throw std::runtime_error("secret-tool store failed for " + id);
+		store("imap_smtp:gen0:" + id,
+			"{'imap-password': <'" + Quoted(password) + "'>, 'smtp-password': <''>}");
 	}
 
 	void start()
@@ -108,6 +120,25 @@ private:
 		return std::filesystem::path(std::getenv("HOME")) / ".config";
 	}
 
+	static std::string Quoted(const std::string& text)
+	{
+		std::string quoted;
+		for (char c : text) {
+			if (c == '\'' || c == '\\')
+				quoted += '\\';
+			quoted += c;
+		}
+		return quoted;
+	}
+
+	static void store(const std::string& identity, const std::string& secret)
+	{
+		CommandResult stored = runCommand(
+			{"secret-tool", "store", "--label=GOA " + identity, "goa-identity", identity}, secret);
+		if (stored.status != 0)
+			throw std::runtime_error("secret-tool store failed for " + identity);
+	}
+
 	static bool hasOwner()
 	{
 		CommandResult reply = runCommand({"gdbus", "call", "--session", "--dest",
@@ -137,9 +168,17 @@ private:
 				 << "\nSmtpUseAuth=false\nSmtpUserName=" << account.user
 				 << "\nSmtpUseSsl=false\nSmtpUseTls=false\nSmtpAcceptSslErrors=true\n\n";
 		}
+		for (const auto& [id, email] : fGoogle) {
+			file << "[Account " << id << "]\nProvider=google\nIdentity=" << email
+				 << "\nPresentationIdentity=" << email
+				 << "\nMailEnabled=true\nCalendarEnabled=false\nContactsEnabled=false"
+				 << "\nDocumentsEnabled=false\nPhotosEnabled=false\nFilesEnabled=false"
+				 << "\nPrintersEnabled=false\n\n";
+		}
 	}
 
 	std::map<std::string, GoaImapAccount> fAccounts;
+	std::map<std::string, std::string> fGoogle;  // id → e-mail address
 	pid_t fPid = -1;
 };
 
