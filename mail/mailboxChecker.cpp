@@ -20,7 +20,8 @@ mailboxChecker::mailboxChecker(pelkMailServer& record)
 	  fConnection(record, fStatus, fTrust, fWatch),
 	  fOnlineAccount(fStatus),
 	  fChecking(false),
-	  fAgain(false)
+	  fAgain(false),
+	  fAccountRefused(false)
 {
 }
 
@@ -112,6 +113,7 @@ mailboxChecker::runCheck()
 	bool isConnected = fRecord.connected;
 	fRecord.locker.Unlock();
 	bool again = false;
+	fAccountRefused = false;
 	if (isConnected && imap)
 		again = checkImap();
 	else if (isConnected && getMessages()) {
@@ -119,6 +121,10 @@ mailboxChecker::runCheck()
 		fRecord.memory.saveCache();
 	}
 	fConnection.closeSocket();
+	// The service checks the credentials with a login of its own: the
+	// refused connection is closed first.
+	if (fAccountRefused && fOnlineAccount.renewAfterRefusal())
+		again = true;
 	return fTrust.askToTrust() || again;
 }
 
@@ -161,9 +167,8 @@ mailboxChecker::getMessages()
 	return success;
 }
 
-// True when the connection kept for IDLE was lost, or an online account's
-// login was refused and its credentials renewed, and the check should run
-// again on a new connection.
+// True when the connection kept for IDLE was lost and the check should run
+// again on a new one. fAccountRefused: an online account's login was refused.
 bool
 mailboxChecker::checkImap()
 {
@@ -177,8 +182,10 @@ mailboxChecker::checkImap()
 	if (!account.IsEmpty() && !fOnlineAccount.secret(account, &secret))
 		return false;
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
-	if (!session.open(user, secret, startTls))
-		return !account.IsEmpty() && session.refusedLogin() && fOnlineAccount.renewAfterRefusal();
+	if (!session.open(user, secret, startTls)) {
+		fAccountRefused = !account.IsEmpty() && session.refusedLogin();
+		return false;
+	}
 	if (!session.count())
 		return false;
 	storeImap(session);

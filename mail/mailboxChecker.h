@@ -56,8 +56,9 @@ private:
 	imapWatch fWatch;
 	mailConnection fConnection;
 	onlineAccountLogin fOnlineAccount;
-	bool fChecking;  // a check of this record runs
-	bool fAgain;     // restartCheck() asked for another run
+	bool fChecking;        // a check of this record runs
+	bool fAgain;           // restartCheck() asked for another run
+	bool fAccountRefused;  // the server refused an online account's login
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <DovecotServer.h>
 #include <DovecotTls.h>
 #include <GoaDaemon.h>
+#include <ScriptedServer.h>
 #include <Watchdog.h>
 
 #include <pelkMailServer.h>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -64,7 +66,10 @@ TEST(OnlineAccountCheck, PasswordAccountCheckedRefusedAndRemoved)
 
 	// Changed on the server only: the service's own login check fails as
 	// well, so Pelk does not try again and shows the server's text.
+	// Restarted, so that it surely reads its passwd file afresh.
+	dovecot.stop();
 	dovecot.addUser("laura", "second");
+	dovecot.start();
 	pelk::test::CheckRun refused = pelk::test::RunTick(server.get());
 	EXPECT_EQ(std::count(refused.statuses.begin(), refused.statuses.end(), "LOGIN"), 1);
 	EXPECT_NE(std::find(refused.statuses.begin(), refused.statuses.end(),
@@ -94,6 +99,66 @@ TEST(OnlineAccountCheck, PasswordAccountCheckedRefusedAndRemoved)
 	EXPECT_STREQ(server->account.String(), "account_1");
 	EXPECT_STREQ(server->hostName.String(), dovecot.address().c_str());
 	EXPECT_EQ(server->totalCount, 4);
+}
+
+// A login refused while the account's credentials are good (the service's
+// own login check passes): tried once more, on a new connection, and
+// counted. A scripted server, since Dovecot never refuses a right password.
+TEST(OnlineAccountCheck, RefusedOnceThenRenewedAndTriedAgain)
+{
+	if (!pelk::test::GoaDaemon::installed())
+		GTEST_SKIP() << "gnome-online-accounts is not installed";
+	pelk::test::Watchdog watchdog(60s);
+	using S = pelk::test::ScriptedServer;
+	// Both Pelk and the service ask for the capabilities first; the
+	// service logs in only where AUTH=PLAIN is offered.
+	const std::vector<S::Step> greeting = {S::reply("* OK ready"), S::receive(),
+		S::reply("* CAPABILITY IMAP4rev1 AUTH=PLAIN"), S::tagged("OK done"), S::receive()};
+	std::vector<S::Step> refusing = greeting, accepting = greeting;
+	refusing.insert(refusing.end(),
+		{S::hold(), S::tagged("NO [AUTHENTICATIONFAILED] Authentication failed."), S::receive()});
+	accepting.insert(accepting.end(),
+		{S::tagged("OK Logged in"), S::receive(), S::reply("* 2 EXISTS"),
+			S::reply("* OK [UIDVALIDITY 7] ok"), S::tagged("OK done"), S::receive(),
+			S::reply("* SEARCH 1 2"), S::tagged("OK done"), S::receive(), S::reply("* BYE bye"),
+			S::tagged("OK done")});
+	S server(accepting, 143);
+	pelk::test::GoaDaemon goa;
+	goa.addImapAccount(
+		{"account_1", "laura@example.org", server.address() + ":143", "laura", false, false});
+	goa.setPassword("account_1", "right");
+	goa.start();
+	// The service checks each account's login once it has started; that
+	// one is let in before Pelk's check begins.
+	for (int i = 0; i < 1000 && server.finished() < 1; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_GE(server.finished(), 1) << "the service did not check the account at its start";
+	int before = server.connections();
+
+	auto record = std::make_unique<pelkMailServer>();
+	record->hostName = server.address().c_str();
+	record->userName = "laura";
+	record->protocol = 'IMAP';
+	record->security = "none";
+	record->account = "account_1";
+	record->interval = 1;
+	// Pelk's first login is refused; from the refusal on, every connection
+	// (the service's check, then Pelk's second try) is let in.
+	server.setScript(refusing);
+	std::thread switcher([&server, &accepting] {
+		while (!server.holding())
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		server.setScript(accepting);
+		server.release();
+	});
+	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
+	switcher.join();
+	EXPECT_EQ(std::count(run.statuses.begin(), run.statuses.end(), "LOGIN"), 2);
+	EXPECT_EQ(record->totalCount, 2);
+	EXPECT_FALSE(record->lastCheckFailed());
+	EXPECT_EQ(server.connections() - before, 3);
+	std::vector<std::string> received = server.received();
+	EXPECT_EQ(std::count(received.begin(), received.end(), "a2 LOGIN \"laura\" \"right\""), 2);
 }
 
 // Until the IMAP session speaks XOAUTH2 / OAUTHBEARER, an OAuth2 account's
