@@ -35,7 +35,8 @@ keyringItems()
 }
 
 // Every row's "security" is the one given (not checked when NULL) and its
-// "certificate" empty: no pin comes from nowhere. "protocol" holds each
+// "certificate" and "account" empty: no pin and no online account come
+// from nowhere. "protocol" holds each
 // row's code, 'POP3' where protocols does not say otherwise.
 void
 expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
@@ -52,9 +53,9 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 	}
 	EXPECT_EQ(fieldNames(saved),
 		(std::vector<std::string>{"pelk:length", "hostname", "username", "password", "frequency",
-			"audio_file", "command", "security", "certificate", "protocol"}));
+			"audio_file", "command", "security", "certificate", "account", "protocol"}));
 	for (const char* field : {"hostname", "username", "password", "frequency", "audio_file",
-			 "command", "security", "certificate", "protocol"}) {
+			 "command", "security", "certificate", "account", "protocol"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
@@ -74,6 +75,7 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 			EXPECT_STREQ(saved.FindString("security", i), security);
 			EXPECT_STREQ(saved.FindString("certificate", i), "");
 		}
+		EXPECT_STREQ(saved.FindString("account", i), "");
 		EXPECT_EQ(saved.FindInt32("protocol", i), protocols[i]);
 	}
 }
