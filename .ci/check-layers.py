@@ -25,6 +25,8 @@ KITS = {
     "storage": ["support"],
     "keystore": ["support"],
     "net": ["support", "kernel"],
+    "mime": ["support"],
+    "oauth": ["support", "kernel"],
     "app": ["support", "kernel", "storage"],
     "notification": ["support", "kernel", "storage", "app"],
     "media": ["support", "kernel", "storage"],
@@ -32,7 +34,7 @@ KITS = {
     "interface": ["support", "kernel", "storage", "app", "display"],
     "listview": ["support", "kernel", "storage", "app", "display", "interface"],
     "tools": ["support", "kernel", "storage", "app", "display", "interface"],
-    "program": ["support", "kernel", "storage", "keystore", "net", "app", "notification",
+    "program": ["support", "kernel", "storage", "keystore", "net", "mime", "oauth", "app", "notification",
         "media", "interface", "listview"],
 }
 

@@ -44,6 +44,23 @@ timedTick(pelkMailServer* server)
 	return (system_time() - start) / 1000.0;
 }
 
+// The first check that counts new mail starts what the process then keeps
+// for good (the notification service's connection and its threads). One
+// such check of a mailbox of USER (its IDLE ended) before the threads and
+// descriptors are counted keeps them out of what a run leaves over.
+inline void
+startLastingServices(const std::string& host, const std::string& user, int32 protocol = 'POP3')
+{
+	pelk::test::TestMailbox mailbox{.user = user, .password = "pw", .protocol = protocol};
+	auto server = mailbox.make(host);
+	server->Go();
+	while (count_running_threads() > 0 && !server->waitsInIdle())
+		snooze(1000);
+	server->hangUp();
+	while (count_running_threads() > 0)
+		snooze(1000);
+}
+
 template <typename Number>
 double
 median(std::vector<Number> values)

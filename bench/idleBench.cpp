@@ -157,6 +157,7 @@ Latency(const char* host, const std::string& maildir, int rounds)
 int
 Many(const char* host, int users, int count)
 {
+	bench::startLastingServices(host, "user0", 'IMAP');
 	int descriptors = bench::countEntries("/proc/self/fd");
 	int threads = bench::countEntries("/proc/self/task");
 	long memory = ResidentKilobytes();

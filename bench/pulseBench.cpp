@@ -23,6 +23,7 @@ main(int argc, char** argv)
 	if (!bench::quietTrace())
 		return 1;
 	int count = std::atoi(argv[3]);
+	bench::startLastingServices(argv[1], "user0");
 	auto servers =
 		bench::mailboxes(argv[1], std::atoi(argv[2]), count, 'POP3', argc == 5 ? argv[4] : "none");
 	int descriptors = bench::countEntries("/proc/self/fd");

@@ -29,6 +29,30 @@ const struct {
 	{"None", "none"},
 };
 
+// The entries of the "Sign-in" field and their settings values; the
+// first is the default.
+const struct {
+	const char* label;
+	const char* value;
+} kSignIns[] = {
+	{"Password", "password"},
+	{"Browser", "browser"},
+	{"Command", "command"},
+};
+
+// The entry of TABLE whose value is VALUE; 0 when none is.
+template <typename Table>
+int32
+indexOf(const Table& table, const char* value)
+{
+	int32 count = (int32)(sizeof table / sizeof table[0]);
+	for (int32 i = 0; i < count; i++) {
+		if (strcmp(table[i].value, value) == 0)
+			return i;
+	}
+	return 0;
+}
+
 BBox*
 makeBox(BRect frame, const char* label)
 {
@@ -64,7 +88,7 @@ pelkServerView::addTextField(BBox* box, BRect frame, const char* label, float di
 void
 pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 {
-	BBox* box = makeBox(BRect(5, 5, 195, 180 + fShift), "Server Information");
+	BBox* box = makeBox(BRect(5, 5, 195, 250 + fShift), "Server Information");
 	AddChild(box);
 	if (!accounts.empty())
 		buildAccountField(box, accounts);
@@ -88,6 +112,52 @@ pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 	pop3Button->SetValue(1);
 	box->AddChild(protocolView);
 	buildSecurityField(box);
+	buildSignInFields(box);
+}
+
+void
+pelkServerView::buildSignInFields(BBox* box)
+{
+	BPopUpMenu* menu = new BPopUpMenu("Sign-in");
+	for (const auto& entry : kSignIns)
+		menu->AddItem(new BMenuItem(entry.label, new BMessage('SgIn')));
+	menu->ItemAt(0)->SetMarked(true);
+	signInField = new BMenuField(BRect(5, 170, 185, 190).OffsetByCopy(0, fShift), "", "Sign-in",
+		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	signInField->SetDivider(50);
+	box->AddChild(signInField);
+	tokenCommandControl =
+		addTextField(box, BRect(5, 195, 185, 215).OffsetByCopy(0, fShift), "Token", 50, 'TkCm');
+	signInButton =
+		new BButton(BRect(105, 220, 185, 240).OffsetByCopy(0, fShift), "", "Sign In\xE2\x80\xA6",
+			new BMessage('SgBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	box->AddChild(signInButton);
+	updateSignInFields();
+}
+
+const char*
+pelkServerView::signIn() const
+{
+	int32 marked = signInField->Menu()->IndexOf(signInField->Menu()->FindMarked());
+	return kSignIns[marked > 0 ? marked : 0].value;
+}
+
+void
+pelkServerView::setSignIn(const char* signIn)
+{
+	signInField->Menu()->ItemAt(indexOf(kSignIns, signIn))->SetMarked(true);
+	updateSignInFields();
+}
+
+void
+pelkServerView::updateSignInFields()
+{
+	const char* chosen = signIn();
+	// A disabled "Sign-in" (an online account's mailbox) leaves none of them.
+	bool own = signInField->IsEnabled();
+	passControl->SetEnabled(own && strcmp(chosen, "password") == 0);
+	tokenCommandControl->SetEnabled(own && strcmp(chosen, "command") == 0);
+	signInButton->SetEnabled(own && strcmp(chosen, "browser") == 0);
 }
 
 // The items' messages carry their position in the menu ("index", as every
@@ -129,18 +199,13 @@ pelkServerView::security() const
 void
 pelkServerView::setSecurity(const char* security)
 {
-	int32 index = 0;
-	for (int32 i = 0; i < (int32)(sizeof kSecurities / sizeof kSecurities[0]); i++) {
-		if (strcmp(kSecurities[i].value, security) == 0)
-			index = i;
-	}
-	securityField->Menu()->ItemAt(index)->SetMarked(true);
+	securityField->Menu()->ItemAt(indexOf(kSecurities, security))->SetMarked(true);
 }
 
 void
 pelkServerView::buildOptionsBox()
 {
-	BBox* box = makeBox(BRect(5, 190, 195, 335).OffsetByCopy(0, fShift), "Options");
+	BBox* box = makeBox(BRect(5, 260, 195, 405).OffsetByCopy(0, fShift), "Options");
 	AddChild(box);
 	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1, 61,
 		B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
@@ -160,11 +225,11 @@ pelkServerView::buildOptionsBox()
 void
 pelkServerView::buildButtons()
 {
-	BButton* ok = new BButton(BRect(70, 345, 120, 365).OffsetByCopy(0, fShift), "", "Ok",
+	BButton* ok = new BButton(BRect(70, 415, 120, 435).OffsetByCopy(0, fShift), "", "Ok",
 		new BMessage('OkBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	ok->MakeDefault(true);
 	AddChild(ok);
-	AddChild(new BButton(BRect(133, 345, 195, 365).OffsetByCopy(0, fShift), "", "Cancel",
+	AddChild(new BButton(BRect(133, 415, 195, 435).OffsetByCopy(0, fShift), "", "Cancel",
 		new BMessage('Cncl'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 

@@ -1,7 +1,8 @@
 // pelkServerView: the form of the server editor: the desktop's online
 // account (only when there are accounts to offer), server, user name,
-// password, protocol (POP3 or IMAP), security, check interval, alert sound
-// and command.
+// password, protocol (POP3 or IMAP), security, sign-in (the password, a
+// browser sign-in, or a command that prints a token, with that command),
+// check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
 #define PELK_SERVER_VIEW_H
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 class BBox;
+class BButton;
 class BMenuField;
 class BRadioButton;
 class BSlider;
@@ -38,17 +40,28 @@ public:
 	BTextControl* commandControl;
 	BMenuField* securityField;
 	BMenuField* accountField;  // NULL when no accounts were offered
+	BMenuField* signInField;
+	BTextControl* tokenCommandControl;
+	BButton* signInButton;
 
 	// The mailbox security chosen in the "Security" field: "tls",
 	// "starttls" or "none".
 	const char* security() const;
 	// Marks the field's entry for security; an unknown one shows "TLS".
 	void setSecurity(const char* security);
+	// The sign-in chosen: "password", "browser" or "command".
+	const char* signIn() const;
+	// Marks the sign-in (unknown: "Password") and enables the fields it uses.
+	void setSignIn(const char* signIn);
+	// Enables the password, the token command and "Sign In…" as the chosen
+	// sign-in uses them, none while "Sign-in" is disabled.
+	void updateSignInFields();
 
 private:
 	void buildServerBox(const std::vector<LayerOnlineAccount>& accounts);
 	void buildAccountField(BBox* box, const std::vector<LayerOnlineAccount>& accounts);
 	void buildSecurityField(BBox* box);
+	void buildSignInFields(BBox* box);
 	void buildOptionsBox();
 	void buildButtons();
 	BTextControl* addTextField(BBox* box, BRect frame, const char* label, float divider,

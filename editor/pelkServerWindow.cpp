@@ -4,15 +4,19 @@
 #include "identifierCache.h"
 #include "pelkMailServer.h"
 #include "pelkServerView.h"
+#include "pelkSignInWindow.h"
 
 #include <Alert.h>
 #include <FilePanel.h>
 #include <LayerServerAddress.h>
+#include <MenuField.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <RadioButton.h>
 #include <Slider.h>
 #include <TextControl.h>
+
+#include <cstring>
 
 pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* messenger,
 	pelkMailServer* server)
@@ -58,6 +62,11 @@ pelkServerWindow::showServer()
 	serverView->freqSlider->SetValue(mailServer->interval);
 	serverView->soundControl->SetText(mailServer->soundPath.String());
 	serverView->commandControl->SetText(mailServer->commandLine.String());
+	serverView->tokenCommandControl->SetText(mailServer->tokenCommand.String());
+	serverView->setSignIn(mailServer->signIn.String());
+	oauthIssuer = mailServer->oauthIssuer;
+	oauthClient = mailServer->oauthClient;
+	oauthScopes = mailServer->oauthScopes;
 	bool imap = mailServer->protocol == 'IMAP';
 	bool fromAccount = !mailServer->account.IsEmpty();
 	mailServer->locker.Unlock();
@@ -86,7 +95,11 @@ pelkServerWindow::chooseAccount(int32 index)
 void
 pelkServerWindow::enableOwnSignIn(bool enabled)
 {
-	serverView->passControl->SetEnabled(enabled);
+	// The account signs in its own way: its mailbox keeps "Password".
+	if (!enabled)
+		serverView->setSignIn("password");
+	serverView->signInField->SetEnabled(enabled);
+	serverView->updateSignInFields();
 	serverView->pop3Button->SetEnabled(enabled);
 }
 
@@ -112,8 +125,25 @@ pelkServerWindow::MessageReceived(BMessage* message)
 			chooseAccount(item - 1);
 			break;
 		}
+		case 'SgIn': serverView->updateSignInFields(); break;
+		case 'SgBt': openSignIn(); break;
+		case 'SgOk':
+			oauthIssuer = message->FindString("issuer");
+			oauthClient = message->FindString("client");
+			oauthScopes = message->FindString("scopes");
+			break;
 		default: BWindow::MessageReceived(message); break;
 	}
+}
+
+void
+pelkServerWindow::openSignIn()
+{
+	BPoint where = Frame().LeftTop() + BPoint(20, 60);
+	(new pelkSignInWindow(where, BMessenger(this), serverView->hostControl->Text(),
+		 serverView->userControl->Text(), oauthIssuer.String(), oauthClient.String(),
+		 oauthScopes.String()))
+		->Show();
 }
 
 bool
@@ -153,7 +183,7 @@ pelkServerWindow::serverAccepted()
 {
 	const char* reason = NULL;
 	switch (LayerServerAddress::parse(serverView->hostControl->Text(), 110).problem) {
-		case LayerServerAddress::kNoProblem: return true;
+		case LayerServerAddress::kNoProblem: return signInAccepted();
 		case LayerServerAddress::kBadPort:
 			reason = "The server's port must be a number from 1 to 65535.";
 			break;
@@ -162,6 +192,21 @@ pelkServerWindow::serverAccepted()
 			break;
 	}
 	(new BAlert("", reason, "Ok", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Show();
+	return false;
+}
+
+// A token never goes over a connection in the clear.
+bool
+pelkServerWindow::signInAccepted()
+{
+	if (strcmp(serverView->signIn(), "password") == 0
+		|| strcmp(serverView->security(), "none") != 0)
+		return true;
+	(new BAlert("",
+		 "A sign-in with the browser or a token command needs a secure connection: choose TLS "
+		 "or STARTTLS under Security.",
+		 "Ok", NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+		->Show();
 	return false;
 }
 
@@ -197,6 +242,11 @@ pelkServerWindow::fillServer()
 	mailServer->protocol = protocol;
 	if (serverView->accountField != NULL)
 		mailServer->account = fAccountId;
+	mailServer->signIn = serverView->signIn();
+	mailServer->tokenCommand = serverView->tokenCommandControl->Text();
+	mailServer->oauthIssuer = oauthIssuer;
+	mailServer->oauthClient = oauthClient;
+	mailServer->oauthScopes = oauthScopes;
 	// Another mailbox's counts and identifiers (another server, user name or
 	// protocol) are not this one's.
 	if (mailServer->keyChanged())
@@ -213,6 +263,9 @@ pelkServerWindow::clearView()
 	serverView->passControl->SetText("");
 	serverView->soundControl->SetText("");
 	serverView->commandControl->SetText("");
+	serverView->tokenCommandControl->SetText("");
+	serverView->setSignIn("password");
+	oauthIssuer = oauthClient = oauthScopes = "";
 	serverView->freqSlider->SetValue(1);
 	serverView->pop3Button->SetValue(1);
 	serverView->imapButton->SetValue(0);

@@ -126,6 +126,20 @@ identifierList::countMissingFrom(const identifierList& other) const
 	return missing;
 }
 
+std::vector<int32>
+identifierList::lastMissingFrom(const identifierList& other, int32 limit) const
+{
+	std::vector<int32> missing;
+	IdentifierIndex index(other);
+	for (int32 i = count() - 1; i >= 0 && (int32)missing.size() < limit; i--) {
+		int32 length;
+		const char* bytes = itemAt(i, &length);
+		if (!index.contains(std::string_view(bytes, length)))
+			missing.push_back(i);
+	}
+	return missing;
+}
+
 void
 identifierList::clear()
 {

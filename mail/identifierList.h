@@ -34,6 +34,9 @@ public:
 	// each occurrence here counted by itself. Linear: the other list is
 	// indexed once with a hash table.
 	int32 countMissingFrom(const identifierList& other) const;
+	// The indexes of the last identifiers (at most limit) that the other
+	// list does not hold, the last first.
+	std::vector<int32> lastMissingFrom(const identifierList& other, int32 limit) const;
 	void clear();
 	void swap(identifierList& other);
 

@@ -1,5 +1,6 @@
 #include "imapCheck.h"
 
+#include "headerSummary.h"
 #include "imapCommand.h"
 
 #include <algorithm>
@@ -51,17 +52,22 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	  fPreauth(false),
 	  fRefused(false),
 	  fLoginRefused(false),
+	  fTokenRefused(false),
 	  fExists(0),
 	  fUidValidity(0)
 {
 }
 
 bool
-imapCheck::open(const std::string& user, const std::string& password, bool startTls)
+imapCheck::open(const std::string& user, const std::string& secret, bool startTls, Secret kind)
 {
-	fPassword = password;
-	return Greeting() && Capabilities() && (!startTls || StartTls())
-		&& (fPreauth || Login(user, password)) && Examine();
+	fPassword = secret;
+	fTokenRefused = false;
+	if (!Greeting() || !Capabilities() || (startTls && !StartTls()))
+		return false;
+	if (!fPreauth && !(kind == kAccessToken ? Authenticate(user, secret) : Login(user, secret)))
+		return false;
+	return Examine();
 }
 
 bool
@@ -123,6 +129,61 @@ imapCheck::Login(const std::string& user, const std::string& password)
 }
 
 bool
+imapCheck::Authenticate(const std::string& user, const std::string& token)
+{
+	saslOAuth::Mechanism mechanism =
+		saslOAuth::choose(Has("AUTH=OAUTHBEARER"), Has("AUTH=XOAUTH2"));
+	if (mechanism == saslOAuth::kNone)
+		return Fail("SERVER OFFERS NO OAUTH2 SIGN-IN");
+	fLink->sendStatus("LOGIN");
+	std::string tag = NextTag();
+	std::string command = tag + " AUTHENTICATE " + saslOAuth::name(mechanism);
+	std::string response = saslOAuth::initialResponse(mechanism, user, token);
+	bool inCommand = Has("SASL-IR");
+	if (!Send(inCommand ? command + " " + response + "\r\n" : command + "\r\n"))
+		return Fail(fLink->failure());
+	if (!inCommand && !WaitForContinuation(tag))
+		return false;
+	if (!inCommand && !Send(response + "\r\n"))
+		return Fail(fLink->failure());
+	return WaitForAuthentication(tag, mechanism);
+}
+
+// A refused token first gets a challenge (the server's error, JSON), which
+// must be answered before the tagged NO comes; its text is the error. One
+// challenge only: a server that sends more would be answered for ever.
+bool
+imapCheck::WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism)
+{
+	imapResponse response;
+	bool answered = false;
+	while (Receive(&response, true)) {
+		if (response.kind == imapResponse::kContinuation) {
+			if (answered)
+				return Fail("SERVER DID NOT END THE SIGN-IN");
+			answered = true;
+			if (!Send(saslOAuth::errorAnswer(mechanism) + "\r\n"))
+				return Fail(fLink->failure());
+			continue;
+		}
+		if (response.kind == imapResponse::kUntagged) {
+			Untagged(response);
+			continue;
+		}
+		if (response.tag != tag)
+			continue;
+		if (response.is("OK")) {
+			if (!response.capabilities.empty())
+				fCapabilities = response.capabilities;
+			return true;
+		}
+		fTokenRefused = response.is("NO");
+		return Fail(ReplyText(response));
+	}
+	return false;
+}
+
+bool
 imapCheck::Examine()
 {
 	fExists = 0;
@@ -146,6 +207,23 @@ imapCheck::count()
 	fUids.swap(fSearch);
 	std::vector<uint32>().swap(fSearch);
 	return true;
+}
+
+bool
+imapCheck::fetchHeaders(const std::vector<uint32>& uids)
+{
+	fHeaders.clear();
+	if (uids.empty())
+		return true;
+	std::string command = "UID FETCH ";
+	for (uint32 uid : uids)
+		command.append(std::to_string(uid)).append(",");
+	command.back() = ' ';
+	command += "(UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])";
+	fWanted = uids;
+	bool fetched = Command(command.c_str());
+	fWanted.clear();
+	return fetched;
 }
 
 void
@@ -339,6 +417,8 @@ imapCheck::Untagged(const imapResponse& response)
 				fExists--;
 			return true;
 		}
+		if (response.name == "FETCH")
+			KeepHeader(response);
 		return false;
 	}
 	if (!response.capabilities.empty())
@@ -350,6 +430,15 @@ imapCheck::Untagged(const imapResponse& response)
 	if (response.name == "BYE")
 		fBye = ReplyText(response);
 	return false;
+}
+
+void
+imapCheck::KeepHeader(const imapResponse& response)
+{
+	if (!response.hasUid || !response.hasBody
+		|| std::find(fWanted.begin(), fWanted.end(), response.uid) == fWanted.end())
+		return;
+	fHeaders[response.uid] = response.body.substr(0, headerSummary::kMaxHeader);
 }
 
 bool

@@ -1,7 +1,9 @@
 // imapCheck: one IMAP session of the mail check (RFC 9051 / 3501), over
 // the connection a mailLink gives it: the greeting, CAPABILITY (unless the
 // greeting has them), STARTTLS when asked (never skipped), LOGIN (never when
-// the server announces LOGINDISABLED), EXAMINE INBOX (read-only: nothing of
+// the server announces LOGINDISABLED) or, with an access token,
+// AUTHENTICATE OAUTHBEARER or XOAUTH2 (the initial response in the command
+// where the server offers SASL-IR, RFC 4959), EXAMINE INBOX (read-only: nothing of
 // the mailbox changes), UID SEARCH ALL, and either LOGOUT or IDLE
 // (RFC 2177) for as long as the mailbox is watched.
 //
@@ -9,7 +11,7 @@
 // EXPUNGE responses that may come at any time; the UIDs are those of the
 // SEARCH responses to UID SEARCH, each once. A failed step posts
 // "**ERROR " and its cause ("**ERROR " and the server's text after NO, BAD
-// or BYE, the password replaced by "***") and the session is over: only
+// or BYE, the password or token replaced by "***") and the session is over: only
 // its first failure is posted. It touches only its own fields and takes no
 // lock.
 //
@@ -23,7 +25,9 @@
 
 #include "mailLink.h"
 #include "imapParser.h"
+#include "saslOAuth.h"
 
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,10 +43,20 @@ public:
 
 	imapCheck(mailLink* link, bigtime_t replyLimit = kReplyLimit);
 
+	// What open() signs in with.
+	enum Secret { kPassword, kAccessToken };
+
 	// Up to and including EXAMINE INBOX.
-	bool open(const std::string& user, const std::string& password, bool startTls);
+	bool open(const std::string& user, const std::string& secret, bool startTls,
+		Secret kind = kPassword);
+	// The last open() failed because the server refused the access token.
+	bool tokenRefused() const { return fTokenRefused; }
 	// UID SEARCH ALL.
 	bool count();
+	// One UID FETCH of the header fields From, Subject and Date of the
+	// messages uids (PEEK: no flag changes); each header kept up to
+	// headerSummary::kMaxHeader bytes, answers for UIDs not asked ignored.
+	bool fetchHeaders(const std::vector<uint32>& uids);
 	void logout();
 
 	bool offersIdle() const;
@@ -62,12 +76,16 @@ public:
 	int32 total() const { return fExists > INT32_MAX ? INT32_MAX : (int32)fExists; }
 	uint32 uidValidity() const { return fUidValidity; }
 	const std::vector<uint32>& uids() const { return fUids; }
+	// The headers the last fetchHeaders got, by UID.
+	const std::map<uint32, std::string>& headers() const { return fHeaders; }
 
 private:
 	bool Greeting();
 	bool Capabilities();
 	bool StartTls();
 	bool Login(const std::string& user, const std::string& password);
+	bool Authenticate(const std::string& user, const std::string& token);
+	bool WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism);
 	bool Examine();
 	bool Command(const char* command);
 	bool Send(const std::string& bytes);
@@ -85,6 +103,7 @@ private:
 	bool WaitForTagged(const std::string& tag, bool report);
 	// Takes in what an untagged response says; true when the mailbox changed.
 	bool Untagged(const imapResponse& response);
+	void KeepHeader(const imapResponse& response);
 	bool TakesSearch(const imapResponse& response) const;
 	bool Has(const char* capability) const;
 	bool Fail(const std::string& cause);
@@ -104,11 +123,14 @@ private:
 	bool fPreauth;          // the greeting logged the session in
 	bool fRefused;          // the last tagged reply waited for was not OK
 	bool fLoginRefused;     // that reply was LOGIN's
+	bool fTokenRefused;
 	std::vector<std::string> fCapabilities;
 	uint32 fExists;
 	uint32 fUidValidity;
 	std::vector<uint32> fUids;
 	std::vector<uint32> fSearch;
+	std::vector<uint32> fWanted;  // the UIDs asked of the FETCH under way
+	std::map<uint32, std::string> fHeaders;
 };
 
 #endif

@@ -184,6 +184,96 @@ ParseSearch(Words& words, imapResponse* response)
 	}
 }
 
+// Reads the FETCH item value at items[*at]: an atom or number, a quoted
+// string, a literal ("{n}" CR LF and n bytes) or a parenthesised list
+// (skipped). False when it runs past the end.
+bool
+FetchValue(std::string_view items, size_t* at, std::string* value)
+{
+	size_t start = *at;
+	value->clear();
+	if (start >= items.size())
+		return false;
+	if (items[start] == '{') {
+		size_t close = items.find('}', start);
+		uint32 size;
+		std::string digits(close == std::string::npos ? std::string_view()
+													  : items.substr(start + 1, close - start - 1));
+		if (!digits.empty() && digits.back() == '+')
+			digits.pop_back();
+		size_t bytes = items.find('\n', close == std::string::npos ? start : close);
+		if (!ParseNumber(digits, &size) || bytes == std::string::npos
+			|| items.size() - (bytes + 1) < size)
+			return false;
+		value->assign(items.substr(bytes + 1, size));
+		*at = bytes + 1 + size;
+		return true;
+	}
+	if (items[start] == '"') {
+		for (size_t i = start + 1; i < items.size(); i++) {
+			if (items[i] == '\\' && i + 1 < items.size())
+				i++;
+			else if (items[i] == '"') {
+				*at = i + 1;
+				return true;
+			}
+			value->push_back(items[i]);
+		}
+		return false;
+	}
+	int depth = 0;
+	size_t i = start;
+	for (; i < items.size(); i++) {
+		if (items[i] == '(')
+			depth++;
+		else if (items[i] == ')' && --depth <= 0) {
+			if (depth == 0)
+				i++;
+			break;
+		} else if (items[i] == ' ' && depth == 0)
+			break;
+	}
+	value->assign(items.substr(start, i - start));
+	*at = i;
+	return true;
+}
+
+// FETCH: "(NAME value NAME value ...)"; a name may hold a section in
+// brackets ("BODY[HEADER.FIELDS (FROM SUBJECT DATE)]"). Keeps the UID and
+// the body section.
+void
+ParseFetch(std::string_view items, imapResponse* response)
+{
+	size_t at = items.find('(');
+	if (at == std::string::npos)
+		return;
+	for (at++; at < items.size();) {
+		while (at < items.size() && items[at] == ' ')
+			at++;
+		if (at >= items.size() || items[at] == ')')
+			return;
+		size_t start = at;
+		for (int brackets = 0; at < items.size(); at++) {
+			char c = items[at];
+			if (brackets == 0 && (c == ' ' || c == ')'))
+				break;
+			brackets += c == '[' ? 1 : c == ']' ? -1 : 0;
+		}
+		std::string name = Upper(std::string(items.substr(start, at - start)));
+		while (at < items.size() && items[at] == ' ')
+			at++;
+		std::string value;
+		if (!FetchValue(items, &at, &value))
+			return;
+		if (name == "UID")
+			response->hasUid = ParseNumber(value, &response->uid);
+		else if (name.compare(0, 5, "BODY[") == 0) {
+			response->hasBody = true;
+			response->body.swap(value);
+		}
+	}
+}
+
 bool
 IsStatus(const std::string& name)
 {
@@ -349,6 +439,8 @@ imapParser::parse(const char* bytes, size_t length, imapResponse* response)
 		&& ParseNumber(response->name, &response->number)) {
 		response->hasNumber = true;
 		response->name = Upper(words.next());
+		if (response->name == "FETCH")
+			ParseFetch(words.rest(), response);
 		return;
 	}
 	if (IsStatus(response->name))

@@ -18,6 +18,10 @@ imapResponse::clear()
 	text.clear();
 	capabilities.clear();
 	numbers.clear();
+	hasUid = false;
+	uid = 0;
+	hasBody = false;
+	body.clear();
 	tooManyNumbers = false;
 	size = 0;
 }

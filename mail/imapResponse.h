@@ -31,8 +31,14 @@ public:
 	std::string text;      // a status response's text after its keyword, code included
 	std::vector<std::string> capabilities;  // CAPABILITY, as a response or a code, in capitals
 	std::vector<uint32> numbers;            // the numbers of a SEARCH response
-	bool tooManyNumbers;                    // the SEARCH response held more numbers than were kept
-	size_t size;                            // the response's bytes, literals and line end included
+	// A FETCH response ("* 3 FETCH (UID 7 BODY[HEADER.FIELDS ...] {n}..."):
+	// its UID and the bytes of its BODY[...] literal or string.
+	bool hasUid;
+	uint32 uid;
+	bool hasBody;
+	std::string body;
+	bool tooManyNumbers;  // the SEARCH response held more numbers than were kept
+	size_t size;          // the response's bytes, literals and line end included
 };
 
 #endif

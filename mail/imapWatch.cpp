@@ -24,7 +24,9 @@ imapWatch::imapWatch(pelkMailServer& record)
 	  fIdling(false),
 	  fDue(false),
 	  fHangingUp(false),
-	  fEntered(0)
+	  fEntered(0),
+	  fSignInEnds(0),
+	  fSigningInAgain(false)
 {
 }
 
@@ -69,9 +71,10 @@ imapWatch::waitEnd()
 {
 	fRecord.connection.RenewDeadline();
 	fRecord.locker.Lock();
-	mailLink::WaitEnd end = fHangingUp ? mailLink::kWaitStopped
-		: fDue                         ? mailLink::kWaitDue
-									   : mailLink::kWaitOn;
+	fSigningInAgain = !fHangingUp && fSignInEnds > 0 && system_time() >= fSignInEnds;
+	mailLink::WaitEnd end = fHangingUp || fSigningInAgain ? mailLink::kWaitStopped
+		: fDue                                            ? mailLink::kWaitDue
+														  : mailLink::kWaitOn;
 	fDue = false;
 	fRecord.locker.Unlock();
 	if (end == mailLink::kWaitOn && system_time() - fEntered >= sRenewal)
@@ -80,9 +83,10 @@ imapWatch::waitEnd()
 }
 
 void
-imapWatch::enter()
+imapWatch::enter(bigtime_t signInEnds)
 {
 	fEntered = system_time();
+	fSignInEnds = signInEnds;
 	SetIdling(true);
 	fRecord.connection.RenewDeadline();
 }
@@ -94,6 +98,11 @@ imapWatch::wait(imapCheck* session)
 	SetIdling(false);
 	if (end == imapCheck::kRefused)
 		session->logout();
+	if (end == imapCheck::kStopped && fSigningInAgain) {
+		session->endIdle();
+		session->logout();
+		return kAgain;
+	}
 	if (end == imapCheck::kRefused || end == imapCheck::kStopped)
 		return kOver;
 	if (end == imapCheck::kDropped || !session->endIdle())

@@ -7,7 +7,9 @@
 // entering IDLE. Whatever the interval, the wait is renewed (as at a due
 // tick) before the servers' 30 minutes pass. Each round of the wait has the
 // connection's whole time limit again. The mailbox's identifiers are
-// "UIDVALIDITY.UID".
+// "UIDVALIDITY.UID". A session signed in with an access token leaves IDLE
+// before the token ends (providers end such sessions): a new check signs
+// in again.
 //
 // It touches its own fields and the record's tick counter and connection
 // deadline. Its fields are guarded by the record's lock, taken inside; the
@@ -39,8 +41,9 @@ public:
 	// The link's answer while the session waits.
 	mailLink::WaitEnd waitEnd();
 
-	// Entering IDLE ends a check as far as the ticks go.
-	void enter();
+	// Entering IDLE ends a check as far as the ticks go. SIGN_IN_ENDS:
+	// when the session must be signed in again (a system_time(); 0: never).
+	void enter(bigtime_t signInEnds = 0);
 	// Waits in IDLE and leaves it: kCounted when the session has counted
 	// again, kAgain when the connection was lost and a new check should
 	// run, kOver when the watch has ended.
@@ -63,6 +66,8 @@ private:
 	bool fDue;           // a tick made a check due while it waits
 	bool fHangingUp;     // hangUp() since the check began
 	bigtime_t fEntered;  // when the session last entered IDLE
+	bigtime_t fSignInEnds;
+	bool fSigningInAgain;  // the wait ended for a new sign-in
 };
 
 #endif

@@ -10,7 +10,29 @@
 #include <Looper.h>
 #include <Window.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+
+namespace {
+
+// The summaries of the headers got, in the order of keys; a message whose
+// header did not come has none.
+template <typename Key>
+std::vector<headerSummary>
+Summaries(const std::vector<Key>& keys, const std::map<Key, std::string>& headers)
+{
+	std::vector<headerSummary> summaries;
+	for (Key key : keys) {
+		auto header = headers.find(key);
+		if (header != headers.end())
+			summaries.push_back(
+				headerSummary::fromHeader(header->second.data(), header->second.size()));
+	}
+	return summaries;
+}
+
+}  // namespace
 
 mailboxChecker::mailboxChecker(pelkMailServer& record)
 	: fRecord(record),
@@ -19,9 +41,12 @@ mailboxChecker::mailboxChecker(pelkMailServer& record)
 	  fWatch(record),
 	  fConnection(record, fStatus, fTrust, fWatch),
 	  fOnlineAccount(fStatus),
+	  fToken(record),
 	  fChecking(false),
 	  fAgain(false),
-	  fAccountRefused(false)
+	  fAccountRefused(false),
+	  fRenewToken(false),
+	  fTokenRenewed(false)
 {
 }
 
@@ -61,9 +86,11 @@ mailboxChecker::checkMail()
 	if (!startCheckIfDue())
 		return;
 	fStatus.post("Checking Mail");
+	fTokenRenewed = false;
 	// Again when the user has just trusted the server's certificate, on a
-	// new connection when the one kept for IDLE was lost, and with the new
-	// settings after an edit.
+	// new connection when the one kept for IDLE was lost, with a renewed
+	// token once the server refused one, and with the new settings after an
+	// edit.
 	while (runCheck() || takeCheckAgain()) {}
 
 	fRecord.locker.Lock();
@@ -125,7 +152,64 @@ mailboxChecker::runCheck()
 	// refused connection is closed first.
 	if (fAccountRefused && fOnlineAccount.renewAfterRefusal())
 		again = true;
-	return fTrust.askToTrust() || again;
+	return fTrust.askToTrust() || again || fRenewToken;
+}
+
+// The secret of this check: the online account's, the password, or an
+// access token (false, the error posted, when none came).
+bool
+mailboxChecker::Secret(BString* secret, bool* isToken)
+{
+	fRecord.locker.Lock();
+	BString account(fRecord.account);
+	*isToken = signInToken::kindOf(fRecord.signIn) != signInToken::kPassword;
+	*secret = fRecord.password;
+	bool inClear = fRecord.security == "none";
+	fRecord.locker.Unlock();
+	if (!account.IsEmpty()) {
+		*isToken = false;
+		return fOnlineAccount.secret(account, secret);
+	}
+	bool renew = fRenewToken;
+	fRenewToken = false;
+	if (!*isToken)
+		return true;
+	// A token never goes over a connection in the clear.
+	if (inClear) {
+		fStatus.fail("OAUTH2 SIGN-IN NEEDS TLS OR STARTTLS");
+		return false;
+	}
+	return fToken.token(fStatus, renew, secret);
+}
+
+// When a browser sign-in's session must sign in again: before its token
+// ends, in time to renew it. A token command's tokens say no end.
+bigtime_t
+mailboxChecker::SignInEnds()
+{
+	fRecord.locker.Lock();
+	bool browser = signInToken::kindOf(fRecord.signIn) == signInToken::kBrowser;
+	fRecord.locker.Unlock();
+	return browser ? fToken.expires() - signInToken::kRenewBefore : 0;
+}
+
+// A refused online account has the service renew its credentials, a
+// refused browser sign-in token is renewed; each once per check.
+void
+mailboxChecker::NoteRefusal(bool refused)
+{
+	fRecord.locker.Lock();
+	bool fromAccount = !fRecord.account.IsEmpty();
+	bool browser = signInToken::kindOf(fRecord.signIn) == signInToken::kBrowser;
+	fRecord.locker.Unlock();
+	if (fromAccount) {
+		fAccountRefused = refused;
+		return;
+	}
+	if (refused && browser && !fTokenRenewed) {
+		fRenewToken = true;
+		fTokenRenewed = true;
+	}
 }
 
 // After an edit asked for it (restartCheck): the check runs once more.
@@ -141,57 +225,71 @@ mailboxChecker::takeCheckAgain()
 	return again && fRecord.memory.inList();
 }
 
-// False when the exchange failed; the record then stays as it was.
+// False when the exchange failed; the record then stays as it was. The
+// previews of the newest new messages come with the counts.
 bool
 mailboxChecker::getMessages()
 {
 	checkStatus::trace("getMessages() ");
 	fRecord.locker.Lock();
-	BString user(fRecord.userName), password(fRecord.password);
+	BString user(fRecord.userName);
 	bool startTls = fRecord.security == "starttls";
 	bool pipeliningKnown =
 		!fRecord.pipeliningHost.IsEmpty() && fRecord.pipeliningHost == fRecord.hostName;
 	fRecord.locker.Unlock();
+	BString secret;
+	bool isToken = false;
+	if (!Secret(&secret, &isToken))
+		return false;
 
 	pop3Check session(&fConnection, LayerConnection::DefaultLimits().reply);
-	bool success =
-		session.getMessages(user, password, fConnection.secured(), startTls, pipeliningKnown);
+	bool success = session.getMessages(user, secret, fConnection.secured(), startTls,
+		pipeliningKnown, isToken ? pop3Check::kAccessToken : pop3Check::kPassword);
+	NoteRefusal(session.tokenRefused());
 	if (session.pipelining() != pop3Check::kNotAsked) {
 		fRecord.locker.Lock();
 		fRecord.pipeliningHost =
 			session.pipelining() == pop3Check::kOffered ? fRecord.hostName : BString();
 		fRecord.locker.Unlock();
 	}
-	if (success)
-		fRecord.storeResult(&session.identifiers());
-	return success;
+	if (!success)
+		return false;
+	fRecord.locker.Lock();
+	std::vector<int32> indexes;
+	if (fRecord.preview)
+		indexes = session.identifiers().lastMissingFrom(fRecord.idList, kMaxPreviews);
+	fRecord.locker.Unlock();
+	// A failed fetch has posted the check's error; the counts stand.
+	session.fetchHeaders(indexes);
+	identifierList& ids = session.identifiers();
+	fRecord.storeResult(&ids, ids.count(), false, Summaries(indexes, session.headers()));
+	return true;
 }
 
 // True when the connection kept for IDLE was lost and the check should run
-// again on a new one. fAccountRefused: an online account's login was refused.
+// again on a new one.
 bool
 mailboxChecker::checkImap()
 {
 	fRecord.locker.Lock();
 	std::string user(fRecord.userName.String(), fRecord.userName.Length());
-	std::string secret(fRecord.password.String(), fRecord.password.Length());
 	bool startTls = fRecord.security == "starttls";
-	BString account(fRecord.account);
 	fRecord.locker.Unlock();
+	BString secret;
+	bool isToken = false;
+	if (!Secret(&secret, &isToken))
+		return false;
 
-	if (!account.IsEmpty() && !fOnlineAccount.secret(account, &secret))
-		return false;
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
-	if (!session.open(user, secret, startTls)) {
-		fAccountRefused = !account.IsEmpty() && session.refusedLogin();
+	bool opened = session.open(user, std::string(secret.String(), secret.Length()), startTls,
+		isToken ? imapCheck::kAccessToken : imapCheck::kPassword);
+	NoteRefusal(session.tokenRefused() || session.refusedLogin());
+	if (!opened || !session.count())
 		return false;
-	}
-	if (!session.count())
-		return false;
-	storeImap(session);
+	bool fetched = storeImap(&session);
 	refreshRow();
 	fRecord.memory.saveCache();
-	return watchImap(&session);
+	return fetched && watchImap(&session);
 }
 
 // Waits in IDLE and counts at each change and each due tick, until the
@@ -205,35 +303,64 @@ mailboxChecker::watchImap(imapCheck* session)
 	}
 	for (;;) {
 		// Entering IDLE ends a check as far as the status line goes.
-		fWatch.enter();
+		fWatch.enter(SignInEnds());
 		keepResult();
 		fStatus.post("Waiting...");
 		imapWatch::Round round = fWatch.wait(session);
 		if (round != imapWatch::kCounted)
 			return round == imapWatch::kAgain;
-		storeImap(*session);
+		bool fetched = storeImap(session);
 		refreshRow();
 		fRecord.memory.saveCache();
+		if (!fetched)
+			return false;
 	}
 }
 
 // A new UIDVALIDITY makes every message new, once. A server that renews
 // it at every check (one that keeps no UIDs for a folder never opened
 // read-write) would make every message new at every check: after a second
-// change in a row, the new count is the growth of the total.
-void
-mailboxChecker::storeImap(const imapCheck& session)
+// change in a row, the new count is the growth of the total. The counts
+// are stored with the previews of the newest new messages when the mailbox
+// shows them; false when fetching those failed.
+bool
+mailboxChecker::storeImap(imapCheck* session)
 {
 	identifierList list;
-	imapWatch::identifiers(session, &list);
+	imapWatch::identifiers(*session, &list);
 	fRecord.locker.Lock();
 	uint32 before = imapWatch::validityOf(fRecord.idList);
-	bool changed = before != 0 && before != session.uidValidity();
+	bool changed = before != 0 && before != session->uidValidity();
 	bool byGrowth = changed && fRecord.validityChanged;
 	if (fRecord.memory.keyKept())
 		fRecord.validityChanged = changed;
+	std::vector<uint32> uids = newestNewUids(*session, list, byGrowth);
 	fRecord.locker.Unlock();
-	fRecord.storeResult(&list, (int32)session.total(), byGrowth);
+	bool fetched = session->fetchHeaders(uids);
+	fRecord.storeResult(&list, (int32)session->total(), byGrowth,
+		Summaries(uids, session->headers()));
+	return fetched;
+}
+
+// With the record locked: the UIDs of the newest messages (at most
+// kMaxPreviews) that the check counts as new, newest first; none when the
+// mailbox shows no previews. Counted by the total's growth, those are the
+// last ones.
+std::vector<uint32>
+mailboxChecker::newestNewUids(const imapCheck& session, const identifierList& list, bool byGrowth)
+{
+	std::vector<uint32> uids;
+	if (!fRecord.preview)
+		return uids;
+	if (byGrowth) {
+		int32 grown = std::min((int32)session.total() - fRecord.totalCount, kMaxPreviews);
+		for (int32 i = 0; i < grown && i < list.count(); i++)
+			uids.push_back(session.uids()[list.count() - 1 - i]);
+		return uids;
+	}
+	for (int32 index : list.lastMissingFrom(fRecord.idList, kMaxPreviews))
+		uids.push_back(session.uids()[index]);
+	return uids;
 }
 
 void

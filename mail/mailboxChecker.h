@@ -5,8 +5,9 @@
 // under the imapWatch), the counts stored into the record, its row
 // refreshed, its identifiers cached. A check that ended on a certificate
 // the user then trusts runs again, so does one whose connection kept for
-// IDLE was lost, and so does one that runs when an edit restarts it (with
-// the new settings). Its last status becomes the record's last result.
+// IDLE was lost, one whose access token the server refused (once, with a
+// renewed token), and one that runs when an edit restarts it (with the new
+// settings). Its last status becomes the record's last result.
 // What a removed row's check finds, or an edited one's whose key changed,
 // is dropped: no sound, no notification, no cells, no cache.
 //
@@ -22,14 +23,21 @@
 #include "imapWatch.h"
 #include "mailConnection.h"
 #include "onlineAccountLogin.h"
+#include "signInToken.h"
 
 #include <SupportDefs.h>
 
+#include <vector>
+
+class identifierList;
 class imapCheck;
 class pelkMailServer;
 
 class mailboxChecker {
 public:
+	// The most new messages of one check whose headers are fetched.
+	static constexpr int32 kMaxPreviews = 10;
+
 	explicit mailboxChecker(pelkMailServer& record);
 
 	void Go();
@@ -46,9 +54,16 @@ private:
 	bool getMessages();
 	bool checkImap();
 	bool watchImap(imapCheck* session);
-	void storeImap(const imapCheck& session);
+	// Stores the counts, and the previews of the newest new messages when
+	// the mailbox shows them; false when fetching those failed.
+	bool storeImap(imapCheck* session);
+	std::vector<uint32> newestNewUids(const imapCheck& session, const identifierList& list,
+		bool byGrowth);
 	void keepResult();
 	void refreshRow();
+	bool Secret(BString* secret, bool* isToken);
+	void NoteRefusal(bool refused);
+	bigtime_t SignInEnds();
 
 	pelkMailServer& fRecord;
 	checkStatus fStatus;
@@ -56,9 +71,12 @@ private:
 	imapWatch fWatch;
 	mailConnection fConnection;
 	onlineAccountLogin fOnlineAccount;
+	signInToken fToken;
 	bool fChecking;        // a check of this record runs
 	bool fAgain;           // restartCheck() asked for another run
 	bool fAccountRefused;  // the server refused an online account's login
+	bool fRenewToken;      // the server refused the token: renew it and try again
+	bool fTokenRenewed;    // this check renewed a refused token already
 };
 
 #endif

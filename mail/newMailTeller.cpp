@@ -49,6 +49,18 @@ newMailTeller::alert_player(void* data)
 	return 0;
 }
 
+std::string
+newMailTeller::previewLines(const std::vector<headerSummary>& previews, int32 found)
+{
+	std::string lines;
+	int32 shown = 0;
+	for (; shown < (int32)previews.size() && shown < kMaxLines; shown++)
+		lines += (shown > 0 ? "\n" : "") + previews[shown].line();
+	if (found > shown)
+		lines += "\nand " + std::to_string(found - shown) + " more";
+	return lines;
+}
+
 uint32
 newMailTeller::nextNotificationTag()
 {
@@ -63,7 +75,13 @@ newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
 	int32 found = record.newCount;
 	BString body(record.hostName);
 	body << ": " << record.totalCount << " in all";
+	if (!record.previews.empty())
+		body = previewLines(record.previews, found).c_str();
 	bool canOpen = record.commandLine.Length() > 0;
+	LayerDesktopNotifier::Hints hints{};
+	hints.category = "email.arrived";
+	hints.desktopEntry = "pelk";
+	hints.suppressSound = record.soundPath.Length() > 0;
 	record.locker.Unlock();
 	if (found <= 0)
 		return;
@@ -72,5 +90,5 @@ newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
 	BMessage open('NtOp');
 	open.AddInt32("pelk:mailbox", (int32)record.notificationTag);
 	Notifier().Show(record.notificationTag, summary.String(), body.String(),
-		canOpen ? "Open" : NULL, window, &open);
+		canOpen ? "Open" : NULL, window, &open, hints);
 }

@@ -13,7 +13,7 @@ onlineAccountLogin::beginCheck()
 }
 
 bool
-onlineAccountLogin::secret(const BString& accountId, std::string* secret)
+onlineAccountLogin::secret(const BString& accountId, BString* secret)
 {
 	fStatus.post("Asking the online account");
 	if (LayerOnlineAccounts::Find(accountId.String(), &fAccount) != B_OK) {
@@ -25,14 +25,13 @@ onlineAccountLogin::secret(const BString& accountId, std::string* secret)
 		fStatus.fail("ONLINE ACCOUNT SIGNS IN WITH OAUTH2, NOT SUPPORTED YET");
 		return false;
 	}
-	BString value, error;
-	if (LayerOnlineAccounts::GetSecret(fAccount, &value, &error) != B_OK) {
+	BString error;
+	if (LayerOnlineAccounts::GetSecret(fAccount, secret, &error) != B_OK) {
 		BString cause("ONLINE ACCOUNT: ");
 		cause << error;
 		fStatus.fail(cause.String());
 		return false;
 	}
-	secret->assign(value.String(), value.Length());
 	return true;
 }
 

@@ -15,8 +15,6 @@
 #include <LayerOnlineAccounts.h>
 #include <String.h>
 
-#include <string>
-
 class checkStatus;
 
 class onlineAccountLogin {
@@ -27,7 +25,7 @@ public:
 	void beginCheck();
 	// The account's secret for the login; false (cause posted) when the
 	// service has no such account or gives none.
-	bool secret(const BString& accountId, std::string* secret);
+	bool secret(const BString& accountId, BString* secret);
 	// After the server refused the login: true when the service renewed
 	// the credentials and no second try was made yet in this check.
 	bool renewAfterRefusal();

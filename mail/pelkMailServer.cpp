@@ -73,10 +73,35 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 		certificate = text;
 	if (settings->FindString("account", index, &text) == B_OK)
 		account = text;
+	readSignIn(settings, index);
+	// Files from before previews have no "preview": their mailboxes show them.
+	bool shown;
+	if (settings->FindBool("preview", index, &shown) == B_OK)
+		preview = shown;
 	identifierList cached;
 	memory.readCached(&cached);
 	startAfresh(&cached);
 	updateColumns();
+}
+
+// Files from before sign-ins other than the password have none of these:
+// their mailboxes sign in with the password. An unknown kind does too.
+void
+pelkMailServer::readSignIn(BMessage* settings, int32 index)
+{
+	const char* text = NULL;
+	if (settings->FindString("signin", index, &text) == B_OK
+		&& (strcmp(text, "browser") == 0 || strcmp(text, "command") == 0))
+		signIn = text;
+	const struct {
+		const char* name;
+		BString* value;
+	} texts[] = {{"oauth_issuer", &oauthIssuer}, {"oauth_client", &oauthClient},
+		{"oauth_scopes", &oauthScopes}, {"token_command", &tokenCommand}};
+	for (const auto& item : texts) {
+		if (settings->FindString(item.name, index, &text) == B_OK)
+			*item.value = text;
+	}
 }
 
 void
@@ -94,6 +119,7 @@ pelkMailServer::Init()
 	// What every mailbox was before secure connections; a new one and one
 	// read from the settings say otherwise.
 	security = "none";
+	preview = true;
 	useCount = 1;
 }
 
@@ -129,6 +155,12 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("certificate", certificate);
 	settings->AddString("account", account);
 	settings->AddInt32("protocol", protocol);
+	settings->AddString("signin", signIn.IsEmpty() ? "password" : signIn.String());
+	settings->AddString("oauth_issuer", oauthIssuer);
+	settings->AddString("oauth_client", oauthClient);
+	settings->AddString("oauth_scopes", oauthScopes);
+	settings->AddString("token_command", tokenCommand);
+	settings->AddBool("preview", preview);
 	locker.Unlock();
 }
 
@@ -260,7 +292,8 @@ pelkMailServer::storeResult(identifierList* list)
 // lock): the list before is taken out of the record meanwhile. An edit of
 // the key during the check drops the result.
 void
-pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth)
+pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth,
+	std::vector<headerSummary> newest)
 {
 	identifierList before;
 	locker.Lock();
@@ -291,6 +324,7 @@ pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth)
 		totalCount = count;
 		countedByTotal = byGrowth;
 		idList.swap(*list);
+		previews.swap(newest);
 	}
 	locker.Unlock();
 }
@@ -320,6 +354,9 @@ pelkMailServer::keepResult(const BString& firstError)
 			result.Prepend("Checked ") << ": " << newCount << " new of " << totalCount;
 		if (!failed && countedByTotal)
 			result << " (by the total: the server renumbers its messages)";
+		if (!failed && newCount > 0 && !previews.empty())
+			result << " \xE2\x80\x94 " << previews[0].sender.c_str() << ": "
+				   << previews[0].subject.c_str();
 	}
 	locker.Unlock();
 }

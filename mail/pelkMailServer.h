@@ -25,6 +25,7 @@
 #ifndef PELK_MAIL_SERVER_H
 #define PELK_MAIL_SERVER_H
 
+#include "headerSummary.h"
 #include "identifierList.h"
 #include "mailboxChecker.h"
 #include "mailboxMemory.h"
@@ -37,6 +38,7 @@
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <vector>
 
 class BMessage;
 
@@ -98,8 +100,8 @@ public:
 	bool waitsInIdle();
 
 	// The settings are hostName, userName, password, commandLine, interval,
-	// soundPath, security, certificate and account; the rest is run-time state of
-	// the checks, never saved.
+	// soundPath, security, certificate, account, preview and the sign-in's;
+	// the rest is run-time state of the checks, never saved.
 	BString hostName;
 	BString userName;
 	BString password;
@@ -113,10 +115,22 @@ public:
 	// The id of the desktop's online account the mailbox signs in with
 	// (its password or token asked at each check), or empty.
 	BString account;
+	bool preview;  // fetch and show who wrote new messages and what about
+	// How the mailbox signs in: "password" (or empty), "browser" (OAuth2:
+	// the provider's issuer, client ID and scopes) or "command" (the
+	// command that prints an access token). No token is kept here.
+	BString signIn;
+	BString oauthIssuer;
+	BString oauthClient;
+	BString oauthScopes;
+	BString tokenCommand;
 	int32 newCount;
 	int32 totalCount;
 	int32 tickCounter;
 	identifierList idList;  // unique identifiers of the latest check
+	// The newest of the messages the latest check counted as new, newest
+	// first (none when the mailbox shows no previews).
+	std::vector<headerSummary> previews;
 	bool connected;
 	// The host text whose server offered PIPELINING at the last check that
 	// read its capabilities; empty when it did not.
@@ -130,11 +144,13 @@ private:
 	friend class mailboxChecker;
 
 	void Init();
+	void readSignIn(BMessage* settings, int32 index);
 	// Stores a check's listing (count: its count, or the IMAP EXISTS) as
 	// the record's identifiers and counts; byGrowth: the new count is the
 	// growth of the total, as the identifiers cannot tell.
 	void storeResult(identifierList* list);
-	void storeResult(identifierList* list, int32 count, bool byGrowth);
+	void storeResult(identifierList* list, int32 count, bool byGrowth,
+		std::vector<headerSummary> newest = std::vector<headerSummary>());
 	static int32 compareLists(const identifierList& list, const identifierList& before);
 	// firstError: the check's first error status, or empty.
 	void keepResult(const BString& firstError);

@@ -1,17 +1,15 @@
 #include "pop3Check.h"
 
+#include "headerSummary.h"
 #include "pop3Reply.h"
+
+#include <cstdlib>
 
 namespace {
 
 // Capability names kept of a CAPA reply, in bytes: a server cannot make
 // the check keep more.
 const int32 kMaxCapabilities = 4096;
-// Beyond these a listing ends the check: a server's listing decides how
-// much memory it takes.
-const int32 kMaxListingLines = 1000000;
-const size_t kMaxListingBytes = 64 * 1024 * 1024;
-
 // Counts line into a listing's lines and bytes (its CR LF too); false once
 // they pass the bounds.
 bool
@@ -19,7 +17,28 @@ CountListingLine(const BString& line, int32* lines, size_t* bytes)
 {
 	*lines += 1;
 	*bytes += line.Length() + 1;  // the leading LF is the line end before it
-	return *lines <= kMaxListingLines && *bytes <= kMaxListingBytes;
+	return *lines <= pop3Check::kMaxListingLines && *bytes <= pop3Check::kMaxListingBytes;
+}
+
+// The capability's name; for SASL each mechanism as "SASL=NAME" too.
+void
+AddCapability(const BString& text, BString* names)
+{
+	int32 start = 0;
+	BString name;
+	for (int32 end = 0; end <= text.Length(); end++) {
+		if (end < text.Length() && text[end] != ' ')
+			continue;
+		if (end > start) {
+			BString word(text.String() + start, end - start);
+			if (name.IsEmpty()) {
+				name = word;
+				*names << name << " ";
+			} else if (name == "SASL")
+				*names << "SASL=" << word << " ";
+		}
+		start = end + 1;
+	}
 }
 
 // Whether a capability list (names each followed by a space) has name.
@@ -36,17 +55,19 @@ Offers(const BString& capabilities, const char* name)
 pop3Check::pop3Check(mailLink* link, bigtime_t replyLimit)
 	: fLink(link),
 	  fReplyLimit(replyLimit),
-	  fPipelining(kNotAsked)
+	  fPipelining(kNotAsked),
+	  fTokenRefused(false)
 {
 }
 
 bool
-pop3Check::getMessages(const BString& user, const BString& password, bool secured, bool startTls,
-	bool pipeliningKnown)
+pop3Check::getMessages(const BString& user, const BString& secret, bool secured, bool startTls,
+	bool pipeliningKnown, Secret kind)
 {
 	fUser.SetTo("user ") << user;
-	fPass.SetTo("pass ") << password;
-	fPassword = password;
+	fPass.SetTo("pass ") << secret;
+	fPassword = secret;
+	fTokenRefused = false;
 	fReader.reset();
 
 	BString line;
@@ -56,6 +77,8 @@ pop3Check::getMessages(const BString& user, const BString& password, bool secure
 		return ExchangeOneAtATime();
 	if (startTls && !StartTlsIfAsked())
 		return false;
+	if (kind == kAccessToken)
+		return ExchangeWithToken(user);
 	// A server that offered PIPELINING last time gets CAPA with the
 	// login; its reply decides for the next check.
 	if (pipeliningKnown)
@@ -153,13 +176,10 @@ pop3Check::ReadCapabilityReply(BString* names)
 			Fail("LISTING TOO LARGE");
 			return false;
 		}
-		BString name = pop3Reply::listingLine(line);
-		int32 space = name.FindFirst(' ');
-		if (space >= 0)
-			name.Truncate(space);
-		name.ToUpper();
+		BString text = pop3Reply::listingLine(line);
+		text.ToUpper();
 		if (names->Length() < kMaxCapabilities)
-			*names << name << " ";
+			AddCapability(text, names);
 	}
 }
 
@@ -177,7 +197,65 @@ pop3Check::ExchangeOneAtATime()
 	if (!ReadReply(fUser.String(), &line))
 		return false;
 	fLink->sendStatus("PASS");
-	if (!ReadReply(fPass.String(), &line) || !ReadReply("stat", &line))
+	return ReadReply(fPass.String(), &line) && CountAndList();
+}
+
+bool
+pop3Check::ExchangeWithToken(const BString& user)
+{
+	BString capabilities;
+	if (!ReadCapabilities(&capabilities))
+		return false;
+	saslOAuth::Mechanism mechanism = saslOAuth::choose(Offers(capabilities, "SASL=OAUTHBEARER"),
+		Offers(capabilities, "SASL=XOAUTH2"));
+	if (mechanism == saslOAuth::kNone) {
+		Fail("SERVER OFFERS NO OAUTH2 SIGN-IN");
+		return false;
+	}
+	return Authenticate(user, mechanism) && CountAndList();
+}
+
+// AUTH, then the initial response on its own line: the form every server
+// takes (Microsoft's needs it). A refused token first gets a challenge (the
+// server's error), answered before the -ERR comes.
+bool
+pop3Check::Authenticate(const BString& user, saslOAuth::Mechanism mechanism)
+{
+	fLink->sendStatus("AUTH");
+	BString line("AUTH ");
+	line << saslOAuth::name(mechanism);
+	sock_writeline(&line);
+	BString reply;
+	if (!sock_readline(&reply))
+		return false;
+	if (!pop3Reply::isContinuation(reply)) {
+		Fail(WithoutPassword(pop3Reply::text(reply)).String());
+		return false;
+	}
+	line.SetTo(saslOAuth::initialResponse(mechanism, user.String(), fPassword.String()).c_str());
+	sock_writeline(&line);
+	for (int32 answered = 0;; answered++) {
+		reply.SetTo("");
+		if (!sock_readline(&reply))
+			return false;
+		if (pop3Reply::isPositive(reply))
+			return true;
+		if (!pop3Reply::isContinuation(reply) || answered > 0)
+			break;
+		line.SetTo(saslOAuth::errorAnswer(mechanism).c_str());
+		sock_writeline(&line);
+	}
+	fTokenRefused = true;
+	Fail(WithoutPassword(pop3Reply::text(reply)).String());
+	return false;
+}
+
+// STAT, then, unless the mailbox is empty, the UIDL listing.
+bool
+pop3Check::CountAndList()
+{
+	BString line;
+	if (!ReadReply("stat", &line))
 		return false;
 	fLink->sendStatus("Getting Message Count");
 
@@ -306,9 +384,72 @@ pop3Check::ReadIdentifiers()
 			Fail("LISTING TOO LARGE");
 			return false;
 		}
-		if (pop3Reply::identifier(line, &identifier))
+		if (pop3Reply::identifier(line, &identifier)) {
 			fIdentifiers.append(identifier);
+			fNumbers.push_back(strtoul(pop3Reply::listingLine(line).String(), NULL, 10));
+		}
 	}
+}
+
+bool
+pop3Check::fetchHeaders(const std::vector<int32>& indexes)
+{
+	fHeaders.clear();
+	bool together = fPipelining == kOffered;
+	BString commands;
+	for (int32 index : indexes)
+		commands << "top " << fNumbers[index] << " 0\r\n";
+	if (together && !indexes.empty())
+		fLink->sendBytes(commands.String(), commands.Length());
+	for (int32 index : indexes) {
+		if (!together) {
+			BString command("top ");
+			command << fNumbers[index] << " 0";
+			sock_writeline(&command);
+		}
+		if (!ReadHeader(index))
+			return false;
+	}
+	return true;
+}
+
+// The reply to one TOP, read to its ".": the header lines kept under
+// index; a refusal keeps nothing and is no failure.
+bool
+pop3Check::ReadHeader(int32 index)
+{
+	BString line;
+	if (!sock_readline(&line))
+		return false;
+	if (!pop3Reply::isPositive(line))
+		return true;
+	std::string header;
+	int32 lines = 0;
+	size_t bytes = 0;
+	for (;;) {
+		line.SetTo("");
+		if (!ReadLine(&line, false))
+			return false;
+		if (pop3Reply::isListingEnd(line))
+			break;
+		if (!CountListingLine(line, &lines, &bytes)) {
+			Fail("LISTING TOO LARGE");
+			return false;
+		}
+		if (header.size() >= headerSummary::kMaxHeader)
+			continue;
+		// A line without the LF before it went on after a lone CR, which
+		// the header keeps (and the summary drops).
+		if (!header.empty() && (line.Length() == 0 || line[0] != '\n')) {
+			header.pop_back();
+			header.append(line.String(), line.Length()).append("\r\n");
+			continue;
+		}
+		BString text = pop3Reply::listingLine(line);
+		header.append(text.String(), text.Length()).append("\r\n");
+	}
+	fHeaders[index].swap(header);
+	return true;
 }
 
 void

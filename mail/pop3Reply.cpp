@@ -18,6 +18,13 @@ pop3Reply::isPositive(const BString& line)
 	return text(line).Compare("+OK", 3) == 0;
 }
 
+bool
+pop3Reply::isContinuation(const BString& line)
+{
+	BString shown = text(line);
+	return shown == "+" || shown.Compare("+ ", 2) == 0;
+}
+
 int32
 pop3Reply::messageCount(const BString& line)
 {

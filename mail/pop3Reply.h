@@ -13,6 +13,8 @@ public:
 	static BString text(const BString& line);
 	// Whether the server accepted the command ("+OK").
 	static bool isPositive(const BString& line);
+	// A SASL challenge of AUTH (RFC 5034): "+ " and its data, or "+".
+	static bool isContinuation(const BString& line);
 	// The message count of a STAT reply: the number from position 5 (after
 	// LF, "+OK" and a space) to the next space; 0 when there is none or it
 	// is negative.

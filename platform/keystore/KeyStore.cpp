@@ -191,9 +191,10 @@ BKeyStore::Request::Perform()
 	finished.notify_one();
 }
 
-BKeyStore::BKeyStore(const char* signature, const char* appName)
+BKeyStore::BKeyStore(const char* signature, const char* appName, const char* itemKind)
 	: fSchemaName(signature),
-	  fAppName(appName)
+	  fAppName(appName),
+	  fItemKind(itemKind)
 {
 	for (char& c : fSchemaName) {
 		if (c == '/')
@@ -282,7 +283,7 @@ BKeyStore::Ask(Operation operation, const char* host, const char* user, const ch
 {
 	BString label;
 	if (operation == kStore)
-		label << fAppName << " password for " << user << "@" << host;
+		label << fAppName << " " << fItemKind << " for " << user << "@" << host;
 	auto request = std::make_shared<Request>(operation, fState == kUnknown, fSchemaName, host, user,
 		password, label.String());
 	std::thread worker;

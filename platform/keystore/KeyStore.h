@@ -34,8 +34,9 @@
 class BKeyStore {
 public:
 	// SIGNATURE names the items' schema; APP_NAME goes into labels and the
-	// warning text.
-	BKeyStore(const char* signature, const char* appName);
+	// warning text, ITEM_KIND into labels ("Pelk password for user@host").
+	// Stores of other signatures keep their own items for the same logins.
+	BKeyStore(const char* signature, const char* appName, const char* itemKind = "password");
 	~BKeyStore();
 
 	BKeyStore(const BKeyStore&) = delete;
@@ -83,6 +84,7 @@ private:
 
 	std::string fSchemaName;
 	BString fAppName;
+	BString fItemKind;
 	BString fWarning;
 
 	std::mutex fLock;

@@ -62,6 +62,7 @@ struct LayerDesktopNotifier::Request {
 	std::string actionLabel;  // empty: no action
 	BMessenger target;
 	BMessage message;
+	Hints hints;
 };
 
 struct LayerDesktopNotifier::Worker {
@@ -309,6 +310,15 @@ LayerDesktopNotifier::Worker::SendNext()
 		body = BodyMarkupOf(body);
 	GVariantBuilder hints;
 	g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+	const Hints& given = sending->hints;
+	if (!given.category.empty())
+		g_variant_builder_add(&hints, "{sv}", "category",
+			g_variant_new_string(given.category.c_str()));
+	if (!given.desktopEntry.empty())
+		g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+			g_variant_new_string(given.desktopEntry.c_str()));
+	if (given.suppressSound)
+		g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
 	auto replaced = idOfTag.find(sending->tag);
 	GVariant* parameters = g_variant_new("(susssasa{sv}i)", appName.c_str(),
 		replaced != idOfTag.end() ? replaced->second : 0u, iconName.c_str(),
@@ -445,11 +455,12 @@ LayerDesktopNotifier::~LayerDesktopNotifier()
 
 void
 LayerDesktopNotifier::Show(uint32 tag, const char* summary, const char* body,
-	const char* actionLabel, const BMessenger& target, const BMessage* actionMessage)
+	const char* actionLabel, const BMessenger& target, const BMessage* actionMessage,
+	const Hints& hints)
 {
 	Request* request = new Request{tag, summary != NULL ? summary : "", body != NULL ? body : "",
 		actionLabel != NULL ? actionLabel : "", target,
-		actionMessage != NULL ? *actionMessage : BMessage()};
+		actionMessage != NULL ? *actionMessage : BMessage(), hints};
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		fOutstanding++;

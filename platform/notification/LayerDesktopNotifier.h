@@ -35,6 +35,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class BMessage;
@@ -51,10 +52,19 @@ public:
 	LayerDesktopNotifier(const LayerDesktopNotifier&) = delete;
 	LayerDesktopNotifier& operator=(const LayerDesktopNotifier&) = delete;
 
+	// What the notification tells the service besides its text (the
+	// specification's hints); an empty string is left out.
+	struct Hints {
+		std::string category;      // "email.arrived"
+		std::string desktopEntry;  // the program's desktop file, without ".desktop"
+		bool suppressSound;        // the program plays its own sound
+	};
+
 	// actionLabel NULL: no action; else target receives a copy of
 	// actionMessage when the user chooses the action.
 	void Show(uint32 tag, const char* summary, const char* body, const char* actionLabel = NULL,
-		const BMessenger& target = BMessenger(), const BMessage* actionMessage = NULL);
+		const BMessenger& target = BMessenger(), const BMessage* actionMessage = NULL,
+		const Hints& hints = Hints());
 
 	// Waits until every notification handed over before has been shown or
 	// given up; false when that took longer than limit.

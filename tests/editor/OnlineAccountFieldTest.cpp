@@ -3,7 +3,7 @@
 // not there, listed with it ("None" and one item per account), its frame,
 // the form moved down and the window grown by its height, the Tab order,
 // and an account chosen: server, user, security and IMAP filled in, the
-// password and POP3 disabled, the account's id stored by "Ok".
+// password, the sign-in and POP3 disabled, the account's id stored by "Ok".
 #include "AppRunner.h"
 #include "PassControl.h"
 #include "pelkMailServer.h"
@@ -81,7 +81,7 @@ protected:
 
 	void Open(pelkMailServer* record = nullptr)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 575),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 645),
 			record != nullptr ? "Edit Server" : "Add Server", messenger.get(), record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -156,7 +156,7 @@ TEST_F(OnlineAccountField, HiddenWithoutTheService)
 	Open();
 	BAutolock lock(editor);
 	EXPECT_EQ(view->accountField, nullptr);
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 575));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 645));
 	EXPECT_EQ(view->hostControl->Frame().top, 25);
 }
 
@@ -182,9 +182,11 @@ TEST_F(OnlineAccountField, ListedWithFramesAndTabOrder)
 		EXPECT_EQ(view->hostControl->Frame().top, 50);
 		EXPECT_EQ(view->passControl->Frame().top, 100);
 		EXPECT_EQ(view->securityField->Frame(), BRect(5, 170, 185, 190));
-		EXPECT_EQ(view->hostControl->Parent()->Frame(), BRect(5, 5, 195, 205));
-		EXPECT_EQ(Ok()->Frame(), BRect(70, 370, 120, 390));
-		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 600));
+		EXPECT_EQ(view->signInField->Frame(), BRect(5, 195, 185, 215));
+		EXPECT_EQ(view->signInButton->Frame(), BRect(105, 245, 185, 265));
+		EXPECT_EQ(view->hostControl->Parent()->Frame(), BRect(5, 5, 195, 275));
+		EXPECT_EQ(Ok()->Frame(), BRect(70, 440, 120, 460));
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 670));
 		EXPECT_EQ(view->Frame(), editor->Bounds());
 	}
 	// Tab goes from the account field to the server and on down.
@@ -207,6 +209,12 @@ TEST_F(OnlineAccountField, ChoosingAnAccountFillsTheFormAndOkStoresIt)
 	StartGoa();
 	Open();
 	ASSERT_NE(view->accountField, nullptr);
+	{
+		// A browser sign-in chosen first gives way to the account's.
+		BAutolock lock(editor);
+		view->setSignIn("browser");
+		ASSERT_TRUE(view->signInButton->IsEnabled());
+	}
 	Choose(2);
 	{
 		BAutolock lock(editor);
@@ -217,13 +225,18 @@ TEST_F(OnlineAccountField, ChoosingAnAccountFillsTheFormAndOkStoresIt)
 		EXPECT_EQ(view->pop3Button->Value(), 0);
 		EXPECT_FALSE(view->passControl->IsEnabled());
 		EXPECT_FALSE(view->pop3Button->IsEnabled());
+		EXPECT_STREQ(view->signIn(), "password");
+		EXPECT_FALSE(view->signInField->IsEnabled());
+		EXPECT_FALSE(view->tokenCommandControl->IsEnabled());
+		EXPECT_FALSE(view->signInButton->IsEnabled());
 	}
-	// Back to "None": the password is the user's again.
+	// Back to "None": the password and the sign-in are the user's again.
 	Choose(0);
 	{
 		BAutolock lock(editor);
 		EXPECT_TRUE(view->passControl->IsEnabled());
 		EXPECT_TRUE(view->pop3Button->IsEnabled());
+		EXPECT_TRUE(view->signInField->IsEnabled());
 	}
 	Choose(1);
 	{
@@ -242,6 +255,7 @@ TEST_F(OnlineAccountField, ChoosingAnAccountFillsTheFormAndOkStoresIt)
 		EXPECT_STREQ(added->security.String(), "tls");
 		EXPECT_EQ(added->protocol, (int32)'IMAP');
 		EXPECT_TRUE(added->password.IsEmpty());
+		EXPECT_STREQ(added->signIn.String(), "password");
 	}
 	added->Release();
 }
@@ -260,9 +274,11 @@ TEST_F(OnlineAccountField, EditingAMailboxFromAnAccount)
 	{
 		BAutolock lock(editor);
 		EXPECT_EQ(view->accountField, nullptr);
-		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 575));
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 645));
 		EXPECT_FALSE(view->passControl->IsEnabled());
 		EXPECT_FALSE(view->pop3Button->IsEnabled());
+		EXPECT_FALSE(view->signInField->IsEnabled());
+		EXPECT_FALSE(view->signInButton->IsEnabled());
 	}
 	layer->Click(Middle(Ok()));
 	ASSERT_TRUE(waitFor([this] { return reports->added.load() != nullptr; }));

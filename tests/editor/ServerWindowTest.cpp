@@ -123,7 +123,7 @@ protected:
 
 	void Open(pelkMailServer* record)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 575),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 645),
 			record != nullptr ? "Edit Server" : "Add Server", messenger, record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -197,6 +197,25 @@ protected:
 		EXPECT_TRUE(waitFor([this] { return !editorMessenger.IsValid(); }))
 			<< "the editor did not close";
 		return reports->Take();
+	}
+
+	// Picks entry INDEX of a menu field's menu by clicking, as the user
+	// would; the editor's thread holds its lock while the menu is open.
+	void Choose(BMenuField* field, int32 index)
+	{
+		BRect item;
+		{
+			BAutolock lock(editor);
+			item = field->Menu()->ItemAt(index)->Frame();
+		}
+		Click(field);
+		HeadlessWindow* popup = HeadlessBackend::Get()->WaitForPopup(kWait);
+		ASSERT_NE(popup, nullptr);
+		ASSERT_TRUE(popup->Sync());
+		popup->Click(BPoint(std::floor((item.left + item.right) / 2),
+			std::floor((item.top + item.bottom) / 2)));
+		ASSERT_TRUE(waitFor([] { return HeadlessBackend::Get()->WaitForPopup(0) == nullptr; }));
+		ASSERT_TRUE(layer->Sync());
 	}
 
 	static pelkMailServer* ServerIn(const BMessage& report)
@@ -498,9 +517,10 @@ TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromServer)
 	Open(nullptr);
 	EXPECT_EQ(CurrentFocus(), view->hostControl->TextView());
 	std::vector<BView*> want = {view->userControl->TextView(), view->passControl->TextView(),
-		view->pop3Button, view->imapButton, view->securityField, view->freqSlider,
-		view->soundControl->TextView(), ButtonLabelled("..."), view->commandControl->TextView(),
-		ButtonLabelled("Ok"), ButtonLabelled("Cancel"), view->hostControl->TextView()};
+		view->pop3Button, view->imapButton, view->securityField, view->signInField,
+		view->freqSlider, view->soundControl->TextView(), ButtonLabelled("..."),
+		view->commandControl->TextView(), ButtonLabelled("Ok"), ButtonLabelled("Cancel"),
+		view->hostControl->TextView()};
 	for (BView* next : want) {
 		layer->Key(kTab);
 		ASSERT_TRUE(layer->Sync());
@@ -629,7 +649,7 @@ TEST_F(ServerWindowTest, TheWindowIsTheFixedSizeOfTheForm)
 	Open(nullptr);
 	BAutolock lock(editor);
 	EXPECT_STREQ(editor->Title(), "Add Server");
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 575));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 645));
 	EXPECT_NE(editor->Flags() & B_NOT_RESIZABLE, 0u);
 	EXPECT_EQ(view->Frame(), editor->Bounds());
 }
@@ -674,7 +694,7 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 		got.push_back(seen);
 	}
 	const std::vector<Child> want = {
-		{"box", "Server Information", BRect(5, 5, 195, 180), 0, 0},
+		{"box", "Server Information", BRect(5, 5, 195, 250), 0, 0},
 		{"text", "Server", BRect(5, 25, 185, 35), 50, 'HtNm'},
 		{"text", "Username", BRect(5, 50, 185, 70), 50, 'UsrN'},
 		{"text", "Password", BRect(5, 75, 185, 95), 50, 'Pswd'},
@@ -682,13 +702,16 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 		{"radio", "POP3", BRect(15, 0, 100, 20), 0, 'POP3'},
 		{"radio", "IMAP", BRect(105, 0, 180, 20), 0, 'IMAP'},
 		{"menu field", "Security", BRect(5, 145, 185, 165), 50, 0},
-		{"box", "Options", BRect(5, 190, 195, 335), 0, 0},
+		{"menu field", "Sign-in", BRect(5, 170, 185, 190), 50, 0},
+		{"text", "Token", BRect(5, 195, 185, 215), 50, 'TkCm'},
+		{"button", "Sign In\xE2\x80\xA6", BRect(105, 220, 185, 240), 0, 'SgBt'},
+		{"box", "Options", BRect(5, 260, 195, 405), 0, 0},
 		{"slider", "Frequency", BRect(5, 15, 185, 45), 0, 'Tmer'},
 		{"text", "Audio Alert", BRect(5, 75, 160, 95), 55, 'Sond'},
 		{"button", "...", BRect(165, 75, 185, 95), 0, 'SdEt'},
 		{"text", "Command", BRect(5, 105, 185, 125), 55, 'Cmnd'},
-		{"button", "Ok", BRect(70, 345, 120, 365), 0, 'OkBt'},
-		{"button", "Cancel", BRect(133, 345, 195, 365), 0, 'Cncl'},
+		{"button", "Ok", BRect(70, 415, 120, 435), 0, 'OkBt'},
+		{"button", "Cancel", BRect(133, 415, 195, 435), 0, 'Cncl'},
 	};
 	ASSERT_EQ(got.size(), want.size());
 	for (size_t i = 0; i < want.size(); i++) {
@@ -798,6 +821,120 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorSecurity,
 		SecurityCase{"AnotherServerLosesThePin", "tls", "TLS", -1, ".new", {"tls", ""}},
 		SecurityCase{"AnotherServerAndMode", "starttls", "STARTTLS", 0, ":995", {"tls", ""}}),
 	[](const testing::TestParamInfo<SecurityCase>& info) { return info.param.name; });
+
+TEST_F(ServerWindowTest, SignInChoiceEnablesTheFieldsItUses)
+{
+	Open(nullptr);
+	struct {
+		int32 entry;
+		const char* value;
+		bool password, tokenCommand, button;
+	} cases[] = {
+		{1, "browser", false, false, true},
+		{2, "command", false, true, false},
+		{0, "password", true, false, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.value);
+		Choose(view->signInField, c.entry);
+		BAutolock lock(editor);
+		EXPECT_STREQ(view->signIn(), c.value);
+		EXPECT_EQ(view->passControl->IsEnabled(), c.password);
+		EXPECT_EQ(view->tokenCommandControl->IsEnabled(), c.tokenCommand);
+		EXPECT_EQ(view->signInButton->IsEnabled(), c.button);
+	}
+	// With "Command", Tab goes from the sign-in field to the token command,
+	// and the disabled password field is left out.
+	Choose(view->signInField, 2);
+	{
+		BAutolock lock(editor);
+		view->userControl->TextView()->MakeFocus(true);
+	}
+	std::vector<BView*> want = {view->pop3Button, view->imapButton, view->securityField,
+		view->signInField, view->tokenCommandControl->TextView(), view->freqSlider};
+	for (BView* next : want) {
+		layer->Key(kTab);
+		ASSERT_TRUE(layer->Sync());
+		EXPECT_EQ(CurrentFocus(), next);
+	}
+}
+
+TEST_F(ServerWindowTest, TokenSignInsAreStoredAndNeedASecureConnection)
+{
+	BApplication app("application/x-vnd.QRV-Pelk-editor-test");  // lists the alert
+	Open(nullptr);
+	TypeInto(view->hostControl, "imap.example.org");
+	Choose(view->signInField, 2);
+	TypeInto(view->tokenCommandControl, "pass show mail");
+	Choose(view->securityField, 2);  // None
+	Click(ButtonLabelled("Ok"));
+	BAlert* alert = AppRunner::waitForAlert();
+	ASSERT_NE(alert, nullptr);
+	EXPECT_EQ(AppRunner::contentOf(alert).text,
+		"A sign-in with the browser or a token command needs a secure connection: choose TLS or "
+		"STARTTLS under Security.");
+	AppRunner::press(alert);
+	EXPECT_TRUE(editorMessenger.IsValid()) << "the editor stays open";
+	EXPECT_TRUE(reports->Take().empty());
+
+	Choose(view->securityField, 1);  // STARTTLS
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* added = ServerIn(got[0]);
+	ASSERT_NE(added, nullptr);
+	{
+		BAutolock lock(added->locker);
+		EXPECT_STREQ(added->signIn.String(), "command");
+		EXPECT_STREQ(added->tokenCommand.String(), "pass show mail");
+		EXPECT_STREQ(added->security.String(), "starttls");
+	}
+
+	// Opened again on that record, the editor shows its sign-in.
+	Open(added);
+	{
+		BAutolock lock(editor);
+		EXPECT_STREQ(view->signIn(), "command");
+		EXPECT_STREQ(view->tokenCommandControl->Text(), "pass show mail");
+		EXPECT_FALSE(view->passControl->IsEnabled());
+	}
+	Click(ButtonLabelled("Cancel"));
+	ReportsAfterClosing();
+	added->Release();
+}
+
+TEST_F(ServerWindowTest, SignInButtonOpensTheSignInWindowAndKeepsItsProvider)
+{
+	Open(nullptr);
+	TypeInto(view->hostControl, "imap.example.org");
+	Choose(view->signInField, 1);
+	Click(view->signInButton);
+	HeadlessWindow* signIn = HeadlessBackend::Get()->WaitForWindow("Sign In", kWait);
+	ASSERT_NE(signIn, nullptr);
+	signIn->Key("\x1b");
+	EXPECT_TRUE(
+		waitFor([] { return HeadlessBackend::Get()->WaitForWindow("Sign In", 0) == nullptr; }));
+
+	// What a sign-in reports is the record's provider after "Ok".
+	BMessage signedIn('SgOk');
+	signedIn.AddString("issuer", "https://id.example.org");
+	signedIn.AddString("client", "c-1");
+	signedIn.AddString("scopes", "mail");
+	editorMessenger.SendMessage(&signedIn);
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* added = ServerIn(got[0]);
+	ASSERT_NE(added, nullptr);
+	{
+		BAutolock lock(added->locker);
+		EXPECT_STREQ(added->signIn.String(), "browser");
+		EXPECT_STREQ(added->oauthIssuer.String(), "https://id.example.org");
+		EXPECT_STREQ(added->oauthClient.String(), "c-1");
+		EXPECT_STREQ(added->oauthScopes.String(), "mail");
+	}
+	added->Release();
+}
 
 TEST_F(ServerWindowTest, CancelLeavesTheSecurityAlone)
 {

@@ -93,6 +93,8 @@ TEST_F(DovecotServerTest, StopsAtOnceAndStartsAgainWithTheSameMail)
 
 	fServer.stop();
 	EXPECT_FALSE(fServer.running());
+	EXPECT_EQ(DovecotServer::processesIn(fServer.dir() + "/run"), std::vector<pid_t>{})
+		<< "a process of the old server would race with the next start";
 	EXPECT_THROW(LineClient(address, 110), std::runtime_error);
 
 	fServer.start();

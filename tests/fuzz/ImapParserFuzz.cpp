@@ -29,6 +29,10 @@ Describe(const imapResponse& response)
 		text += "|c" + capability;
 	for (uint32 number : response.numbers)
 		text += "|n" + std::to_string(number);
+	if (response.hasUid)
+		text += "|u" + std::to_string(response.uid);
+	if (response.hasBody)
+		text += "|b" + response.body;
 	return text + "|" + std::to_string(response.tooManyNumbers) + "|"
 		+ std::to_string(response.size);
 }

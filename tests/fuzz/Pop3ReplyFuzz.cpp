@@ -20,12 +20,13 @@ Describe(const BString& line)
 	if (line.Length() > pop3LineReader::kMaxLine || pop3Reply::messageCount(line) < 0)
 		__builtin_trap();
 	BString text = pop3Reply::text(line);
-	BString identifier = pop3Reply::identifier(line);
+	BString identifier;
+	bool listed = pop3Reply::identifier(line, &identifier);
 	return std::string(line.String(), line.Length()) + "|"
 		+ std::to_string(pop3Reply::isPositive(line))
 		+ std::to_string(pop3Reply::isListingEnd(line)) + "|"
 		+ std::to_string(pop3Reply::messageCount(line)) + "|"
-		+ std::string(text.String(), text.Length()) + "|"
+		+ std::string(text.String(), text.Length()) + "|" + std::to_string(listed)
 		+ std::string(identifier.String(), identifier.Length());
 }
 

@@ -127,6 +127,27 @@ TEST_F(KeyStoreTest, SeesOnlyItsOwnApplicationsItems)
 	EXPECT_EQ(password, "other's");
 }
 
+TEST_F(KeyStoreTest, SignInTokensAreItemsOfTheirOwnBesideThePasswords)
+{
+	BKeyStore tokens("application/x-vnd.QRV-Pelk.oauth2", "Pelk", "sign-in token");
+	ASSERT_EQ(fStore.SetPassword("imap.example.com", "erin", "e-pass"), B_OK);
+	ASSERT_EQ(tokens.SetPassword("imap.example.com", "erin", "e-refresh"), B_OK);
+	EXPECT_EQ(Lookup("imap.example.com", "erin"), "e-pass");
+	BString token;
+	ASSERT_EQ(tokens.GetPassword("imap.example.com", "erin", &token), B_OK);
+	EXPECT_EQ(token, "e-refresh");
+	std::string items = runChecked({"secret-tool", "search", "--all", "xdg:schema",
+		"application.x-vnd.QRV-Pelk.oauth2", "host", "imap.example.com", "user", "erin"});
+	EXPECT_NE(items.find("label = Pelk sign-in token for erin@imap.example.com"), std::string::npos)
+		<< items;
+
+	ASSERT_EQ(tokens.RemovePassword("imap.example.com", "erin"), B_OK);
+	EXPECT_EQ(Lookup("imap.example.com", "erin"), "e-pass");
+	BKeyStore::Entries all;
+	ASSERT_EQ(fStore.GetAllPasswords(&all), B_OK);
+	EXPECT_EQ(all.count({"imap.example.com", "erin"}), 1u);
+}
+
 TEST_F(KeyStoreTest, WritesNoPasswordInTheClear)
 {
 	const char* password = "clear-text-canary-4711";

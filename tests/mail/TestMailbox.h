@@ -22,6 +22,9 @@ struct TestMailbox {
 	std::string security = "none";
 	std::string certificate = "";  // a pinned fingerprint
 	int32 interval = 1;
+	// Who wrote new mail and what about has tests of its own; the others
+	// only count.
+	bool preview = false;
 
 	std::unique_ptr<pelkMailServer> make(const std::string& host) const
 	{
@@ -33,6 +36,7 @@ struct TestMailbox {
 		server->security = security.c_str();
 		server->certificate = certificate.c_str();
 		server->interval = interval;
+		server->preview = preview;
 		return server;
 	}
 

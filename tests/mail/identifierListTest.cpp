@@ -119,6 +119,26 @@ TEST(IdentifierList, CountsMissingIdentifiersAsTheSearchDoes)
 	}
 }
 
+TEST(IdentifierList, NamesTheLastMissingFirst)
+{
+	struct Case {
+		const char* name;
+		Ids fresh, old;
+		int32 limit;
+		std::vector<int32> indexes;
+	};
+	const std::vector<Case> cases = {
+		{"nothing seen before: the last ones", {"a", "b", "c"}, {}, 2, {2, 1}},
+		{"new ones between old ones", {"a", "n1", "b", "n2", "c"}, {"a", "b", "c"}, 10, {3, 1}},
+		{"none new", {"a", "b"}, {"b", "a"}, 10, {}},
+		{"no room", {"a", "b"}, {}, 0, {}},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.name);
+		EXPECT_EQ(Make(test.fresh).lastMissingFrom(Make(test.old), test.limit), test.indexes);
+	}
+}
+
 TEST(IdentifierList, AgreesWithTheSearchOnRandomLists)
 {
 	std::mt19937 random(7);

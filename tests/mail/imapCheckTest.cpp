@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,8 @@ struct ImapCase {
 	int32 newCount;
 	int32 totalCount;
 	Texts ids;
+	// With previews on: the lines the record keeps, newest first.
+	std::optional<Texts> previews = std::nullopt;
 };
 
 std::string
@@ -94,6 +97,23 @@ Huge()
 	return "* SEARCH " + std::string(64 * 1024 * 1024, '1') + "\r\n";
 }
 
+// A FETCH answer carrying a header as a literal.
+std::string
+Fetched(int uid, const std::string& header)
+{
+	std::string number = std::to_string(uid);
+	return "* " + number + " FETCH (UID " + number + " BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {"
+		+ std::to_string(header.size()) + "}\r\n" + header + ")\r\n";
+}
+
+std::string
+Header(const std::string& from, const std::string& subject)
+{
+	return "From: " + from + "\r\nSubject: " + subject + "\r\n\r\n";
+}
+
+const char kFetch45[] = "a4 UID FETCH 5,4 (UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])";
+const Texts kAbcde = {"7.1", "7.2", "7.3", "7.4", "7.5"};
 std::string
 Repeated(const std::string& line, size_t count)
 {
@@ -194,6 +214,43 @@ Cases()
 				+ Script{S::receive(), S::send(Huge()), S::tagged("OK")},
 			{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL"},
 			kSteps + Texts{"**ERROR LISTING TOO LARGE**"}, 1, 3, kAbc},
+		{"previews: one FETCH of the new, newest first; answers not asked ignored", kAbc,
+			kGreeting + kLogin + Examine(5, 7) + Search("1 2 3 4 5")
+				+ Script{S::receive(), S::send(Fetched(4, Header("Four <4@x>", "D"))),
+					S::send(Fetched(9, Header("Nine <9@x>", "not asked"))),
+					S::reply("* 3 FETCH (FLAGS (\\Seen))"),
+					S::send(Fetched(5, Header("=?UTF-8?Q?F=C3=BCnf?= <5@x>", "E"))),
+					S::tagged("OK Fetch completed")}
+				+ kLogout,
+			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL", kFetch45,
+				"a5 LOGOUT"},
+			kSteps, 2, 5, kAbcde, Texts{"Fünf — E", "Four — D"}},
+		{"previews: a header past 64 KB is cut", kAbc,
+			kGreeting + kLogin + Examine(4, 7) + Search("1 2 3 4")
+				+ Script{S::receive(),
+					S::send(Fetched(4,
+						"From: Big <b@x>\r\nX-Pad: " + std::string(70000, 'p')
+							+ "\r\nSubject: past the bound\r\n")),
+					S::tagged("OK Fetch completed")}
+				+ kLogout,
+			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
+				"a4 UID FETCH 4 (UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])", "a5 LOGOUT"},
+			kSteps, 1, 4, {"7.1", "7.2", "7.3", "7.4"}, Texts{"Big — (no subject)"}},
+		{"previews: silence during FETCH ends the check, the counts kept", kAbc,
+			kGreeting + kLogin + Examine(5, 7) + Search("1 2 3 4 5")
+				+ Script{S::receive(), S::send(Fetched(5, Header("Five <5@x>", "E"))), S::stall()},
+			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
+				kFetch45},
+			kSteps + Texts{"**ERROR TIMED OUT**"}, 2, 5, kAbcde, Texts{"Five — E"}},
+		{"previews: FETCH refused, the counts kept", kAbc,
+			kGreeting + kLogin + Examine(5, 7) + Search("1 2 3 4 5")
+				+ Script{S::receive(), S::tagged("BAD Error in IMAP command"), S::receive()},
+			Texts{"a1 LOGIN \"test\" \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
+				kFetch45},
+			kSteps + Texts{"**ERROR Error in IMAP command**"}, 2, 5, kAbcde, Texts{}},
+		{"previews: nothing new, nothing fetched", kAbc,
+			kGreeting + kLogin + Examine(3, 7) + Search("1 2 3") + kLogout, kCommands, kSteps, 0, 3,
+			kAbc, Texts{}},
 		{"status texts that end as a literal's announcement", kAbc,
 			kGreeting + kLogin
 				+ Script{S::receive(), S::reply("* 3 EXISTS"),
@@ -244,11 +301,11 @@ Cases()
 }
 
 std::unique_ptr<pelkMailServer>
-MakeServer(const std::string& host, const Texts& before)
+MakeServer(const std::string& host, const Texts& before, bool preview = false)
 {
 	// Silence ends a wait for a reply soon.
 	LayerConnection::SetDefaultLimits({2000000, kShortLimit, 20000000});
-	auto server = pelk::test::TestMailbox{.protocol = 'IMAP'}.make(host);
+	auto server = pelk::test::TestMailbox{.protocol = 'IMAP', .preview = preview}.make(host);
 	pelk::test::SetLastCheck(server.get(), before, before.empty() ? 0 : 1);
 	return server;
 }
@@ -260,7 +317,8 @@ RunCase(const ImapCase& test, unsigned seed)
 	S server(test.script, kImapPort);
 	if (seed)
 		server.splitSends(seed);
-	std::unique_ptr<pelkMailServer> record = MakeServer(server.address(), test.before);
+	std::unique_ptr<pelkMailServer> record =
+		MakeServer(server.address(), test.before, test.previews.has_value());
 
 	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
 
@@ -275,6 +333,12 @@ RunCase(const ImapCase& test, unsigned seed)
 	EXPECT_FALSE(record->connection.IsOpen());
 	EXPECT_EQ(server.received(), test.commands);
 	EXPECT_EQ(server.connections(), 1);
+	if (test.previews) {
+		Texts lines;
+		for (const headerSummary& preview : record->previews)
+			lines.push_back(preview.line());
+		EXPECT_EQ(lines, *test.previews);
+	}
 }
 
 TEST(ImapCheck, EveryCaseWithWholeReplies)

@@ -2,8 +2,10 @@
 // address): counts and identifiers as the server gives them, new mail and
 // deletions between checks, a wrong password, EXAMINE leaving every
 // message as it was, and a message delivered while the mailbox waits in
-// IDLE counted and played without a pulse.
+// IDLE counted and played without a pulse, and who wrote new mail and what
+// about for a table of headers.
 #include "CheckRun.h"
+#include "HeaderCases.h"
 #include "TestMailbox.h"
 
 #include <AlsaSink.h>
@@ -176,6 +178,29 @@ TEST_F(ImapDovecot, SecureConnectionsAndNoLoginInTheClear)
 		EXPECT_EQ(run.statuses, c.statuses);
 		EXPECT_EQ(server->totalCount, std::string(c.security) == "none" ? 0 : 2);
 	}
+}
+
+// Who wrote and what about, over TLS, for a table of headers as mail
+// programs write them; the newest first, at most ten per check. No flag
+// of any message changes (BODY.PEEK): the maildir names stay as they were.
+TEST_F(ImapDovecot, PreviewsOfEveryHeaderOfTheTable)
+{
+	pelk::test::Watchdog watchdog(60s);
+	pelk::test::DovecotTls tls(fDovecot);
+	auto server = MakeServer();
+	server->security = "tls";
+	server->preview = true;
+	for (const std::vector<pelk::test::HeaderCase>& batch : pelk::test::HeaderBatches()) {
+		pelk::test::DeliverHeaders(fDovecot, batch);
+		Texts before = fDovecot.maildirFiles("test");
+		pelk::test::RunTickToIdle(server.get());
+		EXPECT_EQ(server->newCount, (int32)batch.size());
+		EXPECT_EQ(pelk::test::PreviewLines(*server), pelk::test::NewestFirst(batch));
+		EXPECT_EQ(fDovecot.maildirFiles("test"), before);
+	}
+	// The last result names the newest message.
+	std::string result = server->lastResult().String();
+	EXPECT_EQ(result.substr(result.find(':', 11)), ": 7 new of 15 — a@example.org: <b>&");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The POP3 check against a real Dovecot: counts and identifiers as the
 // server gives them, new mail between checks, a wrong password, many
-// mailboxes checked at once, and a server on another port over IPv4 and IPv6.
+// mailboxes checked at once, who wrote new mail and what about for a table
+// of headers, and a server on another port over IPv4 and IPv6.
 #include "CheckRun.h"
+#include "HeaderCases.h"
 #include "TestMailbox.h"
 
 #include <DovecotServer.h>
+#include <DovecotTls.h>
 #include <TcpListener.h>
 #include <Watchdog.h>
 
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +137,41 @@ int
 FreeIPv6Port()
 {
 	return pelk::test::TcpListener("::1", 0).port();
+}
+
+// The flag letters after ":2," of each message (none while it is in new/),
+// by its name without them.
+std::map<std::string, std::string>
+FlagLetters(const std::vector<std::string>& files)
+{
+	std::map<std::string, std::string> flags;
+	for (const std::string& file : files) {
+		std::string name = file.substr(file.find('/') + 1);
+		size_t info = name.find(":2,");
+		flags[name.substr(0, info)] = info == std::string::npos ? "" : name.substr(info + 3);
+	}
+	return flags;
+}
+
+// Who wrote and what about, over TLS (Dovecot offers PIPELINING: the TOPs go
+// in one write), for the table of headers; newest first. TOP sets no flag:
+// the letters after ":2," stay as they were (any POP3 login moves the files
+// from new/ to cur/, which is no flag).
+TEST_F(MailDovecot, PreviewsOfEveryHeaderOfTheTable)
+{
+	pelk::test::Watchdog watchdog(60s);
+	pelk::test::DovecotTls tls(fDovecot);
+	auto server = MakeServer();
+	server->security = "tls";
+	server->preview = true;
+	for (const std::vector<pelk::test::HeaderCase>& batch : pelk::test::HeaderBatches()) {
+		pelk::test::DeliverHeaders(fDovecot, batch);
+		auto before = FlagLetters(fDovecot.maildirFiles("test"));
+		pelk::test::RunTick(server.get());
+		EXPECT_EQ(server->newCount, (int32)batch.size());
+		EXPECT_EQ(pelk::test::PreviewLines(*server), pelk::test::NewestFirst(batch));
+		EXPECT_EQ(FlagLetters(fDovecot.maildirFiles("test")), before);
+	}
 }
 
 // One server on another port than 110, over IPv4 and IPv6: every way of

@@ -1,8 +1,8 @@
 // Pipelined checks (RFC 2449 PIPELINING) against a scripted TLS server that
 // tells the client's writes apart: when the commands go out in batches (the
 // login, then the counting after PASS's reply), when one at a time, what a
-// refusal inside a batch shows, a server that stops offering it, and an
-// STLS reply split between CR and LF. (A real Dovecot pipelines in
+// refusal inside a batch shows, a server that stops offering it, an
+// STLS reply split between CR and LF, and the TOPs of new messages. (A real Dovecot pipelines in
 // mailTlsTest.cpp.)
 #include "CheckRun.h"
 #include "TestMailbox.h"
@@ -138,6 +138,56 @@ TEST_F(MailPipeline, CommandsInBatchesOnlyWhenOffered)
 			EXPECT_EQ(pelk::test::Identifiers(record.get()), (Texts{"a", "b", "c"}));
 			EXPECT_EQ(Writes(*server, check), check == 0 ? test.firstWrites : test.laterWrites);
 		}
+	}
+}
+
+// Who wrote the new messages and what about: TOP n 0 for each, newest
+// first, in one write where PIPELINING is offered; a refused TOP gives no
+// preview and the check still counts.
+TEST_F(MailPipeline, TopsInOneWriteWhereOffered)
+{
+	auto top = [](const std::string& from, const std::string& subject) {
+		return "+OK\r\nFrom: " + from + "\r\nSubject: " + subject + "\r\n..dotted\r\n\r\n.\r\n";
+	};
+	const std::string refused = "-ERR no TOP here\r\n";
+	const Texts tops = {"top 3 0\r\n", "top 2 0\r\n", "top 1 0\r\n"};
+	std::string allTops;
+	for (const std::string& command : tops)
+		allTops += command;
+	struct Case {
+		const char* name;
+		std::string capabilities;
+		Texts topReplies;
+		Texts writes;
+		Texts previews;
+	};
+	const std::vector<Case> cases = {
+		{"offered", kPipelining,
+			{top("C <c@x>", "third"), top("B <b@x>", "second"), top("a@x", "first")},
+			{"CAPA\r\n", kLogin, kCounting, allTops}, {"C — third", "B — second", "a@x — first"}},
+		{"offered, one refused", kPipelining,
+			{top("C <c@x>", "third"), refused, top("a@x", "first")},
+			{"CAPA\r\n", kLogin, kCounting, allTops}, {"C — third", "a@x — first"}},
+		{"not offered", kNoPipelining,
+			{top("C <c@x>", "third"), top("B <b@x>", "second"), top("a@x", "first")},
+			Join({{"CAPA\r\n"}, kOneAtATime, tops}), {"C — third", "B — second", "a@x — first"}},
+		{"all refused", kNoPipelining, {refused, refused, refused},
+			Join({{"CAPA\r\n"}, kOneAtATime, tops}), {}},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.name);
+		auto server = Server(Replies(test.capabilities, Join({kThree, test.topReplies})));
+		auto record = Mailbox(*server);
+		record->preview = true;
+		pelk::test::CheckRun run = pelk::test::RunTick(record.get());
+		EXPECT_EQ(run.statuses, Join({kBefore, kExchange, kAfter}));
+		EXPECT_EQ(record->totalCount, 3);
+		EXPECT_EQ(record->newCount, 3);
+		EXPECT_EQ(Writes(*server, 0), test.writes);
+		Texts lines;
+		for (const headerSummary& preview : record->previews)
+			lines.push_back(preview.line());
+		EXPECT_EQ(lines, test.previews);
 	}
 }
 

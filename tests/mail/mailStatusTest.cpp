@@ -68,6 +68,8 @@ TEST(MailStatus, PostedToTheFirstWindowInOrder)
 	server.hostName = pop3.address().c_str();
 	server.security = "none";
 	server.interval = 1;
+	// These count; who wrote and what about has tests of its own.
+	server.preview = false;
 	pelk::test::CheckRun run = pelk::test::RunTick(&server);
 
 	const std::vector<std::string> expected = {"Checking Mail", "Opening Socket",

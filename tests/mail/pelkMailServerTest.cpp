@@ -116,6 +116,67 @@ TEST(MailServerRecord, KeepsItsOnlineAccount)
 	EXPECT_STREQ(pelkMailServer(&saved, 1).account.String(), "account_1700000000_0");
 }
 
+// "preview": an optional bool array; a file without it shows previews.
+TEST(MailServerRecord, PreviewChoiceIsSavedAndMissingMeansOn)
+{
+	BMessage old('SvSr');
+	old.AddString("hostname", "old.example.org");
+	EXPECT_TRUE(pelkMailServer(&old, 0).preview);
+
+	BMessage saved('SvSr');
+	for (bool shown : {true, false}) {
+		pelkMailServer record;
+		record.preview = shown;
+		record.saveToMessage(&saved);
+	}
+	EXPECT_TRUE(pelkMailServer(&saved, 0).preview);
+	EXPECT_FALSE(pelkMailServer(&saved, 1).preview);
+}
+
+TEST(MailServerRecord, SignInSettingsAndOldFiles)
+{
+	BMessage settings = ThreeEntries();
+	for (const char* kind : {"browser", "command", "oauth"})
+		settings.AddString("signin", kind);
+	settings.AddString("oauth_issuer", "https://accounts.google.com");
+	settings.AddString("oauth_client", "client-1");
+	settings.AddString("oauth_scopes", "https://mail.google.com/");
+	settings.AddString("token_command", "");
+	settings.AddString("token_command", "pass show mail-token");
+	struct {
+		int index;
+		const char* signIn;  // as the record keeps it: empty is the password
+		const char* issuer;
+		const char* command;
+	} rows[] = {
+		{0, "browser", "https://accounts.google.com", ""},
+		{1, "command", "", "pass show mail-token"}, {2, "", "", ""},  // unknown: the password
+	};
+	BMessage saved('SvSr');
+	for (const auto& row : rows) {
+		pelkMailServer server(&settings, row.index);
+		EXPECT_STREQ(server.signIn.String(), row.signIn) << row.index;
+		EXPECT_STREQ(server.oauthIssuer.String(), row.issuer) << row.index;
+		EXPECT_STREQ(server.tokenCommand.String(), row.command) << row.index;
+		server.saveToMessage(&saved);
+	}
+	pelkMailServer first(&settings, 0);
+	EXPECT_STREQ(first.oauthClient.String(), "client-1");
+	EXPECT_STREQ(first.oauthScopes.String(), "https://mail.google.com/");
+
+	// Saved, every row has each item; the unknown kind is the password.
+	EXPECT_STREQ(saved.FindString("signin", 0), "browser");
+	EXPECT_STREQ(saved.FindString("signin", 2), "password");
+	EXPECT_STREQ(saved.FindString("token_command", 1), "pass show mail-token");
+	pelkMailServer again(&saved, 0);
+	EXPECT_STREQ(again.oauthIssuer.String(), "https://accounts.google.com");
+	EXPECT_STREQ(pelkMailServer(&saved, 2).signIn.String(), "");
+
+	// A file from before has none of the arrays: the password.
+	BMessage old = ThreeEntries();
+	EXPECT_STREQ(pelkMailServer(&old, 1).signIn.String(), "");
+}
+
 TEST(MailServerRecord, CellsShowTheCounts)
 {
 	pelkMailServer server;

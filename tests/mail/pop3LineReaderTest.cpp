@@ -193,4 +193,12 @@ TEST(Pop3Reply, ListingLines)
 	}
 }
 
+TEST(Pop3Reply, SaslChallenges)
+{
+	for (const char* line : {"+ ", "\n+ ", "\n+", "\n+ eyJzdGF0dXMiOiI0MDEifQ=="})
+		EXPECT_TRUE(pop3Reply::isContinuation(line)) << line;
+	for (const char* line : {"\n+OK", "\n+OK Logged in.", "\n-ERR no", "", "\n+x", "\n + "})
+		EXPECT_FALSE(pop3Reply::isContinuation(line)) << line;
+}
+
 }  // namespace

@@ -318,6 +318,8 @@ TEST_F(MainWindowTest, EditAndRemoveEndAnIdleConnectionAtOnce)
 	{
 		BAutolock lock(Row(0)->locker);
 		Row(0)->protocol = 'IMAP';
+		// The script answers the count; who wrote and what about is not asked.
+		Row(0)->preview = false;
 	}
 	auto idling = [&](size_t commands) {
 		return waitFor(

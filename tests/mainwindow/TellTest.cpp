@@ -419,7 +419,8 @@ TEST_F(TellTest, TheStatusLineShowsTheSelectedRowsLastResult)
 
 	Select(0);
 	sync(window);
-	EXPECT_TRUE(WithTime(Status(), "Checked ", ": 2 new of 2")) << Status();
+	EXPECT_TRUE(WithTime(Status(), "Checked ", ": 2 new of 2 — sender@example.org: Test message 2"))
+		<< Status();
 	Select(1);
 	sync(window);
 	EXPECT_TRUE(WithTime(Status(), "", " **ERROR RESOLVING HOST**")) << Status();
@@ -493,8 +494,8 @@ TEST_F(TellTest, AnEditToAnotherServerStartsTheRowAfresh)
 	EXPECT_EQ(Status(), "Waiting...");
 }
 
-// New mail is shown once per mailbox, replaced by the next, and its
-// "Open" runs the row's command line.
+// New mail is shown once per mailbox, replaced by the next, names who wrote
+// it and what about, and its "Open" runs the row's command line.
 TEST_F(TellTest, NewMailIsNotifiedReplacedAndOpenRunsTheCommand)
 {
 	if (NotifyMode() != "dunst")
@@ -523,7 +524,8 @@ TEST_F(TellTest, NewMailIsNotifiedReplacedAndOpenRunsTheCommand)
 	ASSERT_EQ(shown.size(), 1u);
 	EXPECT_EQ(shown[0].appName, "Pelk");
 	EXPECT_EQ(shown[0].summary, "1 new message");
-	EXPECT_EQ(shown[0].body, server.address() + ": 3 in all");
+	// The body names the new message (the fixture's sender and subject).
+	EXPECT_EQ(shown[0].body, "sender@example.org — Test message 3");
 
 	// The end of an edit refreshes the row (and sounds the alert again,
 	// as always) but tells the desktop nothing new.

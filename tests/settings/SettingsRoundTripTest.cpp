@@ -36,8 +36,8 @@ keyringItems()
 
 // Every row's "security" is the one given (not checked when NULL) and its
 // "certificate" and "account" empty: no pin and no online account come
-// from nowhere. "protocol" holds each
-// row's code, 'POP3' where protocols does not say otherwise.
+// from nowhere. "protocol" holds each row's code, 'POP3' where protocols
+// does not say otherwise. Every row signs in with its password.
 void
 expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 	const char* security = "none", std::vector<int32> protocols = {})
@@ -53,15 +53,18 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 	}
 	EXPECT_EQ(fieldNames(saved),
 		(std::vector<std::string>{"pelk:length", "hostname", "username", "password", "frequency",
-			"audio_file", "command", "security", "certificate", "account", "protocol"}));
+			"audio_file", "command", "security", "certificate", "account", "protocol", "signin",
+			"oauth_issuer", "oauth_client", "oauth_scopes", "token_command", "preview"}));
 	for (const char* field : {"hostname", "username", "password", "frequency", "audio_file",
-			 "command", "security", "certificate", "account", "protocol"}) {
+			 "command", "security", "certificate", "account", "protocol", "signin", "oauth_issuer",
+			 "oauth_client", "oauth_scopes", "token_command", "preview"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
 		EXPECT_EQ(count, (int32)rows.size()) << field;
 		bool number = strcmp(field, "frequency") == 0 || strcmp(field, "protocol") == 0;
-		EXPECT_EQ(type, number ? B_INT32_TYPE : B_STRING_TYPE) << field;
+		bool flag = strcmp(field, "preview") == 0;
+		EXPECT_EQ(type, flag ? B_BOOL_TYPE : number ? B_INT32_TYPE : B_STRING_TYPE) << field;
 	}
 	for (size_t i = 0; i < rows.size(); i++) {
 		SCOPED_TRACE("row " + std::to_string(i));
@@ -71,6 +74,9 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 		EXPECT_EQ(saved.FindInt32("frequency", i), rows[i].interval);
 		EXPECT_STREQ(saved.FindString("audio_file", i), rows[i].sound.c_str());
 		EXPECT_STREQ(saved.FindString("command", i), rows[i].command.c_str());
+		// Rows from before sign-ins other than the password sign in with it.
+		EXPECT_STREQ(saved.FindString("signin", i), "password");
+		EXPECT_STREQ(saved.FindString("token_command", i), "");
 		if (security != nullptr) {
 			EXPECT_STREQ(saved.FindString("security", i), security);
 			EXPECT_STREQ(saved.FindString("certificate", i), "");

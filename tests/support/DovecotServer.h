@@ -109,13 +109,39 @@ public:
 		kill(fPid, SIGKILL);
 		waitCommand(fPid);
 		fPid = -1;
-		// Its login processes hold the listening sockets a moment longer; a
-		// start before they let go would hand connections to the old ones.
-		for (int tries = 0; tries < 500
-			 && (Listening(fPort) || Listening(kImapPort) || Listening(kPop3sPort)
-				 || Listening(kImapsPort));
-			 tries++)
+		// Its children (log, config, anvil, auth, login processes) outlive
+		// it until they notice, longer on a loaded machine, and hold its
+		// sockets: the ports and those in DIR/run, which a new master finds
+		// still served ("Socket already exists") or shares with them. They
+		// are ended here, and the next start waits until they are gone (a
+		// start after 10 s reports in Dovecot's log what still holds on).
+		for (int tries = 0; tries < 1000 && !processesIn(dir() + "/run").empty(); tries++) {
+			for (pid_t child : processesIn(dir() + "/run"))
+				kill(child, SIGKILL);
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		// A master killed while it registers its instance (at start, when
+		// a test restarts it at once) leaves that lock behind; the next
+		// master would wait seconds for it before starting any process,
+		// its ports open but never answered.
+		std::filesystem::remove(fDir / "state" / "instances.lock");
+	}
+
+	// The processes working in FOLDER or below (every Dovecot process runs
+	// in its base_dir, or chrooted below it).
+	static std::vector<pid_t> processesIn(const std::string& folder)
+	{
+		std::vector<pid_t> pids;
+		for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+			std::string name = entry.path().filename().string();
+			if (name.find_first_not_of("0123456789") != std::string::npos)
+				continue;
+			std::error_code error;
+			std::string cwd = std::filesystem::read_symlink(entry.path() / "cwd", error).string();
+			if (!error && (cwd == folder || cwd.rfind(folder + "/", 0) == 0))
+				pids.push_back(std::stoi(name));
+		}
+		return pids;
 	}
 
 	// Waits until the running server listens on PORT of its address too
@@ -151,6 +177,15 @@ public:
 	void addMessages(const std::string& user, int count)
 	{
 		Script({"add", dir(), user, std::to_string(count)});
+	}
+
+	// Delivers one message, header and body as given.
+	void addMessage(const std::string& user, const std::string& message)
+	{
+		std::filesystem::path file = fDir / "next-message";
+		std::ofstream(file, std::ios::binary) << message;
+		Script({"addfile", dir(), user, file.string()});
+		std::filesystem::remove(file);
 	}
 
 	// Deletes the message that a new session would number NUMBER (from 1).

@@ -8,6 +8,9 @@
 //   pelk::test::DovecotTls tls(dovecot);  // restarts it with TLS
 //   tls.use("self");                      // restarts it with another certificate
 //
+// EXTRA, when given, is more configuration written after the TLS settings
+// (OidcServer::dovecotConfig() signs in with the provider's tokens).
+//
 // Certificates: see TlsCertificates.h.
 #pragma once
 
@@ -16,6 +19,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace pelk::test {
 
@@ -25,9 +29,10 @@ public:
 	// Beside IMAP's 143 (STARTTLS), where Dovecot's IMAP server is installed.
 	static constexpr int kImapsPort = DovecotServer::kImapsPort;
 
-	explicit DovecotTls(DovecotServer& dovecot)
+	explicit DovecotTls(DovecotServer& dovecot, std::string extra = {})
 		: fDovecot(dovecot),
-		  fCertificates(dovecot.address())
+		  fCertificates(dovecot.address()),
+		  fExtra(std::move(extra))
 	{
 		use("server");
 	}
@@ -47,6 +52,7 @@ public:
 			std::ofstream(fDovecot.dir() + "/extra.conf", std::ios::app)
 				<< "service imap-login {\n  inet_listener imaps {\n    port = " << kImapsPort
 				<< "\n    ssl = yes\n  }\n}\n";
+		std::ofstream(fDovecot.dir() + "/extra.conf", std::ios::app) << fExtra;
 		fDovecot.stop();
 		fDovecot.start(fDovecot.address(), fDovecot.port());
 		fDovecot.waitForPort(kPop3sPort);
@@ -63,6 +69,7 @@ public:
 private:
 	DovecotServer& fDovecot;
 	TlsCertificates fCertificates;
+	std::string fExtra;
 };
 
 }  // namespace pelk::test

@@ -8,6 +8,7 @@
 
 #include "Command.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -18,7 +19,7 @@ namespace pelk::test {
 class Dunst {
 public:
 	struct Shown {
-		std::string appName, summary, body, iconPath;
+		std::string appName, summary, body, iconPath, category;
 	};
 
 	// Whether something owns the notification service's name now.
@@ -45,22 +46,26 @@ public:
 	{
 		runChecked({"dunstctl", "close-all"});
 		std::string history = runChecked({"dunstctl", "history"});
-		// One line per notification: its fields joined by US (0x1f).
-		std::string lines = runChecked({"python3", "-c",
-										   "import json, sys\n"
-										   "for n in json.load(sys.stdin)['data'][0]:\n"
-										   "    print('\\x1f'.join(n[k]['data'] for k in "
-										   "('appname', 'summary', 'body', 'icon_path')))\n"},
-			history);
+		// One line per notification: its fields joined by US (0x1f), the
+		// line ends in a field as RS (0x1e).
+		std::string lines =
+			runChecked({"python3", "-c",
+						   "import json, sys\n"
+						   "for n in json.load(sys.stdin)['data'][0]:\n"
+						   "    print('\\x1f'.join(n[k]['data'].replace('\\n', '\\x1e') for k in "
+						   "('appname', 'summary', 'body', 'icon_path', 'category')))\n"},
+				history);
 		std::vector<Shown> shown;
 		std::istringstream stream(lines);
 		for (std::string line; std::getline(stream, line);) {
 			std::vector<std::string> fields;
 			std::istringstream parts(line);
-			for (std::string field; std::getline(parts, field, '\x1f');)
+			for (std::string field; std::getline(parts, field, '\x1f');) {
+				std::replace(field.begin(), field.end(), '\x1e', '\n');
 				fields.push_back(field);
-			fields.resize(4);
-			shown.push_back({fields[0], fields[1], fields[2], fields[3]});
+			}
+			fields.resize(5);
+			shown.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
 		}
 		return shown;
 	}

@@ -1,0 +1,49 @@
+#!/bin/bash
+# What previews cost over a slow link: a relay (bench/delay-relay.py) that
+# holds every chunk 10 ms in each direction (a 20 ms round trip) in front
+# of one Dovecot with TLS (POP3S, IMAP with STARTTLS), a mailbox of 100
+# messages. Side by side, a later check that finds none new and one that
+# finds ten and fetches who wrote them and what about, on loopback and over
+# the relay. Target: what the link adds to the check of ten beyond what it
+# adds to the check of none is at most one round trip (20 ms) + 5 ms
+# (IMAP: one UID FETCH; POP3 with PIPELINING: one write of TOPs).
+#
+#   [RUNS=21] bench/run-preview.sh [BUILD-DIR]      (as root)
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+build=${1:-/tmp/pelk-preview-bench-build}
+addr=127.0.7.6
+runs=${RUNS:-21}
+
+need_dovecot python3 openssl
+build_bench "$build" pelk-preview-bench
+
+make_certificates "$addr"
+start_dovecot "$addr" 995 < <(tls_config && many_sessions pop3-login)
+"$fixture" wait "$addr" 143
+
+# The relays listen on the server's own address (its certificate names
+# it) on other ports.
+start_peer "$dir/relay-pop3.log" python3 "$root/bench/delay-relay.py" "$addr" 1995 "$addr" 995 10
+start_peer "$dir/relay-imap.log" python3 "$root/bench/delay-relay.py" "$addr" 1143 "$addr" 143 10
+"$fixture" wait "$addr" 1995
+"$fixture" wait "$addr" 1143
+
+fill_mailboxes box pw 100
+
+# bench PORT PROTOCOL SECURITY: "none-ms ten-ms new previews".
+bench() { "$build/bench/pelk-preview-bench" "$addr:$1" box100 pw "$runs" "$2" "$3" 2>&1; }
+
+echo "== Later checks, median ms of $runs: loopback, then a 20 ms round trip"
+printf '%9s %10s %10s %10s %10s %12s %9s\n' protocol none-loop ten-loop none-relay ten-relay \
+  "link cost" previews
+for case in "pop3 995 1995 tls" "imap 143 1143 starttls"; do
+  set -- $case
+  read -r a0 b0 _ _ < <(bench "$2" "$1" "$4")
+  read -r a1 b1 _ n < <(bench "$3" "$1" "$4")
+  # What the link adds to the check of ten beyond the check of none.
+  awk -v p="$1" -v a0="$a0" -v b0="$b0" -v a1="$a1" -v b1="$b1" -v n="$n" \
+    'BEGIN {cost = (b1 - a1) - (b0 - a0);
+      printf "%9s %10.2f %10.2f %10.2f %10.2f %7.2f %4s %9d\n", p, a0, b0, a1, b1, cost,
+        (cost <= 25 ? "ok" : "OVER"), n}'
+done
