@@ -166,12 +166,11 @@ mailboxChecker::Secret(BString* secret, bool* isToken)
 	*secret = fRecord.password;
 	bool inClear = fRecord.security == "none";
 	fRecord.locker.Unlock();
-	if (!account.IsEmpty()) {
-		*isToken = false;
-		return fOnlineAccount.secret(account, secret);
-	}
 	bool renew = fRenewToken;
 	fRenewToken = false;
+	bool fromAccount = !account.IsEmpty();
+	if (fromAccount && !fOnlineAccount.secret(account, secret, isToken))
+		return false;
 	if (!*isToken)
 		return true;
 	// A token never goes over a connection in the clear.
@@ -179,7 +178,7 @@ mailboxChecker::Secret(BString* secret, bool* isToken)
 		fStatus.fail("OAUTH2 SIGN-IN NEEDS TLS OR STARTTLS");
 		return false;
 	}
-	return fToken.token(fStatus, renew, secret);
+	return fromAccount || fToken.token(fStatus, renew, secret);
 }
 
 // When a browser sign-in's session must sign in again: before its token

@@ -13,18 +13,14 @@ onlineAccountLogin::beginCheck()
 }
 
 bool
-onlineAccountLogin::secret(const BString& accountId, BString* secret)
+onlineAccountLogin::secret(const BString& accountId, BString* secret, bool* isToken)
 {
 	fStatus.post("Asking the online account");
 	if (LayerOnlineAccounts::Find(accountId.String(), &fAccount) != B_OK) {
 		fStatus.fail("ONLINE ACCOUNT NOT FOUND");
 		return false;
 	}
-	// The SASL sign-ins that take an access token are not there yet.
-	if (fAccount.oauth2) {
-		fStatus.fail("ONLINE ACCOUNT SIGNS IN WITH OAUTH2, NOT SUPPORTED YET");
-		return false;
-	}
+	*isToken = fAccount.oauth2;
 	BString error;
 	if (LayerOnlineAccounts::GetSecret(fAccount, secret, &error) != B_OK) {
 		BString cause("ONLINE ACCOUNT: ");

@@ -4,16 +4,20 @@
 // with the account's password (none kept by the record); the password
 // changed on the server (the server's refusal, one login only) and then in
 // the account too (counted again); the account removed and the service
-// restarted ("ONLINE ACCOUNT NOT FOUND", the row kept).
+// restarted ("ONLINE ACCOUNT NOT FOUND", the row kept); an OAuth2
+// account's access token taken by Dovecot through the test provider.
 #include "CheckRun.h"
 
 #include <DovecotServer.h>
 #include <DovecotTls.h>
 #include <GoaDaemon.h>
+#include <OidcServer.h>
 #include <ScriptedServer.h>
 #include <Watchdog.h>
 
 #include <pelkMailServer.h>
+
+#include <OAuthProvider.h>
 
 #include <gtest/gtest.h>
 
@@ -161,37 +165,58 @@ TEST(OnlineAccountCheck, RefusedOnceThenRenewedAndTriedAgain)
 	EXPECT_EQ(std::count(received.begin(), received.end(), "a2 LOGIN \"laura\" \"right\""), 2);
 }
 
-// Until the IMAP session speaks XOAUTH2 / OAUTHBEARER, an OAuth2 account's
-// check says so and never sends its token in a LOGIN.
-TEST(OnlineAccountCheck, OAuth2AccountIsRefusedClearly)
+// An OAuth2 account (Google's kind) whose stored access token has not
+// expired: the service gives it without reaching Google, and the check
+// signs in with it (OAUTHBEARER or XOAUTH2) at a Dovecot that checks it at
+// the test provider, which issued it. The token is in no status or trace
+// line, and a token the server refuses ends the check with its text.
+TEST(OnlineAccountCheck, OAuth2AccountSignsInWithItsAccessToken)
 {
+	PELK_REQUIRE_OAUTH_PROVIDER();
 	PELK_REQUIRE_DOVECOT_IMAP();
 	if (!pelk::test::GoaDaemon::installed())
 		GTEST_SKIP() << "gnome-online-accounts is not installed";
-	pelk::test::Watchdog watchdog(60s);
+	pelk::test::Watchdog watchdog(120s);
 	pelk::test::DovecotServer dovecot;
 	dovecot.start();
-	pelk::test::DovecotTls tls(dovecot);
+	dovecot.addMessages("test", 3);
+	pelk::test::OidcServer provider(600);
+	pelk::test::DovecotTls tls(dovecot, provider.dovecotConfig(dovecot.dir()));
+	provider.useAsBrowser();
+	BOAuthProvider signIn(provider.issuer().c_str(), "pelk", "", "openid");
+	BOAuthTokens tokens;
+	ASSERT_EQ(signIn.SignIn(&tokens), B_OK) << signIn.ErrorText();
+	std::string token = tokens.accessToken.String();
+	ASSERT_GT(token.size(), 10u);
+
 	pelk::test::GoaDaemon goa;
-	goa.addGoogleAccount("account_g", "laura@gmail.com");
-	goa.setAccessToken("account_g", "token-secret-1", 3600);
+	goa.addGoogleAccount("account_g", "test@gmail.com");
+	goa.setAccessToken("account_g", token, 3600);
 	goa.start();
 
 	auto server = std::make_unique<pelkMailServer>();
 	server->hostName = dovecot.address().c_str();
-	server->userName = "laura@gmail.com";
+	server->userName = "test";
 	server->protocol = 'IMAP';
 	server->security = "tls";
 	server->account = "account_g";
 	server->interval = 1;
-	pelk::test::CheckRun run = pelk::test::RunTick(server.get());
-	EXPECT_NE(std::find(run.statuses.begin(), run.statuses.end(),
-				  "**ERROR ONLINE ACCOUNT SIGNS IN WITH OAUTH2, NOT SUPPORTED YET**"),
-		run.statuses.end());
-	EXPECT_EQ(std::count(run.statuses.begin(), run.statuses.end(), "LOGIN"), 0);
-	EXPECT_TRUE(server->lastCheckFailed());
+	pelk::test::CheckRun run = pelk::test::RunTickToIdle(server.get());
+	EXPECT_EQ(run.statuses, kCounted) << dovecot.log();
+	EXPECT_EQ(server->totalCount, 3);
+	EXPECT_FALSE(server->lastCheckFailed());
+	EXPECT_TRUE(server->password.IsEmpty());
 	for (const std::string& line : run.lines)
-		EXPECT_EQ(line.find("token-secret"), std::string::npos) << line;
+		EXPECT_EQ(line.find(token), std::string::npos) << line;
+
+	// Over a connection in the clear the token is not sent at all.
+	server->security = "none";
+	pelk::test::CheckRun clear = pelk::test::RunTick(server.get());
+	EXPECT_NE(std::find(clear.statuses.begin(), clear.statuses.end(),
+				  "**ERROR OAUTH2 SIGN-IN NEEDS TLS OR STARTTLS**"),
+		clear.statuses.end());
+	EXPECT_EQ(std::count(clear.statuses.begin(), clear.statuses.end(), "LOGIN"), 0);
+	EXPECT_TRUE(server->lastCheckFailed());
 }
 
 }  // namespace
