@@ -4,8 +4,9 @@
 // with the account's password (none kept by the record); the password
 // changed on the server (the server's refusal, one login only) and then in
 // the account too (counted again); the account removed and the service
-// restarted ("ONLINE ACCOUNT NOT FOUND", the row kept); an OAuth2
-// account's access token taken by Dovecot through the test provider.
+// restarted ("ONLINE ACCOUNT NOT FOUND", the row kept); a Google
+// account's access token taken by Dovecot through the test provider, on
+// the test's address and at imap.gmail.com.
 #include "CheckRun.h"
 
 #include <DovecotServer.h>
@@ -13,16 +14,22 @@
 #include <GoaDaemon.h>
 #include <OidcServer.h>
 #include <ScriptedServer.h>
+#include <TempDir.h>
 #include <Watchdog.h>
 
 #include <pelkMailServer.h>
 
+#include <LayerOnlineAccounts.h>
 #include <OAuthProvider.h>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -165,51 +172,69 @@ TEST(OnlineAccountCheck, RefusedOnceThenRenewedAndTriedAgain)
 	EXPECT_EQ(std::count(received.begin(), received.end(), "a2 LOGIN \"laura\" \"right\""), 2);
 }
 
-// An OAuth2 account (Google's kind) whose stored access token has not
-// expired: the service gives it without reaching Google, and the check
-// signs in with it (OAUTHBEARER or XOAUTH2) at a Dovecot that checks it at
-// the test provider, which issued it. The token is in no status or trace
-// line, and a token the server refuses ends the check with its text.
-TEST(OnlineAccountCheck, OAuth2AccountSignsInWithItsAccessToken)
+// A Google account of the service whose stored access token has not
+// expired (the service gives it without reaching Google), the token issued
+// by the test provider, at which Dovecot (passdb oauth2) checks it.
+class GoogleAccount : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		PELK_REQUIRE_OAUTH_PROVIDER();
+		PELK_REQUIRE_DOVECOT_IMAP();
+		if (!pelk::test::GoaDaemon::installed())
+			GTEST_SKIP() << "gnome-online-accounts is not installed";
+		fDovecot.start();
+		fDovecot.addMessages("test", 3);
+		fProvider = std::make_unique<pelk::test::OidcServer>(600);
+		fTls = std::make_unique<pelk::test::DovecotTls>(fDovecot,
+			fProvider->dovecotConfig(fDovecot.dir()));
+		fProvider->useAsBrowser();
+		BOAuthProvider signIn(fProvider->issuer().c_str(), "pelk", "", "openid");
+		BOAuthTokens tokens;
+		ASSERT_EQ(signIn.SignIn(&tokens), B_OK) << signIn.ErrorText();
+		fToken = tokens.accessToken.String();
+		ASSERT_GT(fToken.size(), 10u);
+		fGoa.addGoogleAccount("account_g", "test@gmail.com");
+		fGoa.setAccessToken("account_g", fToken, 3600);
+		fGoa.start();
+	}
+
+	pelk::test::Watchdog fWatchdog{120s};
+	pelk::test::DovecotServer fDovecot;
+	std::unique_ptr<pelk::test::OidcServer> fProvider;
+	std::unique_ptr<pelk::test::DovecotTls> fTls;
+	pelk::test::GoaDaemon fGoa;
+	std::string fToken;
+};
+
+// The mailbox of a Google account, on HOST ("imap.gmail.com" when empty).
+std::unique_ptr<pelkMailServer>
+GoogleMailbox(const std::string& host)
 {
-	PELK_REQUIRE_OAUTH_PROVIDER();
-	PELK_REQUIRE_DOVECOT_IMAP();
-	if (!pelk::test::GoaDaemon::installed())
-		GTEST_SKIP() << "gnome-online-accounts is not installed";
-	pelk::test::Watchdog watchdog(120s);
-	pelk::test::DovecotServer dovecot;
-	dovecot.start();
-	dovecot.addMessages("test", 3);
-	pelk::test::OidcServer provider(600);
-	pelk::test::DovecotTls tls(dovecot, provider.dovecotConfig(dovecot.dir()));
-	provider.useAsBrowser();
-	BOAuthProvider signIn(provider.issuer().c_str(), "pelk", "", "openid");
-	BOAuthTokens tokens;
-	ASSERT_EQ(signIn.SignIn(&tokens), B_OK) << signIn.ErrorText();
-	std::string token = tokens.accessToken.String();
-	ASSERT_GT(token.size(), 10u);
-
-	pelk::test::GoaDaemon goa;
-	goa.addGoogleAccount("account_g", "test@gmail.com");
-	goa.setAccessToken("account_g", token, 3600);
-	goa.start();
-
 	auto server = std::make_unique<pelkMailServer>();
-	server->hostName = dovecot.address().c_str();
+	server->hostName = host.empty() ? "imap.gmail.com" : host.c_str();
 	server->userName = "test";
 	server->protocol = 'IMAP';
 	server->security = "tls";
 	server->account = "account_g";
 	server->interval = 1;
+	return server;
+}
+
+// The check signs in with the account's token (OAUTHBEARER or XOAUTH2),
+// which is in no status or trace line; over a connection in the clear the
+// token is not sent at all.
+TEST_F(GoogleAccount, SignsInWithItsAccessToken)
+{
+	auto server = GoogleMailbox(fDovecot.address());
 	pelk::test::CheckRun run = pelk::test::RunTickToIdle(server.get());
-	EXPECT_EQ(run.statuses, kCounted) << dovecot.log();
+	EXPECT_EQ(run.statuses, kCounted) << fDovecot.log();
 	EXPECT_EQ(server->totalCount, 3);
 	EXPECT_FALSE(server->lastCheckFailed());
 	EXPECT_TRUE(server->password.IsEmpty());
 	for (const std::string& line : run.lines)
-		EXPECT_EQ(line.find(token), std::string::npos) << line;
+		EXPECT_EQ(line.find(fToken), std::string::npos) << line;
 
-	// Over a connection in the clear the token is not sent at all.
 	server->security = "none";
 	pelk::test::CheckRun clear = pelk::test::RunTick(server.get());
 	EXPECT_NE(std::find(clear.statuses.begin(), clear.statuses.end(),
@@ -217,6 +242,47 @@ TEST(OnlineAccountCheck, OAuth2AccountSignsInWithItsAccessToken)
 		clear.statuses.end());
 	EXPECT_EQ(std::count(clear.statuses.begin(), clear.statuses.end(), "LOGIN"), 0);
 	EXPECT_TRUE(server->lastCheckFailed());
+}
+
+const char kHostsMark[] = "# pelk: imap.gmail.com is the test's Dovecot";
+
+// As the editor fills it in from the account: imap.gmail.com, IMAPS (993).
+// The name points at the test's Dovecot (with a certificate for it from
+// the test CA) through an /etc/hosts of the test's own, bind-mounted in a
+// mount namespace of a child process (this program again, running only
+// AtImapGmailComInner).
+TEST_F(GoogleAccount, AtImapGmailCom)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "needs root for unshare -m";
+	LayerOnlineAccount account;
+	ASSERT_EQ(LayerOnlineAccounts::Find("account_g", &account), B_OK);
+	ASSERT_STREQ(account.imapHost.String(), "imap.gmail.com");
+	ASSERT_TRUE(account.imapUseSsl);
+	fTls->use("gmail");
+	char self[4096] = {};
+	ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+	pelk::test::TempDir dir("pelk-gmail-hosts");
+	std::string hosts = dir.str() + "/hosts";
+	std::ofstream(hosts) << kHostsMark << "\n127.0.0.1 localhost\n"
+						 << fDovecot.address() << " imap.gmail.com\n";
+	pelk::test::CommandResult result = pelk::test::runCommand(
+		{"unshare", "-m", "--", "sh", "-c", "mount --bind \"$0\" /etc/hosts && exec \"$@\"", hosts,
+			self, "--gtest_filter=OnlineAccountCheck.AtImapGmailComInner"});
+	EXPECT_EQ(result.status, 0) << result.output << fDovecot.log();
+	EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+}
+
+TEST(OnlineAccountCheck, AtImapGmailComInner)
+{
+	std::ifstream file("/etc/hosts");
+	std::string text((std::istreambuf_iterator<char>(file)), {});
+	if (text.find(kHostsMark) == std::string::npos)
+		GTEST_SKIP() << "runs inside GoogleAccount.AtImapGmailCom";
+	auto server = GoogleMailbox("");
+	EXPECT_EQ(pelk::test::RunTickToIdle(server.get()).statuses, kCounted);
+	EXPECT_EQ(server->totalCount, 3);
+	EXPECT_FALSE(server->lastCheckFailed());
 }
 
 }  // namespace
