@@ -63,10 +63,14 @@ makeBox(BRect frame, const char* label)
 
 }  // namespace
 
-pelkServerView::pelkServerView(BRect frame, const char* name) : BView(frame, name, 0, B_WILL_DRAW)
+pelkServerView::pelkServerView(BRect frame, const char* name,
+	const std::vector<LayerOnlineAccount>& accounts)
+	: BView(frame, name, 0, B_WILL_DRAW),
+	  accountField(NULL),
+	  fShift(accounts.empty() ? 0 : kAccountHeight)
 {
 	SetViewColor(216, 216, 216, 255);
-	buildServerBox();
+	buildServerBox(accounts);
 	buildOptionsBox();
 	buildButtons();
 }
@@ -82,17 +86,22 @@ pelkServerView::addTextField(BBox* box, BRect frame, const char* label, float di
 }
 
 void
-pelkServerView::buildServerBox()
+pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 {
-	BBox* box = makeBox(BRect(5, 5, 195, 250), "Server Information");
+	BBox* box = makeBox(BRect(5, 5, 195, 250 + fShift), "Server Information");
 	AddChild(box);
-	hostControl = addTextField(box, BRect(5, 25, 185, 35), "Server", 50, 'HtNm');
-	userControl = addTextField(box, BRect(5, 50, 185, 70), "Username", 50, 'UsrN');
-	passControl = new PassControl(BRect(5, 75, 185, 95), "", "Password", "", new BMessage('Pswd'));
+	if (!accounts.empty())
+		buildAccountField(box, accounts);
+	hostControl =
+		addTextField(box, BRect(5, 25, 185, 35).OffsetByCopy(0, fShift), "Server", 50, 'HtNm');
+	userControl =
+		addTextField(box, BRect(5, 50, 185, 70).OffsetByCopy(0, fShift), "Username", 50, 'UsrN');
+	passControl = new PassControl(BRect(5, 75, 185, 95).OffsetByCopy(0, fShift), "", "Password", "",
+		new BMessage('Pswd'));
 	passControl->SetDivider(50);
 	box->AddChild(passControl);
 
-	BView* protocolView = new BView(BRect(5, 110, 185, 140), "", 0, 0);
+	BView* protocolView = new BView(BRect(5, 110, 185, 140).OffsetByCopy(0, fShift), "", 0, 0);
 	protocolView->SetViewColor(216, 216, 216, 255);
 	pop3Button = new BRadioButton(BRect(15, 0, 100, 20), "", "POP3", new BMessage('POP3'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
@@ -113,13 +122,15 @@ pelkServerView::buildSignInFields(BBox* box)
 	for (const auto& entry : kSignIns)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('SgIn')));
 	menu->ItemAt(0)->SetMarked(true);
-	signInField = new BMenuField(BRect(5, 170, 185, 190), "", "Sign-in", menu,
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	signInField = new BMenuField(BRect(5, 170, 185, 190).OffsetByCopy(0, fShift), "", "Sign-in",
+		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	signInField->SetDivider(50);
 	box->AddChild(signInField);
-	tokenCommandControl = addTextField(box, BRect(5, 195, 185, 215), "Token", 50, 'TkCm');
-	signInButton = new BButton(BRect(105, 220, 185, 240), "", "Sign In\xE2\x80\xA6",
-		new BMessage('SgBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	tokenCommandControl =
+		addTextField(box, BRect(5, 195, 185, 215).OffsetByCopy(0, fShift), "Token", 50, 'TkCm');
+	signInButton =
+		new BButton(BRect(105, 220, 185, 240).OffsetByCopy(0, fShift), "", "Sign In\xE2\x80\xA6",
+			new BMessage('SgBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	box->AddChild(signInButton);
 	updateSignInFields();
 }
@@ -142,9 +153,27 @@ void
 pelkServerView::updateSignInFields()
 {
 	const char* chosen = signIn();
-	passControl->SetEnabled(strcmp(chosen, "password") == 0);
-	tokenCommandControl->SetEnabled(strcmp(chosen, "command") == 0);
-	signInButton->SetEnabled(strcmp(chosen, "browser") == 0);
+	// A disabled "Sign-in" (an online account's mailbox) leaves none of them.
+	bool own = signInField->IsEnabled();
+	passControl->SetEnabled(own && strcmp(chosen, "password") == 0);
+	tokenCommandControl->SetEnabled(own && strcmp(chosen, "command") == 0);
+	signInButton->SetEnabled(own && strcmp(chosen, "browser") == 0);
+}
+
+// The items' messages carry their position in the menu ("index", as every
+// menu item's): "None" first, then the accounts in the list's order.
+void
+pelkServerView::buildAccountField(BBox* box, const std::vector<LayerOnlineAccount>& accounts)
+{
+	BPopUpMenu* menu = new BPopUpMenu("Account");
+	menu->AddItem(new BMenuItem("None", new BMessage('Acct')));
+	for (const LayerOnlineAccount& account : accounts)
+		menu->AddItem(new BMenuItem(account.Label().String(), new BMessage('Acct')));
+	menu->ItemAt(0)->SetMarked(true);
+	accountField = new BMenuField(BRect(5, 25, 185, 45), "", "Account", menu,
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	accountField->SetDivider(50);
+	box->AddChild(accountField);
 }
 
 void
@@ -154,8 +183,8 @@ pelkServerView::buildSecurityField(BBox* box)
 	for (const auto& entry : kSecurities)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('Secu')));
 	menu->ItemAt(0)->SetMarked(true);
-	securityField = new BMenuField(BRect(5, 145, 185, 165), "", "Security", menu,
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	securityField = new BMenuField(BRect(5, 145, 185, 165).OffsetByCopy(0, fShift), "", "Security",
+		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	securityField->SetDivider(50);
 	box->AddChild(securityField);
 }
@@ -176,7 +205,7 @@ pelkServerView::setSecurity(const char* security)
 void
 pelkServerView::buildOptionsBox()
 {
-	BBox* box = makeBox(BRect(5, 260, 195, 405), "Options");
+	BBox* box = makeBox(BRect(5, 260, 195, 405).OffsetByCopy(0, fShift), "Options");
 	AddChild(box);
 	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1, 61,
 		B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
@@ -196,12 +225,12 @@ pelkServerView::buildOptionsBox()
 void
 pelkServerView::buildButtons()
 {
-	BButton* ok = new BButton(BRect(70, 415, 120, 435), "", "Ok", new BMessage('OkBt'),
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	BButton* ok = new BButton(BRect(70, 415, 120, 435).OffsetByCopy(0, fShift), "", "Ok",
+		new BMessage('OkBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	ok->MakeDefault(true);
 	AddChild(ok);
-	AddChild(new BButton(BRect(133, 415, 195, 435), "", "Cancel", new BMessage('Cncl'),
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
+	AddChild(new BButton(BRect(133, 415, 195, 435).OffsetByCopy(0, fShift), "", "Cancel",
+		new BMessage('Cncl'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 
 void

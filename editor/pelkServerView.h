@@ -1,11 +1,15 @@
-// pelkServerView: the form of the server editor: server, user name,
+// pelkServerView: the form of the server editor: the desktop's online
+// account (only when there are accounts to offer), server, user name,
 // password, protocol (POP3 or IMAP), security, sign-in (the password, a
 // browser sign-in, or a command that prints a token, with that command),
 // check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
 #define PELK_SERVER_VIEW_H
 
+#include <LayerOnlineAccounts.h>
 #include <View.h>
+
+#include <vector>
 
 class BBox;
 class BButton;
@@ -17,7 +21,12 @@ class PassControl;
 
 class pelkServerView : public BView {
 public:
-	pelkServerView(BRect frame, const char* name);
+	// With accounts, the form begins with the "Account" field ("None",
+	// then one item per account) and is kAccountHeight taller.
+	pelkServerView(BRect frame, const char* name,
+		const std::vector<LayerOnlineAccount>& accounts = {});
+
+	static constexpr float kAccountHeight = 25;
 
 	void AttachedToWindow() override;
 
@@ -30,6 +39,7 @@ public:
 	BTextControl* soundControl;
 	BTextControl* commandControl;
 	BMenuField* securityField;
+	BMenuField* accountField;  // NULL when no accounts were offered
 	BMenuField* signInField;
 	BTextControl* tokenCommandControl;
 	BButton* signInButton;
@@ -44,17 +54,20 @@ public:
 	// Marks the sign-in (unknown: "Password") and enables the fields it uses.
 	void setSignIn(const char* signIn);
 	// Enables the password, the token command and "Sign In…" as the chosen
-	// sign-in uses them.
+	// sign-in uses them, none while "Sign-in" is disabled.
 	void updateSignInFields();
 
 private:
-	void buildServerBox();
+	void buildServerBox(const std::vector<LayerOnlineAccount>& accounts);
+	void buildAccountField(BBox* box, const std::vector<LayerOnlineAccount>& accounts);
 	void buildSecurityField(BBox* box);
 	void buildSignInFields(BBox* box);
 	void buildOptionsBox();
 	void buildButtons();
 	BTextControl* addTextField(BBox* box, BRect frame, const char* label, float divider,
 		uint32 code);
+
+	float fShift;  // how far the fields below the account field moved down
 };
 
 #endif

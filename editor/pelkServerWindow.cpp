@@ -9,6 +9,7 @@
 #include <Alert.h>
 #include <FilePanel.h>
 #include <LayerServerAddress.h>
+#include <MenuField.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <RadioButton.h>
@@ -26,7 +27,11 @@ pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* m
 	  messenger(new BMessenger(*messenger)),
 	  holdsServer(false)
 {
-	serverView = new pelkServerView(Bounds(), "pelkServerView");
+	// Only a new mailbox can come from an online account. The service
+	// answers at once or not at all (no bus, no service): a short wait.
+	if (mailServer == NULL && LayerOnlineAccounts::List(&fAccounts) == B_OK && !fAccounts.empty())
+		ResizeBy(0, pelkServerView::kAccountHeight);
+	serverView = new pelkServerView(Bounds(), "pelkServerView", fAccounts);
 	AddChild(serverView);
 	if (mailServer != NULL) {
 		// The record stays alive while the form is open, even when its row
@@ -63,9 +68,39 @@ pelkServerWindow::showServer()
 	oauthClient = mailServer->oauthClient;
 	oauthScopes = mailServer->oauthScopes;
 	bool imap = mailServer->protocol == 'IMAP';
+	bool fromAccount = !mailServer->account.IsEmpty();
 	mailServer->locker.Unlock();
 	serverView->pop3Button->SetValue(imap ? 0 : 1);
 	serverView->imapButton->SetValue(imap ? 1 : 0);
+	enableOwnSignIn(!fromAccount);
+}
+
+void
+pelkServerWindow::chooseAccount(int32 index)
+{
+	bool chosen = index >= 0 && index < (int32)fAccounts.size();
+	fAccountId = chosen ? fAccounts[index].id : BString();
+	enableOwnSignIn(!chosen);
+	if (!chosen)
+		return;
+	const LayerOnlineAccount& account = fAccounts[index];
+	serverView->hostControl->SetText(account.imapHost.String());
+	serverView->userControl->SetText(account.imapUserName.String());
+	serverView->passControl->SetText("");
+	serverView->setSecurity(account.imapUseSsl ? "tls" : account.imapUseTls ? "starttls" : "none");
+	serverView->pop3Button->SetValue(0);
+	serverView->imapButton->SetValue(1);
+}
+
+void
+pelkServerWindow::enableOwnSignIn(bool enabled)
+{
+	// The account signs in its own way: its mailbox keeps "Password".
+	if (!enabled)
+		serverView->setSignIn("password");
+	serverView->signInField->SetEnabled(enabled);
+	serverView->updateSignInFields();
+	serverView->pop3Button->SetEnabled(enabled);
 }
 
 void
@@ -83,6 +118,13 @@ pelkServerWindow::MessageReceived(BMessage* message)
 			Quit();
 			break;
 		case 'SdEt': filePanel->Show(); break;
+		case 'Acct': {
+			// The menu's first item is "None".
+			int32 item = 0;
+			message->FindInt32("index", &item);
+			chooseAccount(item - 1);
+			break;
+		}
 		case 'SgIn': serverView->updateSignInFields(); break;
 		case 'SgBt': openSignIn(); break;
 		case 'SgOk':
@@ -198,6 +240,8 @@ pelkServerWindow::fillServer()
 	mailServer->soundPath = serverView->soundControl->Text();
 	mailServer->commandLine = serverView->commandControl->Text();
 	mailServer->protocol = protocol;
+	if (serverView->accountField != NULL)
+		mailServer->account = fAccountId;
 	mailServer->signIn = serverView->signIn();
 	mailServer->tokenCommand = serverView->tokenCommandControl->Text();
 	mailServer->oauthIssuer = oauthIssuer;

@@ -103,8 +103,8 @@ public:
 	bool waitsInIdle();
 
 	// The settings are hostName, userName, password, commandLine, interval,
-	// soundPath, security, certificate, preview and the sign-in's; the rest is run-time state of
-	// the checks, never saved.
+	// soundPath, security, certificate, account, preview and the sign-in's;
+	// the rest is run-time state of the checks, never saved.
 	BString hostName;
 	BString userName;
 	BString password;
@@ -115,7 +115,10 @@ public:
 	BString soundPath;    // alert sound file; may be empty
 	BString security;     // "tls", "starttls" or "none"
 	BString certificate;  // pinned leaf certificate: SHA-256 in hex, or empty
-	bool preview;         // fetch and show who wrote new messages and what about
+	// The id of the desktop's online account the mailbox signs in with
+	// (its password or token asked at each check), or empty.
+	BString account;
+	bool preview;  // fetch and show who wrote new messages and what about
 	// How the mailbox signs in: "password" (or empty), "browser" (OAuth2:
 	// the provider's issuer, client ID and scopes) or "command" (the
 	// command that prints an access token). No token is kept here.
