@@ -4,6 +4,7 @@
 
 #include <Box.h>
 #include <Button.h>
+#include <CheckBox.h>
 #include <MenuField.h>
 #include <MenuItem.h>
 #include <Message.h>
@@ -84,7 +85,7 @@ pelkServerView::addTextField(BBox* box, BRect frame, const char* label, float di
 void
 pelkServerView::buildServerBox()
 {
-	BBox* box = makeBox(BRect(5, 5, 195, 250), "Server Information");
+	BBox* box = makeBox(BRect(5, 5, 195, 275), "Server Information");
 	AddChild(box);
 	hostControl = addTextField(box, BRect(5, 25, 185, 35), "Server", 50, 'HtNm');
 	userControl = addTextField(box, BRect(5, 50, 185, 70), "Username", 50, 'UsrN');
@@ -103,6 +104,10 @@ pelkServerView::buildServerBox()
 	pop3Button->SetValue(1);
 	box->AddChild(protocolView);
 	buildSecurityField(box);
+	previewBox = new BCheckBox(BRect(5, 170, 185, 190), "", "Show senders and subjects",
+		new BMessage('Prvw'));
+	previewBox->SetValue(B_CONTROL_ON);
+	box->AddChild(previewBox);
 	buildSignInFields(box);
 }
 
@@ -113,12 +118,12 @@ pelkServerView::buildSignInFields(BBox* box)
 	for (const auto& entry : kSignIns)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('SgIn')));
 	menu->ItemAt(0)->SetMarked(true);
-	signInField = new BMenuField(BRect(5, 170, 185, 190), "", "Sign-in", menu,
+	signInField = new BMenuField(BRect(5, 195, 185, 215), "", "Sign-in", menu,
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	signInField->SetDivider(50);
 	box->AddChild(signInField);
-	tokenCommandControl = addTextField(box, BRect(5, 195, 185, 215), "Token", 50, 'TkCm');
-	signInButton = new BButton(BRect(105, 220, 185, 240), "", "Sign In\xE2\x80\xA6",
+	tokenCommandControl = addTextField(box, BRect(5, 220, 185, 240), "Token", 50, 'TkCm');
+	signInButton = new BButton(BRect(105, 245, 185, 265), "", "Sign In\xE2\x80\xA6",
 		new BMessage('SgBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	box->AddChild(signInButton);
 	updateSignInFields();
@@ -176,7 +181,7 @@ pelkServerView::setSecurity(const char* security)
 void
 pelkServerView::buildOptionsBox()
 {
-	BBox* box = makeBox(BRect(5, 260, 195, 405), "Options");
+	BBox* box = makeBox(BRect(5, 285, 195, 430), "Options");
 	AddChild(box);
 	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1, 61,
 		B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
@@ -196,11 +201,11 @@ pelkServerView::buildOptionsBox()
 void
 pelkServerView::buildButtons()
 {
-	BButton* ok = new BButton(BRect(70, 415, 120, 435), "", "Ok", new BMessage('OkBt'),
+	BButton* ok = new BButton(BRect(70, 440, 120, 460), "", "Ok", new BMessage('OkBt'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	ok->MakeDefault(true);
 	AddChild(ok);
-	AddChild(new BButton(BRect(133, 415, 195, 435), "", "Cancel", new BMessage('Cncl'),
+	AddChild(new BButton(BRect(133, 440, 195, 460), "", "Cancel", new BMessage('Cncl'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 

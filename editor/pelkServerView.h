@@ -1,5 +1,6 @@
 // pelkServerView: the form of the server editor: server, user name,
-// password, protocol (POP3 or IMAP), security, sign-in (the password, a
+// password, protocol (POP3 or IMAP), security, whether previews of new
+// messages are shown, sign-in (the password, a
 // browser sign-in, or a command that prints a token, with that command),
 // check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
@@ -9,6 +10,7 @@
 
 class BBox;
 class BButton;
+class BCheckBox;
 class BMenuField;
 class BRadioButton;
 class BSlider;
@@ -30,6 +32,7 @@ public:
 	BTextControl* soundControl;
 	BTextControl* commandControl;
 	BMenuField* securityField;
+	BCheckBox* previewBox;
 	BMenuField* signInField;
 	BTextControl* tokenCommandControl;
 	BButton* signInButton;

@@ -7,6 +7,7 @@
 #include "pelkSignInWindow.h"
 
 #include <Alert.h>
+#include <CheckBox.h>
 #include <FilePanel.h>
 #include <LayerServerAddress.h>
 #include <Message.h>
@@ -51,6 +52,7 @@ pelkServerWindow::showServer()
 {
 	mailServer->locker.Lock();
 	serverView->setSecurity(mailServer->security.String());
+	serverView->previewBox->SetValue(mailServer->preview ? B_CONTROL_ON : B_CONTROL_OFF);
 	serverView->hostControl->SetText(mailServer->hostName.String());
 	serverView->userControl->SetText(mailServer->userName.String());
 	serverView->passControl->SetText(mailServer->password.String());
@@ -188,6 +190,7 @@ pelkServerWindow::fillServer()
 		identifierCache::read(key, &cached);
 	mailServer->locker.Lock();
 	mailServer->security = serverView->security();
+	mailServer->preview = serverView->previewBox->Value() == B_CONTROL_ON;
 	// A pinned certificate is trusted for its own server only.
 	if (mailServer->hostName != serverView->hostControl->Text())
 		mailServer->certificate = "";
@@ -214,6 +217,7 @@ void
 pelkServerWindow::clearView()
 {
 	serverView->setSecurity("tls");
+	serverView->previewBox->SetValue(B_CONTROL_ON);
 	serverView->hostControl->SetText("");
 	serverView->userControl->SetText("");
 	serverView->passControl->SetText("");

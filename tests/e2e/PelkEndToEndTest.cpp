@@ -46,7 +46,7 @@ namespace {
 const char* kSignature = "application/x-vnd.QRV-Pelk";
 
 // Where the controls are, in window coordinates (the main window is
-// 200 x 380, the editor 200 x 445; both frames are fixed).
+// 200 x 380, the editor 200 x 470; both frames are fixed).
 struct Point {
 	int x, y;
 };
@@ -56,10 +56,10 @@ const Point kAddButton{25, 340};
 const Point kRemoveButton{87, 340};
 const Point kEditButton{162, 340};
 const Point kSecurityField{120, 160};
-const Point kAudioAlertField{110, 345};
-const Point kBrowseButton{180, 345};
-const Point kOkButton{95, 425};
-const Point kCancelButton{164, 425};
+const Point kAudioAlertField{110, 370};
+const Point kBrowseButton{180, 370};
+const Point kOkButton{95, 450};
+const Point kCancelButton{164, 450};
 const Point kImapButton{125, 125};
 // The list with its header, inside its border.
 const Desktop::Geometry kListArea{5, 25, 191, 301};
@@ -355,7 +355,7 @@ protected:
 	{
 		std::string darkest =
 			runChecked({"convert", screenshot(editor, "e2e-editor-audio-alert.png"), "-crop",
-				"90x12+70+339", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
+				"90x12+70+364", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
 		return std::atof(darkest.c_str()) < 0.5;
 	}
 

@@ -117,7 +117,7 @@ TEST_F(SignInXvfbTest, TheEditorsSignInFieldOnTheScreen)
 	record->hostName = "imap.example.org";
 	record->userName = "ann";
 	record->signIn = "browser";
-	fEditor = new pelkServerWindow(BRect(40, 40, 240, 485), "Edit Server", fMessenger, record);
+	fEditor = new pelkServerWindow(BRect(40, 40, 240, 510), "Edit Server", fMessenger, record);
 	fEditor->Show();
 	std::string window = Desktop::findWindow("Edit Server");
 	Desktop::Geometry frame = Desktop::geometry(window);
