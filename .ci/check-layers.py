@@ -29,13 +29,14 @@ KITS = {
     "oauth": ["support", "kernel"],
     "app": ["support", "kernel", "storage"],
     "notification": ["support", "kernel", "storage", "app"],
+    "system": ["support", "kernel", "storage", "app"],
     "media": ["support", "kernel", "storage"],
     "display": ["support", "kernel"],
     "interface": ["support", "kernel", "storage", "app", "display"],
     "listview": ["support", "kernel", "storage", "app", "display", "interface"],
     "tools": ["support", "kernel", "storage", "app", "display", "interface"],
-    "program": ["support", "kernel", "storage", "keystore", "net", "mime", "oauth", "app", "notification",
-        "media", "interface", "listview"],
+    "program": ["support", "kernel", "storage", "keystore", "net", "mime", "oauth", "app",
+        "notification", "system", "media", "interface", "listview"],
 }
 
 # The program's folders, each an include path of its own.

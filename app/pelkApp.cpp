@@ -27,16 +27,21 @@ const char* kPelkSignature = "application/x-vnd.QRV-Pelk";
 // display's loss then ends their wait, and the quit goes on.
 static const uint32 kStartAlerts = 'StAl';
 
-pelkApp::pelkApp() : BApplication(kPelkSignature), mainWindow(NULL)
+pelkApp::pelkApp() : BApplication(kPelkSignature), mainWindow(NULL), systemEvents(NULL)
 {
 	mainWindow = new pelkWindow(BRect(100, 100, 300, 480), "Pelk");
 	mainMessenger = BMessenger(mainWindow);
+	// Checks wait only once the network has gone: a machine whose only
+	// routes are to its local network has no default route, which the
+	// monitor reads as no network, and its mailboxes must still be checked.
+	systemEvents = new LayerSystemEvents(mainMessenger);
 	mainWindow->Show();
 	PostMessage(kStartAlerts);
 }
 
 pelkApp::~pelkApp()
 {
+	delete systemEvents;
 	BAutolock lock(keptLock);
 	releaseKeptServers();
 }

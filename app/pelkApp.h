@@ -7,6 +7,7 @@
 #include "pelkPasswords.h"
 
 #include <Application.h>
+#include <LayerSystemEvents.h>
 #include <List.h>
 #include <Locker.h>
 #include <Messenger.h>
@@ -52,6 +53,8 @@ private:
 
 	// The main window as a target that fails safely once it has closed.
 	BMessenger mainMessenger;
+	// Tells the main window of a resume and of the network's changes.
+	LayerSystemEvents* systemEvents;
 	// The rows the main window left as it closed (each held with Retain).
 	BLocker keptLock;
 	BList keptServers;

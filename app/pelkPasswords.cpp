@@ -43,9 +43,15 @@ pelkPasswords::settle(pelkMailServer* server)
 std::vector<BString>
 pelkPasswords::store(const std::vector<Row>& rows)
 {
-	BKeyStore::Entries entries = wanted(rows);
-	storeChanged(entries);
-	removeLeft(entries);
+	BKeyStore::Entries changes = changesFor(wanted(rows));
+	if (!changes.empty() && keyStore().SetPasswords(changes) == B_OK && keyStore().IsPersistent()) {
+		for (const auto& [login, password] : changes) {
+			if (password.empty())
+				held.erase(login);
+			else
+				held[login] = password;
+		}
+	}
 	std::vector<BString> items;
 	for (const Row& row : rows)
 		items.push_back(itemFor(row));
@@ -66,38 +72,24 @@ pelkPasswords::wanted(const std::vector<Row>& rows)
 	return entries;
 }
 
-void
-pelkPasswords::storeChanged(const BKeyStore::Entries& entries)
+// What the keyring must change to hold ENTRIES: the passwords that differ
+// from what it holds, and an empty one for each login it holds that no
+// mailbox has any more.
+BKeyStore::Entries
+pelkPasswords::changesFor(const BKeyStore::Entries& entries)
 {
+	BKeyStore::Entries changes;
 	for (const auto& [login, password] : entries) {
 		auto entry = held.find(login);
 		bool holds = entry != held.end();
-		if (holds ? entry->second == password : password.empty())
-			continue;
-		keyStore().SetPassword(login.first.c_str(), login.second.c_str(), password.c_str());
-		if (!keyStore().IsPersistent())
-			return;
-		if (password.empty())
-			held.erase(login);
-		else
-			held[login] = password;
+		if (holds ? entry->second != password : !password.empty())
+			changes[login] = password;
 	}
-}
-
-void
-pelkPasswords::removeLeft(const BKeyStore::Entries& entries)
-{
-	std::vector<Login> gone;
 	for (const auto& [login, password] : held) {
 		if (entries.count(login) == 0)
-			gone.push_back(login);
+			changes[login] = "";
 	}
-	for (const Login& login : gone) {
-		keyStore().RemovePassword(login.first.c_str(), login.second.c_str());
-		if (!keyStore().IsPersistent())
-			return;
-		held.erase(login);
-	}
+	return changes;
 }
 
 BString

@@ -4,8 +4,8 @@
 // all of it read with one search at load, then what this run stored. A
 // save stores only the logins whose password differs from that, and
 // removes an entry only when no mailbox of that login is left (or all of
-// them were given an empty password). No lock is held while the keyring is
-// asked.
+// them were given an empty password), all in one request to the keyring.
+// No lock is held while the keyring is asked.
 //
 // It also decides each row's "password" item in the file: empty when the
 // keyring holds that row's password; otherwise the password the file held
@@ -51,8 +51,7 @@ private:
 
 	static void load();
 	static BKeyStore::Entries wanted(const std::vector<Row>& rows);
-	static void storeChanged(const BKeyStore::Entries& entries);
-	static void removeLeft(const BKeyStore::Entries& entries);
+	static BKeyStore::Entries changesFor(const BKeyStore::Entries& entries);
 	static BString itemFor(const Row& row);
 
 	// What the keyring holds, as far as this run knows.

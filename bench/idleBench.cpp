@@ -12,6 +12,13 @@
 //     COUNT records (users user0..., password "pw", round robin) check
 //     and wait in IDLE at once: the time until all wait, the threads,
 //     descriptors and memory they hold, and what is left after hangUp.
+//
+//   pelk-idle-bench asleep HOST SECONDS
+//     5 POP3 and 5 IMAP records (users user0...4, password "pw") are
+//     checked once; while the IMAP ones wait in IDLE and nothing arrives,
+//     the voluntary context switches of every thread but the benchmark's
+//     own over SECONDS, as wake-ups a minute (there is no pulse here);
+//     then how long hangUp takes to end every wait.
 #include "BenchMailbox.h"
 
 #include <arpa/inet.h>
@@ -185,6 +192,11 @@ Many(const char* host, int users, int count)
 	while (count_running_threads() > 0)
 		snooze(1000);
 	double ended = (system_time() - hangUp) / 1000.0;
+	// The threads' last steps, and the records with their connections'
+	// wake-up descriptors.
+	for (int i = 0; i < 2000 && bench::countEntries("/proc/self/task") > threads; i++)
+		snooze(1000);
+	servers.clear();
 	int threadsLeft = bench::countEntries("/proc/self/task") - threads;
 	int descriptorsLeft = bench::countEntries("/proc/self/fd") - descriptors;
 	std::fprintf(stderr,
@@ -197,13 +209,65 @@ Many(const char* host, int users, int count)
 	return waiting == count && threadsLeft == 0 && descriptorsLeft == 0 ? 0 : 1;
 }
 
+// The voluntary context switches of every thread of the process but the
+// calling one.
+long
+WakeUpsOfOtherThreads()
+{
+	long total = 0;
+	std::string self = std::to_string(gettid());
+	DIR* tasks = opendir("/proc/self/task");
+	while (dirent* task = readdir(tasks)) {
+		if (task->d_name[0] == '.' || self == task->d_name)
+			continue;
+		std::ifstream status(std::string("/proc/self/task/") + task->d_name + "/status");
+		for (std::string line; std::getline(status, line);) {
+			if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+				total += std::atol(line.c_str() + line.find(':') + 1);
+		}
+	}
+	closedir(tasks);
+	return total;
+}
+
+int
+Asleep(const char* host, int seconds)
+{
+	auto servers = bench::mailboxes(host, 5, 5, 'POP3');
+	for (auto& imap : bench::mailboxes(host, 5, 5, 'IMAP'))
+		servers.push_back(std::move(imap));
+	for (auto& server : servers)
+		server->Go();
+	for (auto& server : servers) {
+		bool imap = server->protocol == 'IMAP';
+		while (imap ? !server->waitsInIdle() : count_running_threads() > 5)
+			snooze(1000);
+	}
+	snooze(500000);
+	long before = WakeUpsOfOtherThreads();
+	snooze(seconds * 1000000LL);
+	double perMinute = (WakeUpsOfOtherThreads() - before) * 60.0 / seconds;
+
+	bigtime_t hangUp = system_time();
+	for (auto& server : servers)
+		server->hangUp();
+	while (count_running_threads() > 0)
+		snooze(1000);
+	std::fprintf(stderr, "%.1f %.1f\n", perMinute, (system_time() - hangUp) / 1000.0);
+	return 0;
+}
+
 }  // namespace
 
 int
 main(int argc, char** argv)
 {
+	if (argc == 4 && strcmp(argv[1], "asleep") == 0)
+		return bench::quietTrace() ? Asleep(argv[2], std::atoi(argv[3])) : 1;
 	if (argc != 5 || (strcmp(argv[1], "latency") != 0 && strcmp(argv[1], "many") != 0)) {
-		std::fprintf(stderr, "usage: %s latency HOST MAILDIR ROUNDS | many HOST USERS COUNT\n",
+		std::fprintf(stderr,
+			"usage: %s latency HOST MAILDIR ROUNDS | many HOST USERS COUNT | asleep HOST "
+			"SECONDS\n",
 			argv[0]);
 		return 2;
 	}

@@ -8,6 +8,9 @@
 # 2. Delivery through IDLE: a message renamed into the maildir, until
 #    Dovecot's EXISTS line and until Pelk's row has it.
 # 3. 200 mailboxes waiting in IDLE at once: threads, descriptors, memory.
+# 4. Asleep between events: 5 POP3 and 5 IMAP mailboxes, the IMAP ones in
+#    IDLE, nothing arriving for ASLEEP seconds (default 60): how often the
+#    threads wake, and how soon a hang-up ends the waits.
 #
 #   [SIZES=...] [RUNS=N] bench/run-imap.sh [BUILD-DIR]      (as root)
 set -euo pipefail
@@ -73,3 +76,9 @@ echo "== 200 mailboxes waiting in IDLE (20 users)"
 add_users 20 20
 ulimit -n 8192
 "$build/bench/pelk-idle-bench" many "$addr" 20 200
+
+asleep=${ASLEEP:-60}
+echo "== Asleep between events: 5 POP3 + 5 IMAP mailboxes (IMAP in IDLE), $asleep s with nothing arriving"
+read -r wakes ended < <("$build/bench/pelk-idle-bench" asleep "$addr" "$asleep" 2>&1)
+printf '%28s %10s %22s\n' "wake-ups a minute" "goal" "hang-up ends all (ms)"
+printf '%28s %10s %22s\n' "$wakes" "<= 10" "$ended"

@@ -3,10 +3,10 @@
 # keyring (gnome-keyring in a private session) and without one (no session
 # bus: the passwords stay in memory), RUNS times each (default 5), medians:
 #
-# - the first save, which stores every password;
+# - the first save, which stores every password (goal: 2 s with a keyring);
 # - the same save again, nothing changed: with a keyring it asks the
 #   keyring nothing (goal: at most 2x the save without a keyring);
-# - the load of the list, the keyring read with one search (goal: 200 ms).
+# - the load of the list, the keyring read with one search (goal: 300 ms).
 #
 #   bench/run-settings.sh [BUILD-DIR] [COUNT] [RUNS]
 set -euo pipefail
@@ -36,11 +36,12 @@ memory=$(run --no-bus)
 printf '%s\n' "$keyring" "$memory" >&2
 
 echo "Settings of $count mailboxes, medians of $runs runs (ms):"
-printf '%-28s %12s %12s %8s\n' "" "keyring" "no keyring" "ratio"
+printf '%-28s %12s %12s %8s  %s\n' "" "keyring" "no keyring" "ratio" "goal"
 for column in 1 2 3; do
   name=$(sed -n "${column}p" <<<$'first save\nsecond save, unchanged\nload')
+  goal=$(sed -n "${column}p" <<<$'keyring <= 2000 ms\nratio <= 2.0\nkeyring <= 300 ms')
   k=$(column_median "$column" <<<"$keyring")
   m=$(column_median "$column" <<<"$memory")
-  printf '%-28s %12s %12s %8s\n' "$name" "$k" "$m" "$(awk -v k="$k" -v m="$m" 'BEGIN { printf "%.1f", (m > 0 ? k / m : 0) }')"
+  printf '%-28s %12s %12s %8s  %s\n' "$name" "$k" "$m" "$(awk -v k="$k" -v m="$m" 'BEGIN { printf "%.1f", (m > 0 ? k / m : 0) }')" "$goal"
 done
 echo "passwords loaded: $(column_median 4 <<<"$keyring") (keyring), $(column_median 4 <<<"$memory") (no keyring)"

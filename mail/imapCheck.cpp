@@ -8,7 +8,6 @@
 namespace {
 
 // How long a wait in IDLE listens before it asks whether it should end.
-const bigtime_t kIdleSlice = 250000;
 
 uint32
 ParseUidValidity(const std::string& text)
@@ -263,7 +262,7 @@ imapCheck::idle()
 			case mailLink::kWaitStopped: return kStopped;
 			case mailLink::kWaitOn: break;
 		}
-		Got got = Next(&response, kIdleSlice);
+		Got got = Next(&response, mailLink::kUntilWoken);
 		if (got == kLost)
 			return kDropped;
 		if (got == kSilent)

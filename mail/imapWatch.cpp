@@ -4,6 +4,7 @@
 #include "imapCheck.h"
 #include "pelkMailServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 
@@ -42,9 +43,12 @@ void
 imapWatch::tick(bool intervalReached)
 {
 	fRecord.locker.Lock();
-	if (intervalReached && fIdling)
+	bool wake = intervalReached && fIdling;
+	if (wake)
 		fDue = true;
 	fRecord.locker.Unlock();
+	if (wake)
+		fRecord.connection.Wake();
 }
 
 void
@@ -53,6 +57,7 @@ imapWatch::hangUp()
 	fRecord.locker.Lock();
 	fHangingUp = true;
 	fRecord.locker.Unlock();
+	fRecord.connection.Wake();
 }
 
 bool
@@ -80,6 +85,12 @@ imapWatch::waitEnd()
 	if (end == mailLink::kWaitOn && system_time() - fEntered >= sRenewal)
 		end = mailLink::kWaitDue;
 	return end;
+}
+
+bigtime_t
+imapWatch::untilRenewal() const
+{
+	return std::max<bigtime_t>(fEntered + sRenewal - system_time(), 1000);
 }
 
 void

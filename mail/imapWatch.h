@@ -6,10 +6,11 @@
 // DONE) is replaced by a new check unless it ended within kShortestIdle of
 // entering IDLE. Whatever the interval, the wait is renewed (as at a due
 // tick) before the servers' 30 minutes pass. Each round of the wait has the
-// connection's whole time limit again. The mailbox's identifiers are
-// "UIDVALIDITY.UID". A session signed in with an access token leaves IDLE
-// before the token ends (providers end such sessions): a new check signs
-// in again.
+// connection's whole time limit again. A due tick and hangUp() wake the
+// connection's wait, so between them the thread sleeps. The mailbox's
+// identifiers are "UIDVALIDITY.UID". A session signed in with an access
+// token leaves IDLE before the token ends (providers end such sessions): a
+// new check signs in again.
 //
 // It touches its own fields and the record's tick counter and connection
 // deadline. Its fields are guarded by the record's lock, taken inside; the
@@ -40,6 +41,8 @@ public:
 	bool waitsInIdle();
 	// The link's answer while the session waits.
 	mailLink::WaitEnd waitEnd();
+	// How long the wait may last before it is renewed (at least 1 ms).
+	bigtime_t untilRenewal() const;
 
 	// Entering IDLE ends a check as far as the ticks go. SIGN_IN_ENDS:
 	// when the session must be signed in again (a system_time(); 0: never).

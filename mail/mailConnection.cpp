@@ -89,21 +89,29 @@ mailConnection::sendBytes(const char* bytes, size_t length)
 	return fRecord.connection.Write(bytes, length) == B_OK;
 }
 
-// The waits take their limit from the call: the reply limit, or a slice of
-// the wait in IDLE.
+// The waits take their limit from the call: the reply limit, or for the
+// wait in IDLE the time until it is renewed, which the watch's wake-up
+// (a due tick, a hang-up) ends early.
 ssize_t
 mailConnection::receiveBytes(char* buffer, size_t size, bigtime_t limit)
 {
+	bool idle = limit == kUntilWoken;
+	if (idle)
+		limit = fWatch.untilRenewal();
 	if (limit != fReceiveLimit) {
 		LayerConnection::Limits limits = LayerConnection::DefaultLimits();
 		limits.reply = limit;
 		fRecord.connection.SetLimits(limits);
 		fReceiveLimit = limit;
 	}
-	ssize_t received = fRecord.connection.Read(buffer, size);
+	LayerConnection& connection = fRecord.connection;
+	ssize_t received =
+		idle ? connection.ReadUntilWoken(buffer, size) : connection.Read(buffer, size);
 	if (received >= 0)
 		return received;
-	return strcmp(fRecord.connection.ErrorText(), "TIMED OUT") == 0 ? kTimedOut : kFailed;
+	const char* cause = connection.ErrorText();
+	bool silent = strcmp(cause, "TIMED OUT") == 0 || strcmp(cause, "WOKEN") == 0;
+	return silent ? kTimedOut : kFailed;
 }
 
 // TLS on the connection, at once for an implicit TLS mailbox or after the

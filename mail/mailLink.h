@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 class mailLink {
 public:
 	enum { kFailed = -1, kTimedOut = -2 };
@@ -20,6 +22,10 @@ public:
 
 	// False when the connection failed.
 	virtual bool sendBytes(const char* bytes, size_t length) = 0;
+	// The wait in IDLE, as receiveBytes' limit: it ends (kTimedOut) only
+	// when idleWaitEnd() may answer otherwise, so the thread sleeps until then.
+	static constexpr bigtime_t kUntilWoken = INT64_MAX;
+
 	// Waits at most limit for bytes: the count received, 0 when the server
 	// closed the connection, kTimedOut or kFailed (cause in failure()).
 	virtual ssize_t receiveBytes(char* buffer, size_t size, bigtime_t limit) = 0;

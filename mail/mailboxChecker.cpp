@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+std::atomic<bool> mailboxChecker::sNetwork(true);
+
 namespace {
 
 // The summaries of the headers got, in the order of keys; a message whose
@@ -108,13 +110,16 @@ mailboxChecker::startCheckIfDue()
 	fRecord.locker.Lock();
 	fRecord.tickCounter++;
 	bool reached = fRecord.tickCounter >= fRecord.interval;
-	bool due = reached && !fChecking;
+	bool waiting = reached && !fChecking && !sNetwork;
+	bool due = reached && !fChecking && !waiting;
 	if (due) {
 		fChecking = true;
 		fWatch.beginCheck();
 	}
 	fWatch.tick(reached);
 	fRecord.locker.Unlock();
+	if (waiting)
+		fStatus.post("Waiting for network");
 	return due;
 }
 
@@ -395,6 +400,28 @@ mailboxChecker::restartCheck()
 	fAgain = fChecking;
 	fRecord.locker.Unlock();
 	fWatch.hangUp();
+}
+
+void
+mailboxChecker::checkNow()
+{
+	fRecord.locker.Lock();
+	bool running = fChecking;
+	if (running)
+		fAgain = true;
+	else if (fRecord.tickCounter < fRecord.interval - 1)
+		fRecord.tickCounter = fRecord.interval - 1;
+	fRecord.locker.Unlock();
+	if (running)
+		fWatch.hangUp();
+	else
+		Go();
+}
+
+void
+mailboxChecker::setNetworkAvailable(bool available)
+{
+	sNetwork = available;
 }
 
 bool

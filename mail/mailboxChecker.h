@@ -26,6 +26,7 @@
 
 #include <SupportDefs.h>
 
+#include <atomic>
 #include <vector>
 
 class identifierList;
@@ -42,7 +43,14 @@ public:
 	void Go();
 	void hangUp();
 	void restartCheck();
+	// After a resume or the network's return: the mailbox is checked at
+	// once, on a new connection where one waits in IDLE.
+	void checkNow();
 	bool waitsInIdle();
+
+	// While there is no network a due check waits ("Waiting for network")
+	// instead of failing; every record starts with a network.
+	static void setNetworkAvailable(bool available);
 
 private:
 	static int32 thread_func(void* data);
@@ -74,6 +82,7 @@ private:
 	bool fAgain;         // restartCheck() asked for another run
 	bool fRenewToken;    // the server refused the token: renew it and try again
 	bool fTokenRenewed;  // this check renewed a refused token already
+	static std::atomic<bool> sNetwork;
 };
 
 #endif

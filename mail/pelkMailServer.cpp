@@ -268,6 +268,12 @@ pelkMailServer::hangUp()
 }
 
 void
+pelkMailServer::checkNow()
+{
+	checker.checkNow();
+}
+
+void
 pelkMailServer::restartCheck()
 {
 	checker.restartCheck();

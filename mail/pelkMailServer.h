@@ -96,6 +96,9 @@ public:
 	// After an edit: as hangUp, and a check that runs (in IDLE or not) runs
 	// again at once with the settings as they are now.
 	void restartCheck();
+	// After a resume or the network's return, in the main window's thread:
+	// a check at once, a connection waiting in IDLE replaced.
+	void checkNow();
 	// Whether the check thread waits in IDLE now.
 	bool waitsInIdle();
 

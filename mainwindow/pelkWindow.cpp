@@ -7,6 +7,7 @@
 #include "pelkTopView.h"
 
 #include <Application.h>
+#include <LayerSystemEvents.h>
 #include <ColumnListView.h>
 #include <Messenger.h>
 #include <StringView.h>
@@ -89,6 +90,7 @@ pelkWindow::MessageReceived(BMessage* message)
 		case 'SlSv': showSelectedResult(); break;
 		case 'NtOp': openFromNotification(message); break;
 		case 'FlMn': fileMenuMessage(message); break;
+		case LayerSystemEvents::kMessage: systemEvent(message); break;
 		case 'QRVw':
 		case 'Lumo':
 		case 'Bggr':
@@ -272,6 +274,20 @@ pelkWindow::forgetCacheIfUnused(const BString& cacheName)
 			return;
 	}
 	identifierCache::remove(cacheName);
+}
+
+// A sleep or a lost network leaves every connection kept for IDLE dead
+// without a word from the server: each mailbox is checked again at once.
+void
+pelkWindow::systemEvent(BMessage* message)
+{
+	int32 event = message->FindInt32("event");
+	mailboxChecker::setNetworkAvailable(event != LayerSystemEvents::kNetworkGone);
+	if (event == LayerSystemEvents::kNetworkGone)
+		return;
+	ColumnListView* list = topView->serverList;
+	for (int32 i = 0; i < list->CountItems(); i++)
+		static_cast<pelkMailServer*>(list->ItemAt(i))->checkNow();
 }
 
 void

@@ -32,6 +32,8 @@ public:
 	void showSelectedResult();
 	void openFromNotification(BMessage* message);
 	void saveNow();
+	// Resume from sleep and the network's going and return.
+	void systemEvent(BMessage* message);
 
 	BMessenger* messenger;
 	pelkServerWindow* editWindow;

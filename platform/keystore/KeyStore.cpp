@@ -1,17 +1,17 @@
-// How a call reaches the keyring: libsecret's synchronous calls run on a
-// worker thread of their own, with a GCancellable, while the caller waits at
-// most kTimeout. A stalled keyring daemon would otherwise hold the caller for
-// the two D-Bus time-outs (50 s). On a time-out the caller cancels the call,
-// leaves the worker to finish on its own (the request is shared, so it never
-// touches freed memory) and uses memory from then on, so a stalled keyring
-// costs one time-out per run.
+// How a call reaches the keyring: the D-Bus calls run on a worker thread of
+// their own, with a GCancellable, while the caller waits at most kTimeout. A
+// stalled keyring daemon would otherwise hold the caller for the D-Bus
+// time-out (25 s). On a time-out the caller cancels the call, leaves the
+// worker to finish on its own (the request is shared, so it never touches
+// freed memory) and uses memory from then on, so a stalled keyring costs one
+// time-out per run.
 //
-// The first call also checks the default collection: with no Secret Service
-// on the bus or with a locked collection a lookup finds nothing and reports
-// no error, which would look like "no password stored".
+// The first call also checks the default collection: with a locked
+// collection a lookup finds nothing and reports no error, which would look
+// like "no password stored".
 #include "KeyStore.h"
 
-#include <libsecret/secret.h>
+#include "SecretService.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -22,15 +22,13 @@
 
 // One call to the keyring, shared by the caller and the worker thread.
 struct BKeyStore::Request {
-	Request(Operation operation, bool probe, const std::string& schemaName, const char* host,
-		const char* user, const char* password, const std::string& label)
+	Request(Operation operation, bool probe, const std::string& schemaName, const Entries& entries,
+		const Entries& labels)
 		: operation(operation),
 		  probe(probe),
 		  schemaName(schemaName),
-		  host(host ? host : ""),
-		  user(user ? user : ""),
-		  password(password ? password : ""),
-		  label(label),
+		  entries(entries),
+		  labels(labels),
 		  cancellable(g_cancellable_new())
 	{
 	}
@@ -38,153 +36,53 @@ struct BKeyStore::Request {
 	~Request() { g_object_unref(cancellable); }
 
 	void Perform();
+	bool PerformOn(SecretService& service, std::string* failure);
 
 	const Operation operation;
 	const bool probe;  // check the default collection first
-	const std::string schemaName, host, user, password, label;
+	const std::string schemaName;
+	Entries entries;  // what the operation reads or changes; then what it found
+	const Entries labels;
 	GCancellable* const cancellable;
 
 	// Results, under lock once done is set.
 	std::mutex lock;
 	std::condition_variable finished;
 	bool done = false;
+	std::chrono::steady_clock::time_point lastAnswer = std::chrono::steady_clock::now();
 	bool answered = false;  // the keyring could be used
 	bool exists = false;    // a lookup found an entry
-	std::string secret;
-	Entries all;  // what a kLoadAll found
 	std::string failure;
 };
 
-namespace {
-
-SecretSchema
-MakeSchema(const char* name)
-{
-	SecretSchema schema{};
-	schema.name = name;
-	schema.flags = SECRET_SCHEMA_NONE;
-	schema.attributes[0] = {"host", SECRET_SCHEMA_ATTRIBUTE_STRING};
-	schema.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
-	return schema;
-}
-
-std::string
-TakeMessage(GError* error)
-{
-	std::string message = error->message;
-	g_error_free(error);
-	return message;
-}
-
-std::string
-AttributeOf(GHashTable* attributes, const char* name)
-{
-	const char* value = static_cast<const char*>(g_hash_table_lookup(attributes, name));
-	return value != NULL ? value : "";
-}
-
-// Every item of the schema with its secret, in one search; the items of a
-// locked collection are left out (no unlock prompt).
 bool
-SearchAll(const SecretSchema* schema, GCancellable* cancellable, BKeyStore::Entries* all,
-	std::string* failure)
+BKeyStore::Request::PerformOn(SecretService& service, std::string* failure)
 {
-	GError* error = NULL;
-	SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &error);
-	if (service == NULL) {
-		*failure = TakeMessage(error);
+	if (!service.Connect(failure) || (probe && !service.DefaultCollectionUsable(failure)))
 		return false;
+	switch (operation) {
+		case kProbe: return true;
+		case kLookup:
+			return service.Find(entries.begin()->first, &entries.begin()->second, &exists, failure);
+		case kChange: return service.Change(entries, labels, failure);
+		case kLoadAll: return service.FindAll(&entries, failure);
 	}
-	GHashTable* none = g_hash_table_new(g_str_hash, g_str_equal);
-	GList* items = secret_service_search_sync(service, schema, none,
-		(SecretSearchFlags)(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), cancellable, &error);
-	g_hash_table_unref(none);
-	g_object_unref(service);
-	if (error != NULL) {
-		*failure = TakeMessage(error);
-		return false;
-	}
-	for (GList* item = items; item != NULL; item = item->next) {
-		SecretItem* secretItem = SECRET_ITEM(item->data);
-		SecretValue* value = secret_item_get_secret(secretItem);
-		if (value == NULL)
-			continue;
-		GHashTable* attributes = secret_item_get_attributes(secretItem);
-		gsize length = 0;
-		const gchar* text = secret_value_get(value, &length);
-		(*all)[{AttributeOf(attributes, "host"), AttributeOf(attributes, "user")}] =
-			std::string(text, length);
-		g_hash_table_unref(attributes);
-		secret_value_unref(value);
-	}
-	g_list_free_full(items, g_object_unref);
-	return true;
+	return false;
 }
-
-// Whether items can be stored now; if not, FAILURE says why.
-bool
-DefaultCollectionUsable(GCancellable* cancellable, std::string* failure)
-{
-	GError* error = NULL;
-	SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &error);
-	if (service == NULL) {
-		*failure = TakeMessage(error);
-		return false;
-	}
-	SecretCollection* collection = secret_collection_for_alias_sync(service,
-		SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
-	g_object_unref(service);
-	if (collection == NULL) {
-		*failure = error != NULL ? TakeMessage(error) : "the keyring has no default collection";
-		return false;
-	}
-	bool locked = secret_collection_get_locked(collection);
-	g_object_unref(collection);
-	if (locked)
-		*failure = "the keyring is locked";
-	return !locked;
-}
-
-}  // namespace
 
 void
 BKeyStore::Request::Perform()
 {
-	SecretSchema schema = MakeSchema(schemaName.c_str());
 	std::string why;
-	bool usable = !probe || DefaultCollectionUsable(cancellable, &why);
-	GError* error = NULL;
-	gchar* found = NULL;
-	if (usable) {
-		switch (operation) {
-			case kProbe: break;
-			case kLookup:
-				found = secret_password_lookup_nonpageable_sync(&schema, cancellable, &error,
-					"host", host.c_str(), "user", user.c_str(), NULL);
-				break;
-			case kStore:
-				secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, label.c_str(),
-					password.c_str(), cancellable, &error, "host", host.c_str(), "user",
-					user.c_str(), NULL);
-				break;
-			case kClear:
-				secret_password_clear_sync(&schema, cancellable, &error, "host", host.c_str(),
-					"user", user.c_str(), NULL);
-				break;
-			case kLoadAll: usable = SearchAll(&schema, cancellable, &all, &why); break;
-		}
-		if (error != NULL) {
-			usable = false;
-			why = TakeMessage(error);
-		}
+	bool usable;
+	{
+		SecretService service(schemaName, cancellable, [this] {
+			std::lock_guard<std::mutex> guard(lock);
+			lastAnswer = std::chrono::steady_clock::now();
+		});
+		usable = PerformOn(service, &why);
 	}
-
 	std::lock_guard<std::mutex> guard(lock);
-	if (found != NULL) {
-		secret = found;
-		exists = true;
-		secret_password_free(found);
-	}
 	answered = usable;
 	failure = why;
 	done = true;
@@ -213,8 +111,9 @@ BKeyStore::GetPassword(const char* host, const char* user, BString* password)
 {
 	if (host == NULL || user == NULL || password == NULL)
 		return B_BAD_VALUE;
-	std::string found;
-	status_t status = Serve(kLookup, host, user, NULL, &found);
+	Entries lookup{{{host, user}, ""}};
+	status_t status = Serve(kLookup, &lookup);
+	const std::string& found = lookup.begin()->second;
 	password->SetTo(found.c_str(), (int32)found.size());
 	return status;
 }
@@ -224,15 +123,23 @@ BKeyStore::SetPassword(const char* host, const char* user, const char* password)
 {
 	if (host == NULL || user == NULL || password == NULL)
 		return B_BAD_VALUE;
-	return Serve(*password == '\0' ? kClear : kStore, host, user, password, NULL);
+	Entries change{{{host, user}, password}};
+	return Serve(kChange, &change);
 }
 
 status_t
 BKeyStore::RemovePassword(const char* host, const char* user)
 {
-	if (host == NULL || user == NULL)
-		return B_BAD_VALUE;
-	return Serve(kClear, host, user, NULL, NULL);
+	return SetPassword(host, user, "");
+}
+
+status_t
+BKeyStore::SetPasswords(const Entries& changes)
+{
+	if (changes.empty())
+		return B_OK;
+	Entries copy(changes);
+	return Serve(kChange, &copy);
 }
 
 status_t
@@ -241,15 +148,17 @@ BKeyStore::GetAllPasswords(Entries* entries)
 	if (entries == NULL)
 		return B_BAD_VALUE;
 	entries->clear();
-	return Serve(kLoadAll, NULL, NULL, NULL, NULL, entries);
+	return Serve(kLoadAll, entries);
 }
 
 bool
 BKeyStore::IsPersistent()
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	if (fState == kUnknown)
-		Ask(kProbe, NULL, NULL, NULL, NULL, NULL);
+	if (fState == kUnknown) {
+		Entries none;
+		Ask(kProbe, &none);
+	}
 	return fState == kKeyring;
 }
 
@@ -262,30 +171,34 @@ BKeyStore::ShouldWarnUser()
 
 // The keyring while it can be used, memory once it cannot.
 status_t
-BKeyStore::Serve(Operation operation, const char* host, const char* user, const char* password,
-	std::string* found, Entries* all)
+BKeyStore::Serve(Operation operation, Entries* entries)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	if (fState != kMemory) {
-		status_t status = Ask(operation, host, user, password, found, all);
+		status_t status = Ask(operation, entries);
 		if (fState == kKeyring)
 			return status;
 	}
-	return ServeFromMemory(operation, host, user, password, found, all);
+	return ServeFromMemory(operation, entries);
 }
 
 // Runs OPERATION in the keyring, waiting at most its limit: B_OK, or
 // B_ENTRY_NOT_FOUND for a lookup that found nothing. On any failure the store
 // falls back to memory and the result is B_ERROR.
 status_t
-BKeyStore::Ask(Operation operation, const char* host, const char* user, const char* password,
-	std::string* found, Entries* all)
+BKeyStore::Ask(Operation operation, Entries* entries)
 {
-	BString label;
-	if (operation == kStore)
-		label << fAppName << " " << fItemKind << " for " << user << "@" << host;
-	auto request = std::make_shared<Request>(operation, fState == kUnknown, fSchemaName, host, user,
-		password, label.String());
+	Entries labels;
+	if (operation == kChange) {
+		for (const auto& [login, password] : *entries) {
+			BString label;
+			label << fAppName << " " << fItemKind << " for " << login.second.c_str() << "@"
+				  << login.first.c_str();
+			labels[login] = label.String();
+		}
+	}
+	auto request =
+		std::make_shared<Request>(operation, fState == kUnknown, fSchemaName, *entries, labels);
 	std::thread worker;
 	try {
 		worker = std::thread([request] { request->Perform(); });
@@ -295,9 +208,12 @@ BKeyStore::Ask(Operation operation, const char* host, const char* user, const ch
 	}
 
 	std::unique_lock<std::mutex> lock(request->lock);
-	bigtime_t limit = operation == kLoadAll ? kLoadAllTimeout : kTimeout;
-	if (!request->finished.wait_for(lock, std::chrono::microseconds(limit),
-			[&] { return request->done; })) {
+	auto limit = std::chrono::microseconds(operation == kLoadAll ? kLoadAllTimeout : kTimeout);
+	// A batch has the limit again at each answer: a thousand items keep a
+	// working daemon busy for long, a stalled one answers none.
+	while (!request->done && std::chrono::steady_clock::now() < request->lastAnswer + limit)
+		request->finished.wait_until(lock, request->lastAnswer + limit);
+	if (!request->done) {
 		g_cancellable_cancel(request->cancellable);
 		worker.detach();
 		FallBack("the keyring did not answer in time");
@@ -310,31 +226,31 @@ BKeyStore::Ask(Operation operation, const char* host, const char* user, const ch
 		return B_ERROR;
 	}
 	fState = kKeyring;
-	if (found != NULL)
-		*found = request->secret;
-	if (all != NULL)
-		*all = request->all;
+	if (operation == kLookup || operation == kLoadAll)
+		*entries = request->entries;
 	return operation != kLookup || request->exists ? B_OK : B_ENTRY_NOT_FOUND;
 }
 
 status_t
-BKeyStore::ServeFromMemory(Operation operation, const char* host, const char* user,
-	const char* password, std::string* found, Entries* all)
+BKeyStore::ServeFromMemory(Operation operation, Entries* entries)
 {
 	if (operation == kLoadAll) {
-		*all = fMemory;
+		*entries = fMemory;
 		return B_OK;
 	}
-	auto key = std::make_pair(std::string(host), std::string(user));
 	if (operation == kLookup) {
-		auto entry = fMemory.find(key);
+		auto entry = fMemory.find(entries->begin()->first);
 		if (entry == fMemory.end())
 			return B_ENTRY_NOT_FOUND;
-		*found = entry->second;
-	} else if (operation == kStore)
-		fMemory[key] = password;
-	else
-		fMemory.erase(key);
+		entries->begin()->second = entry->second;
+		return B_OK;
+	}
+	for (const auto& [login, password] : *entries) {
+		if (password.empty())
+			fMemory.erase(login);
+		else
+			fMemory[login] = password;
+	}
 	return B_OK;
 }
 

@@ -1,5 +1,6 @@
 // BKeyStore: an application's passwords, one per (host name, user name),
-// kept in the desktop's keyring (the Secret Service, through libsecret).
+// kept in the desktop's keyring (the Secret Service, on its D-Bus interface:
+// see SecretService.h), as libsecret keeps them.
 //
 // Items carry the schema named after the application's signature, with '/'
 // made '.' ("application.x-vnd.QRV-Pelk"; the keyring stores it as the
@@ -7,9 +8,10 @@
 // the default collection, labelled "Pelk password for user@host".
 //
 // Every call waits at most kTimeout (GetAllPasswords kLoadAllTimeout) for
-// the keyring. When the keyring cannot
-// be used (no session bus, no Secret Service, no default collection, a locked
-// collection, an error, or no answer in time), the store falls back to memory
+// the keyring; SetPasswords at most that for each of its answers. When the
+// keyring cannot be used (no session bus, no Secret Service, no default
+// collection, a locked collection, an error, or no answer in time), the
+// store falls back to memory
 // for the rest of the run: passwords set from then on can be read back until
 // the program quits, and nothing is written anywhere. The fall-back is
 // written once to standard error, and ShouldWarnUser() answers true once so
@@ -56,6 +58,8 @@ public:
 	// read from memory (see IsPersistent()).
 	typedef std::map<std::pair<std::string, std::string>, std::string> Entries;
 	status_t GetAllPasswords(Entries* entries);
+	// SetPassword for every entry of CHANGES, sent to the keyring together.
+	status_t SetPasswords(const Entries& changes);
 
 	// False once passwords live only in memory (asks the keyring first when
 	// no call has yet).
@@ -65,21 +69,19 @@ public:
 	const char* WarningText() const { return fWarning.String(); }
 
 	static constexpr bigtime_t kTimeout = 3000000;  // microseconds
-	// GetAllPasswords reads every entry with its secret: with a thousand
-	// entries that takes gnome-keyring seconds.
+	// GetAllPasswords reads every entry with its secret in one call: with a
+	// thousand entries gnome-keyring may take seconds on a busy machine.
 	static constexpr bigtime_t kLoadAllTimeout = 25000000;
 
 private:
 	enum State { kUnknown, kKeyring, kMemory };
-	enum Operation { kProbe, kLookup, kStore, kClear, kLoadAll };
+	enum Operation { kProbe, kLookup, kChange, kLoadAll };
 	struct Request;
 
-	status_t Serve(Operation operation, const char* host, const char* user, const char* password,
-		std::string* found, Entries* all = NULL);
-	status_t Ask(Operation operation, const char* host, const char* user, const char* password,
-		std::string* found, Entries* all);
-	status_t ServeFromMemory(Operation operation, const char* host, const char* user,
-		const char* password, std::string* found, Entries* all);
+	// ENTRIES: the login looked up, the changes to make, or what was found.
+	status_t Serve(Operation operation, Entries* entries);
+	status_t Ask(Operation operation, Entries* entries);
+	status_t ServeFromMemory(Operation operation, Entries* entries);
 	void FallBack(const std::string& reason);
 
 	std::string fSchemaName;

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -212,6 +213,8 @@ LayerConnection::LayerConnection()
 	  fVerifyProblems(0),
 	  fLimits(DefaultLimits()),
 	  fDeadline(0),
+	  fWakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+	  fWakeable(false),
 	  fBufferStart(0)
 {
 }
@@ -219,6 +222,8 @@ LayerConnection::LayerConnection()
 LayerConnection::~LayerConnection()
 {
 	Close();
+	if (fWakeUp >= 0)
+		close(fWakeUp);
 }
 
 void
@@ -440,6 +445,24 @@ LayerConnection::Read(void* buffer, size_t size)
 	return Receive(buffer, size);
 }
 
+ssize_t
+LayerConnection::ReadUntilWoken(void* buffer, size_t size)
+{
+	fWakeable = true;
+	ssize_t received = Read(buffer, size);
+	fWakeable = false;
+	return received;
+}
+
+void
+LayerConnection::Wake()
+{
+	uint64_t one = 1;
+	// A full counter (EAGAIN) has a wake-up pending anyway.
+	ssize_t written = fWakeUp >= 0 ? write(fWakeUp, &one, sizeof one) : 0;
+	(void)written;
+}
+
 status_t
 LayerConnection::ReadLine(BString* line, int32 limit)
 {
@@ -522,7 +545,7 @@ LayerConnection::Receive(void* buffer, size_t size)
 }
 
 // Waits until the socket is ready for events, for at most limit and never
-// past the deadline.
+// past the deadline; in ReadUntilWoken() also until Wake().
 status_t
 LayerConnection::WaitFor(short events, bigtime_t limit)
 {
@@ -531,9 +554,15 @@ LayerConnection::WaitFor(short events, bigtime_t limit)
 	for (;;) {
 		if (now >= end)
 			return Fail("TIMED OUT", B_TIMED_OUT);
-		pollfd wait = {fSocket, events, 0};
+		pollfd wait[2] = {{fSocket, events, 0}, {fWakeable ? fWakeUp : -1, POLLIN, 0}};
 		int timeout = (int)((end - now + 999) / 1000);
-		int ready = poll(&wait, 1, timeout);
+		int ready = poll(wait, 2, timeout);
+		if (ready > 0 && wait[1].revents != 0) {
+			uint64_t count;
+			ssize_t taken = read(fWakeUp, &count, sizeof count);  // resets the counter
+			(void)taken;
+			return Fail("WOKEN", B_INTERRUPTED);
+		}
 		if (ready > 0)
 			return B_OK;
 		if (ready < 0 && errno != EINTR)

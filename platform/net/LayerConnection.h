@@ -91,6 +91,14 @@ public:
 	// Waits for data and returns 1 to size bytes; 0 when the server has
 	// ended the connection; -1 on failure (time-out, error).
 	ssize_t Read(void* buffer, size_t size);
+	// Read, for a wait with nothing to do until the server speaks or
+	// another thread calls Wake(): a Wake(), also one made before the wait
+	// began, ends it with -1 and ErrorText() "WOKEN".
+	ssize_t ReadUntilWoken(void* buffer, size_t size);
+	// Ends the ReadUntilWoken() of the connection's thread, or the next one;
+	// safe from any thread. The wake-up shares the wait's poll with the
+	// socket, so the waiting thread sleeps until then.
+	void Wake();
 	// The next line, without its CR LF (or lone LF). At most limit bytes
 	// are kept; the rest of a longer line is read and dropped. A last line
 	// cut off by the end of the connection is an error.
@@ -126,6 +134,8 @@ private:
 	int fVerifyProblems;  // of the last handshake
 	Limits fLimits;
 	bigtime_t fDeadline;  // the end of `whole`
+	int fWakeUp;          // an eventfd, written by Wake()
+	bool fWakeable;       // in ReadUntilWoken()
 	std::string fBuffer;  // received, not yet returned
 	size_t fBufferStart;
 	BString fError;

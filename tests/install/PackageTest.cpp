@@ -150,7 +150,7 @@ TEST_F(Package, FieldsNameItsVersionAndWhatItNeeds)
 		depends.insert(entry.substr(0, entry.find(' ')));
 	}
 	// Those of the linked libraries, and what the library scan cannot see.
-	for (const char* needed : {"libc6", "libstdc++6", "libx11-6", "libcairo2", "libsecret-1-0",
+	for (const char* needed : {"libc6", "libstdc++6", "libx11-6", "libcairo2", "libssl3",
 			 "libglib2.0-0", "libasound2", "libsndfile1", "xdg-utils", "fonts-liberation2"})
 		EXPECT_TRUE(depends.count(needed)) << needed << " not in " << field("Depends");
 	std::string description = field("Description");

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <array>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +43,18 @@ protected:
 	}
 
 	Watchdog fWatchdog{60s};
+	// Every entry the keyring holds for HOSTS (the tests share one keyring).
+	BKeyStore::Entries EntriesOf(BKeyStore& store, const std::set<std::string>& hosts)
+	{
+		BKeyStore::Entries all, found;
+		EXPECT_EQ(store.GetAllPasswords(&all), B_OK);
+		for (const auto& [login, password] : all) {
+			if (hosts.count(login.first) > 0)
+				found[login] = password;
+		}
+		return found;
+	}
+
 	BKeyStore fStore{kSignature, "Pelk"};
 };
 
@@ -181,4 +199,98 @@ TEST_F(KeyStoreTest, ServesSeveralThreadsAtOnce)
 	for (int i = 0; i < 4; i++)
 		EXPECT_EQ(found[i], "password of thread" + std::to_string(i));
 	EXPECT_TRUE(fStore.IsPersistent());
+}
+
+TEST_F(KeyStoreTest, ReadsTheEntriesLibsecretWrote)
+{
+	const std::vector<std::array<std::string, 3>> written{
+		{"written.example.org", "ann", "ann's"},
+		{"imap.example.org", "ann", "Grüße ✓"},
+		{"written.example.org", "bob", std::string(500, 'b')},
+	};
+	for (const auto& [host, user, password] : written) {
+		runChecked({"secret-tool", "store", "--label=Pelk password for " + user + "@" + host,
+					   "xdg:schema", kSchema, "host", host, "user", user},
+			password);
+	}
+	runChecked(
+		{"secret-tool", "store", "--label=foreign", "host", "written.example.org", "user", "cy"},
+		"not ours");
+
+	BKeyStore::Entries expected;
+	for (const auto& [host, user, password] : written) {
+		expected[{host, user}] = password;
+		EXPECT_EQ(Lookup(host.c_str(), user.c_str()), password) << user << "@" << host;
+	}
+	EXPECT_EQ(EntriesOf(fStore, {"written.example.org", "imap.example.org"}), expected);
+	EXPECT_EQ(Lookup("written.example.org", "cy"), "<none>");
+}
+
+TEST_F(KeyStoreTest, SavesManyChangesAtOnce)
+{
+	// More entries than the bus lets one connection await at a time.
+	BKeyStore::Entries first;
+	for (int i = 0; i < 300; i++)
+		first[{"many.example.org", "user" + std::to_string(i)}] = "first " + std::to_string(i);
+	ASSERT_EQ(fStore.SetPasswords(first), B_OK);
+	EXPECT_EQ(secretToolLookup("many.example.org", "user299").output, "first 299");
+
+	// Replace a third, remove a third (one of them never stored).
+	BKeyStore::Entries changes, expected = first;
+	for (int i = 0; i < 200; i++) {
+		std::string user = "user" + std::to_string(i);
+		changes[{"many.example.org", user}] = i < 100 ? "second " + std::to_string(i) : "";
+		if (i < 100)
+			expected[{"many.example.org", user}] = changes[{"many.example.org", user}];
+		else
+			expected.erase({"many.example.org", user});
+	}
+	changes[{"many.example.org", "nobody"}] = "";
+	ASSERT_EQ(fStore.SetPasswords(changes), B_OK);
+	EXPECT_TRUE(fStore.IsPersistent());
+
+	BKeyStore nextRun(kSignature, "Pelk");
+	EXPECT_EQ(EntriesOf(nextRun, {"many.example.org"}), expected);
+	// Replaced, not added beside: one item per login.
+	std::string items = runChecked({"secret-tool", "search", "--all", "xdg:schema", kSchema, "host",
+		"many.example.org", "user", "user7"});
+	size_t labels = 0;
+	for (size_t at = items.find("label = "); at != std::string::npos;
+		 at = items.find("label = ", at + 1))
+		labels++;
+	EXPECT_EQ(labels, 1u) << items;
+}
+
+TEST_F(KeyStoreTest, SendsNoSecretOverTheBusInTheClear)
+{
+	const std::string password = "bus-canary-password-0815";
+	std::string capture = std::string(std::getenv("HOME")) + "/bus.pcap";
+	pid_t monitor = spawnCommand(
+		{"sh", "-c", "exec dbus-monitor --session --pcap >'" + capture + "' 2>/dev/null"});
+	// The capture starts with its header once the monitor is on the bus.
+	auto started = [&] {
+		std::error_code missing;
+		std::uintmax_t size = std::filesystem::file_size(capture, missing);
+		return !missing && size > 0;
+	};
+	for (int i = 0; i < 100 && !started(); i++)
+		std::this_thread::sleep_for(50ms);
+	ASSERT_TRUE(started());
+	std::this_thread::sleep_for(200ms);
+
+	ASSERT_EQ(fStore.SetPassword("pop.example.org", "gil", password.c_str()), B_OK);
+	BKeyStore nextRun(kSignature, "Pelk");
+	BString read;
+	ASSERT_EQ(nextRun.GetPassword("pop.example.org", "gil", &read), B_OK);
+	EXPECT_EQ(read, password.c_str());
+	std::this_thread::sleep_for(200ms);
+	kill(monitor, SIGTERM);
+	waitCommand(monitor);
+
+	std::ifstream file(capture, std::ios::binary);
+	std::string traffic(std::istreambuf_iterator<char>(file), {});
+	// The monitor saw the sessions being opened, but never the password.
+	EXPECT_NE(traffic.find("dh-ietf1024-sha256-aes128-cbc-pkcs7"), std::string::npos);
+	EXPECT_NE(traffic.find("CreateItem"), std::string::npos);
+	EXPECT_EQ(traffic.find(password), std::string::npos);
 }

@@ -19,9 +19,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -479,6 +482,64 @@ TEST(ImapIdle, ADueTickCountsOnTheIdleConnection)
 	EXPECT_EQ(statuses.back(), "Waiting...");
 	for (const std::string& status : statuses)
 		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
+}
+
+namespace {
+
+// The process's threads by their task numbers.
+std::set<std::string>
+Tasks()
+{
+	std::set<std::string> tasks;
+	for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+		tasks.insert(task.path().filename());
+	return tasks;
+}
+
+// How often the threads started since EARLIER woke: their voluntary
+// context switches.
+long
+WakeUpsOfThreadsSince(const std::set<std::string>& earlier)
+{
+	long total = 0;
+	for (const std::string& task : Tasks()) {
+		if (earlier.count(task) > 0)
+			continue;
+		std::ifstream status("/proc/self/task/" + task + "/status");
+		std::string line;
+		while (std::getline(status, line)) {
+			if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+				total += std::stol(line.substr(line.find(':') + 1));
+		}
+	}
+	return total;
+}
+
+}  // namespace
+
+// While nothing arrives, the thread waiting in IDLE sleeps (no time
+// slices); a hang-up still ends its wait at once.
+TEST(ImapIdle, TheWaitSleepsUntilAHangUp)
+{
+	pelk::test::Watchdog watchdog(30s);
+	S server(kIdleGreeting + kIdleLogin + Examine(2, 7) + Search("1 2") + kIdle
+			+ Script{S::stall()},
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	std::set<std::string> earlier = Tasks();  // the sanitizers' too
+	BackgroundCheck check(record.get());
+	WaitForStatus([&] { return server.received(); }, "a4 IDLE", 1);
+	std::this_thread::sleep_for(300ms);
+	long before = WakeUpsOfThreadsSince(earlier);
+	std::this_thread::sleep_for(2s);
+	long wakeUps = WakeUpsOfThreadsSince(earlier) - before;
+	auto start = std::chrono::steady_clock::now();
+	check.finish(server.address());
+	auto hangUp = std::chrono::steady_clock::now() - start;
+
+	EXPECT_LE(wakeUps, 2) << "the threads woke while nothing happened";
+	EXPECT_LE(hangUp, 1s);
+	EXPECT_EQ(server.connections(), 1);
 }
 
 // No OK in time after DONE, after 10 s in IDLE: the connection is closed

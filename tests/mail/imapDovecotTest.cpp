@@ -204,3 +204,42 @@ TEST_F(ImapDovecot, PreviewsOfEveryHeaderOfTheTable)
 }
 
 }  // namespace
+
+namespace {
+
+// After a resume or the network's return (checkNow) the connection waiting
+// in IDLE is given up for a new one, which logs in and counts again.
+TEST_F(ImapDovecot, CheckNowReplacesTheConnectionWaitingInIdle)
+{
+	pelk::test::Watchdog watchdog(60s);
+	fDovecot.addMessages("test", 2);
+	auto server = MakeServer();
+	server->interval = 1000;  // no tick is due: only checkNow checks
+	server->tickCounter = 999;
+
+	testing::internal::CaptureStdout();
+	server->Go();
+	thread_id thread = pelk::test::TestMailbox::checkThread(server.get());
+	while (!server->waitsInIdle())
+		snooze(5000);
+	server->checkNow();
+	// The new connection waits in IDLE in its turn.
+	while (server->waitsInIdle())
+		snooze(1000);
+	while (!server->waitsInIdle())
+		snooze(5000);
+	server->hangUp();
+	status_t result;
+	wait_for_thread(thread, &result);
+	pelk::test::CheckRun run =
+		pelk::test::SplitTrace(testing::internal::GetCapturedStdout(), fDovecot.address());
+	EXPECT_EQ(run.statuses,
+		(Texts{"Checking Mail", "Opening Socket", "Connecting to Server", "LOGIN",
+			"Getting Message Count", "Waiting...", "Closing Socket", "Opening Socket",
+			"Connecting to Server", "LOGIN", "Getting Message Count", "Waiting...",
+			"Closing Socket", "Waiting..."}));
+	// The second check finds what the first one did: nothing new.
+	ExpectCounts(server.get(), 0, 2);
+}
+
+}  // namespace

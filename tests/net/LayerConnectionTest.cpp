@@ -295,6 +295,58 @@ TEST(Connection, TimeLimits)
 	}
 }
 
+// A wait with nothing to do until another thread wakes it: Wake() ends a
+// ReadUntilWoken() at once, also one made before the wait began; an
+// ordinary Read() is not ended by it, and data still comes through a
+// wakeable read.
+TEST(Connection, AWakeUpEndsOnlyTheWaitThatAsksForIt)
+{
+	pelk::test::Watchdog watchdog(60s);
+	Listener silent("::1", 0, DrainUntilClosed);
+	LayerConnection connection;
+	connection.SetLimits({1000000, 30000000, 60000000});
+	ASSERT_EQ(connection.Connect("::1", silent.port()), B_OK);
+	char buffer[16];
+
+	auto start = std::chrono::steady_clock::now();
+	std::thread waker([&] {
+		std::this_thread::sleep_for(300ms);
+		connection.Wake();
+	});
+	EXPECT_EQ(connection.ReadUntilWoken(buffer, sizeof buffer), -1);
+	auto took = std::chrono::steady_clock::now() - start;
+	waker.join();
+	EXPECT_STREQ(connection.ErrorText(), "WOKEN");
+	EXPECT_GE(took, 250ms);
+	EXPECT_LE(took, 2000ms);
+
+	connection.Wake();
+	start = std::chrono::steady_clock::now();
+	EXPECT_EQ(connection.ReadUntilWoken(buffer, sizeof buffer), -1);
+	EXPECT_LE(std::chrono::steady_clock::now() - start, 200ms) << "the earlier wake-up was lost";
+
+	connection.Wake();
+	connection.SetLimits({1000000, 300000, 60000000});
+	EXPECT_EQ(connection.Read(buffer, sizeof buffer), -1);
+	EXPECT_STREQ(connection.ErrorText(), "TIMED OUT");
+}
+
+TEST(Connection, AWakeableReadStillGetsTheData)
+{
+	pelk::test::Watchdog watchdog(60s);
+	Listener talker("::1", 0, [](int client, const Listener& listener) {
+		std::this_thread::sleep_for(200ms);
+		SendAll(client, "hello");
+		DrainUntilClosed(client, listener);
+	});
+	LayerConnection connection;
+	connection.SetLimits({1000000, 30000000, 60000000});
+	ASSERT_EQ(connection.Connect("::1", talker.port()), B_OK);
+	char buffer[16];
+	ASSERT_EQ(connection.ReadUntilWoken(buffer, sizeof buffer), 5);
+	EXPECT_EQ(std::string(buffer, 5), "hello");
+}
+
 TEST(Connection, DefaultLimitsAreTheDocumentedOnes)
 {
 	LayerConnection::Limits limits = LayerConnection::DefaultLimits();

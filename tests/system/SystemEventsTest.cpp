@@ -1,0 +1,166 @@
+#include <LayerSystemEvents.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include "Command.h"
+#include "Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+using namespace std::chrono_literals;
+using pelk::test::runChecked;
+
+namespace {
+
+// Keeps the events it is sent, in order.
+class EventLooper : public BLooper {
+public:
+	EventLooper() : BLooper("events") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != LayerSystemEvents::kMessage)
+			return BLooper::MessageReceived(message);
+		std::lock_guard<std::mutex> guard(fMutex);
+		fEvents.push_back(message->FindInt32("event"));
+		fChanged.notify_all();
+	}
+
+	// The events that came until one equal to last came, or 5 s passed;
+	// forgets them.
+	std::vector<int32> takeUntil(int32 last)
+	{
+		std::unique_lock<std::mutex> guard(fMutex);
+		fChanged.wait_for(guard, 5s, [&] { return !fEvents.empty() && fEvents.back() == last; });
+		std::vector<int32> events;
+		events.swap(fEvents);
+		return events;
+	}
+
+private:
+	std::mutex fMutex;
+	std::condition_variable fChanged;
+	std::vector<int32> fEvents;
+};
+
+// One watcher for the whole run, as in the program.
+struct Watched {
+	EventLooper* looper = new EventLooper;
+	LayerSystemEvents* events;
+
+	Watched()
+	{
+		looper->Run();
+		events = new LayerSystemEvents(BMessenger(looper));
+	}
+};
+
+Watched&
+watched()
+{
+	static Watched instance;
+	return instance;
+}
+
+// The login1 stand-in, started for a test, fed "true" or "false" lines.
+class StandIn {
+public:
+	StandIn()
+	{
+		const char* program = std::getenv("PELK_LOGIN1_STAND_IN");
+		if (program == NULL)
+			throw std::runtime_error("PELK_LOGIN1_STAND_IN is not set");
+		int in[2], out[2];
+		if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+			throw std::runtime_error("pipe failed");
+		fPid = fork();
+		if (fPid == 0) {
+			dup2(in[0], 0);
+			dup2(out[1], 1);
+			execl(program, program, (char*)NULL);
+			_exit(127);
+		}
+		close(in[0]);
+		close(out[1]);
+		fInput = fdopen(in[1], "w");
+		fOutput = fdopen(out[0], "r");
+		expect("ready");
+	}
+
+	~StandIn()
+	{
+		fclose(fInput);
+		fclose(fOutput);
+		pelk::test::waitCommand(fPid);
+	}
+
+	void prepareForSleep(bool sleeping)
+	{
+		fprintf(fInput, "%s\n", sleeping ? "true" : "false");
+		fflush(fInput);
+		expect("sent");
+	}
+
+private:
+	void expect(const char* word)
+	{
+		char line[64] = "";
+		if (fgets(line, sizeof line, fOutput) == NULL || strncmp(line, word, strlen(word)) != 0)
+			throw std::runtime_error(std::string("the login1 stand-in did not say ") + word);
+	}
+
+	pid_t fPid;
+	FILE* fInput;
+	FILE* fOutput;
+};
+
+TEST(SystemEvents, ResumeIsToldOnceAfterTheSleep)
+{
+	pelk::test::Watchdog watchdog(60s);
+	Watched& w = watched();
+	StandIn logind;
+	logind.prepareForSleep(true);
+	logind.prepareForSleep(false);
+	EXPECT_EQ(w.looper->takeUntil(LayerSystemEvents::kResumed),
+		std::vector<int32>{LayerSystemEvents::kResumed});
+}
+
+TEST(SystemEvents, PrepareForSleepFromAnotherSenderIsNoResume)
+{
+	pelk::test::Watchdog watchdog(60s);
+	Watched& w = watched();
+	StandIn logind;
+	runChecked({"gdbus", "emit", "--system", "--object-path", "/org/freedesktop/login1", "--signal",
+		"org.freedesktop.login1.Manager.PrepareForSleep", "false"});
+	// The stand-in's own signal comes after the other one on the bus.
+	logind.prepareForSleep(false);
+	EXPECT_EQ(w.looper->takeUntil(LayerSystemEvents::kResumed),
+		std::vector<int32>{LayerSystemEvents::kResumed});
+}
+
+TEST(SystemEvents, TheNetworkGoesWithItsOnlyRouteAndComesBackWithIt)
+{
+	pelk::test::Watchdog watchdog(60s);
+	Watched& w = watched();
+	EXPECT_TRUE(w.events->networkAvailable());
+
+	runChecked({"ip", "route", "del", "default", "dev", "lo"});
+	EXPECT_EQ(w.looper->takeUntil(LayerSystemEvents::kNetworkGone),
+		std::vector<int32>{LayerSystemEvents::kNetworkGone});
+	EXPECT_FALSE(w.events->networkAvailable());
+
+	runChecked({"ip", "route", "add", "default", "dev", "lo"});
+	EXPECT_EQ(w.looper->takeUntil(LayerSystemEvents::kNetworkBack),
+		std::vector<int32>{LayerSystemEvents::kNetworkBack});
+	EXPECT_TRUE(w.events->networkAvailable());
+}
+
+}  // namespace
