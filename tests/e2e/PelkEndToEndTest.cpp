@@ -658,13 +658,13 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 
 	std::string editor = openEditor(window, twice(kAddButton), "Add Server");
 	Desktop::Geometry editorFrame = Desktop::geometry(editor);
-	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 892)
-		|| (editorFrame.width == 400 && editorFrame.height == 890))
+	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 942)
+		|| (editorFrame.width == 400 && editorFrame.height == 940))
 		<< editorFrame.width << " x " << editorFrame.height;
-	// Its size limits (fixed at 201 x 446 units) in device pixels too.
+	// Its size limits (fixed at 201 x 471 units) in device pixels too.
 	std::string hints = runChecked({"xprop", "-id", editor, "WM_NORMAL_HINTS"});
-	EXPECT_NE(hints.find("minimum size: 402 by 892"), std::string::npos) << hints;
-	EXPECT_NE(hints.find("maximum size: 402 by 892"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("minimum size: 402 by 942"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("maximum size: 402 by 942"), std::string::npos) << hints;
 	Desktop::type("mail.example.org");
 	screenshot(editor, "e2e-editor-at-2.png");
 	clickIn(editor, twice(kCancelButton));
