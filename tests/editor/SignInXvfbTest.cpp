@@ -137,6 +137,10 @@ TEST_F(SignInXvfbTest, TheEditorsSignInFieldOnTheScreen)
 	Desktop::Color panel{216, 216, 216};
 	EXPECT_TRUE(Desktop::near(Desktop::pixel(shot, 150, 246), panel));
 	EXPECT_LT(Desktop::pixel(shot, 110, 250).red, 160) << "no button edge at its left";
+	// "Show senders and subjects" (5, 170 in the box) is on: the foot of its
+	// check mark is dark in the white box.
+	EXPECT_LT(Desktop::pixel(shot, 16, 187).red, 100) << "no check mark";
+	EXPECT_TRUE(Desktop::near(Desktop::pixel(shot, 19, 187), {255, 255, 255}));
 
 	// "Sign In…" opens the sign-in window, which takes the focus.
 	Desktop::focus(window);
