@@ -4,6 +4,7 @@
 
 #include <Box.h>
 #include <Button.h>
+#include <CheckBox.h>
 #include <MenuField.h>
 #include <MenuItem.h>
 #include <Message.h>
@@ -88,7 +89,7 @@ pelkServerView::addTextField(BBox* box, BRect frame, const char* label, float di
 void
 pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 {
-	BBox* box = makeBox(BRect(5, 5, 195, 250 + fShift), "Server Information");
+	BBox* box = makeBox(BRect(5, 5, 195, 275 + fShift), "Server Information");
 	AddChild(box);
 	if (!accounts.empty())
 		buildAccountField(box, accounts);
@@ -112,6 +113,10 @@ pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 	pop3Button->SetValue(1);
 	box->AddChild(protocolView);
 	buildSecurityField(box);
+	previewBox = new BCheckBox(BRect(5, 170, 185, 190).OffsetByCopy(0, fShift), "",
+		"Show senders and subjects", new BMessage('Prvw'));
+	previewBox->SetValue(B_CONTROL_ON);
+	box->AddChild(previewBox);
 	buildSignInFields(box);
 }
 
@@ -122,14 +127,14 @@ pelkServerView::buildSignInFields(BBox* box)
 	for (const auto& entry : kSignIns)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('SgIn')));
 	menu->ItemAt(0)->SetMarked(true);
-	signInField = new BMenuField(BRect(5, 170, 185, 190).OffsetByCopy(0, fShift), "", "Sign-in",
+	signInField = new BMenuField(BRect(5, 195, 185, 215).OffsetByCopy(0, fShift), "", "Sign-in",
 		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	signInField->SetDivider(50);
 	box->AddChild(signInField);
 	tokenCommandControl =
-		addTextField(box, BRect(5, 195, 185, 215).OffsetByCopy(0, fShift), "Token", 50, 'TkCm');
+		addTextField(box, BRect(5, 220, 185, 240).OffsetByCopy(0, fShift), "Token", 50, 'TkCm');
 	signInButton =
-		new BButton(BRect(105, 220, 185, 240).OffsetByCopy(0, fShift), "", "Sign In\xE2\x80\xA6",
+		new BButton(BRect(105, 245, 185, 265).OffsetByCopy(0, fShift), "", "Sign In\xE2\x80\xA6",
 			new BMessage('SgBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	box->AddChild(signInButton);
 	updateSignInFields();
@@ -205,7 +210,7 @@ pelkServerView::setSecurity(const char* security)
 void
 pelkServerView::buildOptionsBox()
 {
-	BBox* box = makeBox(BRect(5, 260, 195, 405).OffsetByCopy(0, fShift), "Options");
+	BBox* box = makeBox(BRect(5, 285, 195, 430).OffsetByCopy(0, fShift), "Options");
 	AddChild(box);
 	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1, 61,
 		B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
@@ -225,11 +230,11 @@ pelkServerView::buildOptionsBox()
 void
 pelkServerView::buildButtons()
 {
-	BButton* ok = new BButton(BRect(70, 415, 120, 435).OffsetByCopy(0, fShift), "", "Ok",
+	BButton* ok = new BButton(BRect(70, 440, 120, 460).OffsetByCopy(0, fShift), "", "Ok",
 		new BMessage('OkBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	ok->MakeDefault(true);
 	AddChild(ok);
-	AddChild(new BButton(BRect(133, 415, 195, 435).OffsetByCopy(0, fShift), "", "Cancel",
+	AddChild(new BButton(BRect(133, 440, 195, 460).OffsetByCopy(0, fShift), "", "Cancel",
 		new BMessage('Cncl'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 

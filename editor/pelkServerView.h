@@ -1,6 +1,7 @@
 // pelkServerView: the form of the server editor: the desktop's online
 // account (only when there are accounts to offer), server, user name,
-// password, protocol (POP3 or IMAP), security, sign-in (the password, a
+// password, protocol (POP3 or IMAP), security, whether previews of new
+// messages are shown, sign-in (the password, a
 // browser sign-in, or a command that prints a token, with that command),
 // check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
@@ -13,6 +14,7 @@
 
 class BBox;
 class BButton;
+class BCheckBox;
 class BMenuField;
 class BRadioButton;
 class BSlider;
@@ -40,6 +42,7 @@ public:
 	BTextControl* commandControl;
 	BMenuField* securityField;
 	BMenuField* accountField;  // NULL when no accounts were offered
+	BCheckBox* previewBox;
 	BMenuField* signInField;
 	BTextControl* tokenCommandControl;
 	BButton* signInButton;

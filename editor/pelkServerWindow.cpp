@@ -7,6 +7,7 @@
 #include "pelkSignInWindow.h"
 
 #include <Alert.h>
+#include <CheckBox.h>
 #include <FilePanel.h>
 #include <LayerServerAddress.h>
 #include <MenuField.h>
@@ -56,6 +57,7 @@ pelkServerWindow::showServer()
 {
 	mailServer->locker.Lock();
 	serverView->setSecurity(mailServer->security.String());
+	serverView->previewBox->SetValue(mailServer->preview ? B_CONTROL_ON : B_CONTROL_OFF);
 	serverView->hostControl->SetText(mailServer->hostName.String());
 	serverView->userControl->SetText(mailServer->userName.String());
 	serverView->passControl->SetText(mailServer->password.String());
@@ -230,6 +232,7 @@ pelkServerWindow::fillServer()
 		identifierCache::read(key, &cached);
 	mailServer->locker.Lock();
 	mailServer->security = serverView->security();
+	mailServer->preview = serverView->previewBox->Value() == B_CONTROL_ON;
 	// A pinned certificate is trusted for its own server only.
 	if (mailServer->hostName != serverView->hostControl->Text())
 		mailServer->certificate = "";
@@ -258,6 +261,7 @@ void
 pelkServerWindow::clearView()
 {
 	serverView->setSecurity("tls");
+	serverView->previewBox->SetValue(B_CONTROL_ON);
 	serverView->hostControl->SetText("");
 	serverView->userControl->SetText("");
 	serverView->passControl->SetText("");

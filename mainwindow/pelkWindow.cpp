@@ -45,7 +45,7 @@ linkPage(uint32 code)
 	return NULL;
 }
 
-const BRect kEditorFrame(200, 200, 400, 645);
+const BRect kEditorFrame(200, 200, 400, 670);
 
 }  // namespace
 

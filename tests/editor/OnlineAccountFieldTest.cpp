@@ -13,6 +13,7 @@
 #include <Autolock.h>
 #include <Box.h>
 #include <Button.h>
+#include <CheckBox.h>
 #include <Looper.h>
 #include <Menu.h>
 #include <MenuField.h>
@@ -81,7 +82,7 @@ protected:
 
 	void Open(pelkMailServer* record = nullptr)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 645),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 670),
 			record != nullptr ? "Edit Server" : "Add Server", messenger.get(), record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -156,7 +157,7 @@ TEST_F(OnlineAccountField, HiddenWithoutTheService)
 	Open();
 	BAutolock lock(editor);
 	EXPECT_EQ(view->accountField, nullptr);
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 645));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 670));
 	EXPECT_EQ(view->hostControl->Frame().top, 25);
 }
 
@@ -182,11 +183,12 @@ TEST_F(OnlineAccountField, ListedWithFramesAndTabOrder)
 		EXPECT_EQ(view->hostControl->Frame().top, 50);
 		EXPECT_EQ(view->passControl->Frame().top, 100);
 		EXPECT_EQ(view->securityField->Frame(), BRect(5, 170, 185, 190));
-		EXPECT_EQ(view->signInField->Frame(), BRect(5, 195, 185, 215));
-		EXPECT_EQ(view->signInButton->Frame(), BRect(105, 245, 185, 265));
-		EXPECT_EQ(view->hostControl->Parent()->Frame(), BRect(5, 5, 195, 275));
-		EXPECT_EQ(Ok()->Frame(), BRect(70, 440, 120, 460));
-		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 670));
+		EXPECT_EQ(view->previewBox->Frame(), BRect(5, 195, 185, 215));
+		EXPECT_EQ(view->signInField->Frame(), BRect(5, 220, 185, 240));
+		EXPECT_EQ(view->signInButton->Frame(), BRect(105, 270, 185, 290));
+		EXPECT_EQ(view->hostControl->Parent()->Frame(), BRect(5, 5, 195, 300));
+		EXPECT_EQ(Ok()->Frame(), BRect(70, 465, 120, 485));
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 695));
 		EXPECT_EQ(view->Frame(), editor->Bounds());
 	}
 	// Tab goes from the account field to the server and on down.
@@ -274,7 +276,7 @@ TEST_F(OnlineAccountField, EditingAMailboxFromAnAccount)
 	{
 		BAutolock lock(editor);
 		EXPECT_EQ(view->accountField, nullptr);
-		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 645));
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 670));
 		EXPECT_FALSE(view->passControl->IsEnabled());
 		EXPECT_FALSE(view->pop3Button->IsEnabled());
 		EXPECT_FALSE(view->signInField->IsEnabled());
