@@ -5,6 +5,7 @@
 
 #include <Box.h>
 #include <Button.h>
+#include <CheckBox.h>
 #include <MenuField.h>
 #include <MenuItem.h>
 #include <Message.h>
@@ -66,10 +67,14 @@ makeBox(BRect frame, const char* label)
 
 }  // namespace
 
-pelkServerView::pelkServerView(BRect frame, const char* name) : BView(frame, name, 0, B_WILL_DRAW)
+pelkServerView::pelkServerView(BRect frame, const char* name,
+	const std::vector<LayerOnlineAccount>& accounts)
+	: BView(frame, name, 0, B_WILL_DRAW),
+	  accountField(NULL),
+	  fShift(kNameHeight + (accounts.empty() ? 0 : kAccountHeight))
 {
 	SetViewColor(216, 216, 216, 255);
-	buildServerBox();
+	buildServerBox(accounts);
 	buildOptionsBox();
 	buildButtons();
 }
@@ -85,19 +90,23 @@ pelkServerView::addTextField(BBox* box, BRect frame, const char* label, float di
 }
 
 void
-pelkServerView::buildServerBox()
+pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 {
-	BBox* box = makeBox(BRect(5, 5, 195, 250 + kNameHeight), "Server Information");
+	BBox* box = makeBox(BRect(5, 5, 195, 275 + fShift), "Server Information");
 	AddChild(box);
 	nameControl = addTextField(box, BRect(5, 25, 185, 45), "Name", 50, 'MbNm');
-	hostControl = addTextField(box, BRect(5, 50, 185, 60), "Server", 50, 'HtNm');
-	userControl = addTextField(box, BRect(5, 75, 185, 95), "Username", 50, 'UsrN');
-	passControl =
-		new PassControl(BRect(5, 100, 185, 120), "", "Password", "", new BMessage('Pswd'));
+	if (!accounts.empty())
+		buildAccountField(box, accounts);
+	hostControl =
+		addTextField(box, BRect(5, 25, 185, 35).OffsetByCopy(0, fShift), "Server", 50, 'HtNm');
+	userControl =
+		addTextField(box, BRect(5, 50, 185, 70).OffsetByCopy(0, fShift), "Username", 50, 'UsrN');
+	passControl = new PassControl(BRect(5, 75, 185, 95).OffsetByCopy(0, fShift), "", "Password", "",
+		new BMessage('Pswd'));
 	passControl->SetDivider(50);
 	box->AddChild(passControl);
 
-	BView* protocolView = new BView(BRect(5, 135, 185, 165), "", 0, 0);
+	BView* protocolView = new BView(BRect(5, 110, 185, 140).OffsetByCopy(0, fShift), "", 0, 0);
 	protocolView->SetViewColor(216, 216, 216, 255);
 	pop3Button = new BRadioButton(BRect(15, 0, 100, 20), "", "POP3", new BMessage('POP3'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
@@ -108,6 +117,10 @@ pelkServerView::buildServerBox()
 	pop3Button->SetValue(1);
 	box->AddChild(protocolView);
 	buildSecurityField(box);
+	previewBox = new BCheckBox(BRect(5, 170, 185, 190).OffsetByCopy(0, fShift), "",
+		"Show senders and subjects", new BMessage('Prvw'));
+	previewBox->SetValue(B_CONTROL_ON);
+	box->AddChild(previewBox);
 	buildSignInFields(box);
 }
 
@@ -118,13 +131,15 @@ pelkServerView::buildSignInFields(BBox* box)
 	for (const auto& entry : kSignIns)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('SgIn')));
 	menu->ItemAt(0)->SetMarked(true);
-	signInField = new BMenuField(BRect(5, 195, 185, 215), "", "Sign-in", menu,
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	signInField = new BMenuField(BRect(5, 195, 185, 215).OffsetByCopy(0, fShift), "", "Sign-in",
+		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	signInField->SetDivider(50);
 	box->AddChild(signInField);
-	tokenCommandControl = addTextField(box, BRect(5, 220, 185, 240), "Token", 50, 'TkCm');
-	signInButton = new BButton(BRect(105, 245, 185, 265), "", "Sign In\xE2\x80\xA6",
-		new BMessage('SgBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	tokenCommandControl =
+		addTextField(box, BRect(5, 220, 185, 240).OffsetByCopy(0, fShift), "Token", 50, 'TkCm');
+	signInButton =
+		new BButton(BRect(105, 245, 185, 265).OffsetByCopy(0, fShift), "", "Sign In\xE2\x80\xA6",
+			new BMessage('SgBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	box->AddChild(signInButton);
 	updateSignInFields();
 }
@@ -147,9 +162,27 @@ void
 pelkServerView::updateSignInFields()
 {
 	const char* chosen = signIn();
-	passControl->SetEnabled(strcmp(chosen, "password") == 0);
-	tokenCommandControl->SetEnabled(strcmp(chosen, "command") == 0);
-	signInButton->SetEnabled(strcmp(chosen, "browser") == 0);
+	// A disabled "Sign-in" (an online account's mailbox) leaves none of them.
+	bool own = signInField->IsEnabled();
+	passControl->SetEnabled(own && strcmp(chosen, "password") == 0);
+	tokenCommandControl->SetEnabled(own && strcmp(chosen, "command") == 0);
+	signInButton->SetEnabled(own && strcmp(chosen, "browser") == 0);
+}
+
+// The items' messages carry their position in the menu ("index", as every
+// menu item's): "None" first, then the accounts in the list's order.
+void
+pelkServerView::buildAccountField(BBox* box, const std::vector<LayerOnlineAccount>& accounts)
+{
+	BPopUpMenu* menu = new BPopUpMenu("Account");
+	menu->AddItem(new BMenuItem("None", new BMessage('Acct')));
+	for (const LayerOnlineAccount& account : accounts)
+		menu->AddItem(new BMenuItem(account.Label().String(), new BMessage('Acct')));
+	menu->ItemAt(0)->SetMarked(true);
+	accountField = new BMenuField(BRect(5, 25, 185, 45).OffsetByCopy(0, kNameHeight), "", "Account",
+		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	accountField->SetDivider(50);
+	box->AddChild(accountField);
 }
 
 void
@@ -159,8 +192,8 @@ pelkServerView::buildSecurityField(BBox* box)
 	for (const auto& entry : kSecurities)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('Secu')));
 	menu->ItemAt(0)->SetMarked(true);
-	securityField = new BMenuField(BRect(5, 170, 185, 190), "", "Security", menu,
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	securityField = new BMenuField(BRect(5, 145, 185, 165).OffsetByCopy(0, fShift), "", "Security",
+		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	securityField->SetDivider(50);
 	box->AddChild(securityField);
 }
@@ -181,7 +214,7 @@ pelkServerView::setSecurity(const char* security)
 void
 pelkServerView::buildOptionsBox()
 {
-	BBox* box = makeBox(BRect(5, 260 + kNameHeight, 195, 405 + kNameHeight), "Options");
+	BBox* box = makeBox(BRect(5, 285, 195, 430).OffsetByCopy(0, fShift), "Options");
 	AddChild(box);
 	freqSlider = new intervalSlider(BRect(5, 15, 185, 45), "Frequency", new BMessage('Tmer'));
 	freqSlider->SetHashMarks(B_HASH_MARKS_BOTTOM);
@@ -200,11 +233,11 @@ pelkServerView::buildOptionsBox()
 void
 pelkServerView::buildButtons()
 {
-	BButton* ok = new BButton(BRect(70, 415 + kNameHeight, 120, 435 + kNameHeight), "", "Ok",
+	BButton* ok = new BButton(BRect(70, 440, 120, 460).OffsetByCopy(0, fShift), "", "Ok",
 		new BMessage('OkBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	ok->MakeDefault(true);
 	AddChild(ok);
-	AddChild(new BButton(BRect(133, 415 + kNameHeight, 195, 435 + kNameHeight), "", "Cancel",
+	AddChild(new BButton(BRect(133, 440, 195, 460).OffsetByCopy(0, fShift), "", "Cancel",
 		new BMessage('Cncl'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 

@@ -1,15 +1,20 @@
 // pelkServerView: the form of the server editor: the mailbox's optional
-// name, server, user name, password, protocol (POP3 or IMAP), security,
-// sign-in (the password, a browser sign-in, or a command that prints a
-// token, with that command),
+// name, the desktop's online account (only when there are accounts to
+// offer), server, user name, password, protocol (POP3 or IMAP), security,
+// whether previews of new messages are shown, sign-in (the password, a
+// browser sign-in, or a command that prints a token, with that command),
 // check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
 #define PELK_SERVER_VIEW_H
 
+#include <LayerOnlineAccounts.h>
 #include <View.h>
+
+#include <vector>
 
 class BBox;
 class BButton;
+class BCheckBox;
 class BMenuField;
 class BRadioButton;
 class BSlider;
@@ -18,7 +23,12 @@ class PassControl;
 
 class pelkServerView : public BView {
 public:
-	pelkServerView(BRect frame, const char* name);
+	// With accounts, the form begins with the "Account" field ("None",
+	// then one item per account) and is kAccountHeight taller.
+	pelkServerView(BRect frame, const char* name,
+		const std::vector<LayerOnlineAccount>& accounts = {});
+
+	static constexpr float kAccountHeight = 25;
 
 	void AttachedToWindow() override;
 
@@ -32,6 +42,8 @@ public:
 	BTextControl* soundControl;
 	BTextControl* commandControl;
 	BMenuField* securityField;
+	BMenuField* accountField;  // NULL when no accounts were offered
+	BCheckBox* previewBox;
 	BMenuField* signInField;
 	BTextControl* tokenCommandControl;
 	BButton* signInButton;
@@ -46,17 +58,20 @@ public:
 	// Marks the sign-in (unknown: "Password") and enables the fields it uses.
 	void setSignIn(const char* signIn);
 	// Enables the password, the token command and "Sign In…" as the chosen
-	// sign-in uses them.
+	// sign-in uses them, none while "Sign-in" is disabled.
 	void updateSignInFields();
 
 private:
-	void buildServerBox();
+	void buildServerBox(const std::vector<LayerOnlineAccount>& accounts);
+	void buildAccountField(BBox* box, const std::vector<LayerOnlineAccount>& accounts);
 	void buildSecurityField(BBox* box);
 	void buildSignInFields(BBox* box);
 	void buildOptionsBox();
 	void buildButtons();
 	BTextControl* addTextField(BBox* box, BRect frame, const char* label, float divider,
 		uint32 code);
+
+	float fShift;  // how far the fields below the name and account fields moved down
 };
 
 #endif

@@ -7,9 +7,11 @@
 #include "pelkSignInWindow.h"
 
 #include <Alert.h>
+#include <CheckBox.h>
 #include <FilePanel.h>
 #include <LayerServerAddress.h>
 #include <LayerSoundTheme.h>
+#include <MenuField.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <RadioButton.h>
@@ -27,7 +29,11 @@ pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* m
 	  messenger(new BMessenger(*messenger)),
 	  holdsServer(false)
 {
-	serverView = new pelkServerView(Bounds(), "pelkServerView");
+	// Only a new mailbox can come from an online account. The service
+	// answers at once or not at all (no bus, no service): a short wait.
+	if (mailServer == NULL && LayerOnlineAccounts::List(&fAccounts) == B_OK && !fAccounts.empty())
+		ResizeBy(0, pelkServerView::kAccountHeight);
+	serverView = new pelkServerView(Bounds(), "pelkServerView", fAccounts);
 	AddChild(serverView);
 	if (mailServer != NULL) {
 		// The record stays alive while the form is open, even when its row
@@ -57,6 +63,7 @@ pelkServerWindow::showServer()
 	mailServer->locker.Lock();
 	serverView->setSecurity(mailServer->security.String());
 	serverView->nameControl->SetText(mailServer->name.String());
+	serverView->previewBox->SetValue(mailServer->preview ? B_CONTROL_ON : B_CONTROL_OFF);
 	serverView->hostControl->SetText(mailServer->hostName.String());
 	serverView->userControl->SetText(mailServer->userName.String());
 	serverView->passControl->SetText(mailServer->password.String());
@@ -69,9 +76,39 @@ pelkServerWindow::showServer()
 	oauthClient = mailServer->oauthClient;
 	oauthScopes = mailServer->oauthScopes;
 	bool imap = mailServer->protocol == 'IMAP';
+	bool fromAccount = !mailServer->account.IsEmpty();
 	mailServer->locker.Unlock();
 	serverView->pop3Button->SetValue(imap ? 0 : 1);
 	serverView->imapButton->SetValue(imap ? 1 : 0);
+	enableOwnSignIn(!fromAccount);
+}
+
+void
+pelkServerWindow::chooseAccount(int32 index)
+{
+	bool chosen = index >= 0 && index < (int32)fAccounts.size();
+	fAccountId = chosen ? fAccounts[index].id : BString();
+	enableOwnSignIn(!chosen);
+	if (!chosen)
+		return;
+	const LayerOnlineAccount& account = fAccounts[index];
+	serverView->hostControl->SetText(account.imapHost.String());
+	serverView->userControl->SetText(account.imapUserName.String());
+	serverView->passControl->SetText("");
+	serverView->setSecurity(account.imapUseSsl ? "tls" : account.imapUseTls ? "starttls" : "none");
+	serverView->pop3Button->SetValue(0);
+	serverView->imapButton->SetValue(1);
+}
+
+void
+pelkServerWindow::enableOwnSignIn(bool enabled)
+{
+	// The account signs in its own way: its mailbox keeps "Password".
+	if (!enabled)
+		serverView->setSignIn("password");
+	serverView->signInField->SetEnabled(enabled);
+	serverView->updateSignInFields();
+	serverView->pop3Button->SetEnabled(enabled);
 }
 
 void
@@ -89,6 +126,13 @@ pelkServerWindow::MessageReceived(BMessage* message)
 			Quit();
 			break;
 		case 'SdEt': filePanel->Show(); break;
+		case 'Acct': {
+			// The menu's first item is "None".
+			int32 item = 0;
+			message->FindInt32("index", &item);
+			chooseAccount(item - 1);
+			break;
+		}
 		case 'SgIn': serverView->updateSignInFields(); break;
 		case 'SgBt': openSignIn(); break;
 		case 'SgOk':
@@ -205,6 +249,7 @@ pelkServerWindow::fillServer()
 		identifierCache::read(key, &cached);
 	mailServer->locker.Lock();
 	mailServer->security = serverView->security();
+	mailServer->preview = serverView->previewBox->Value() == B_CONTROL_ON;
 	// A pinned certificate is trusted for its own server only.
 	if (mailServer->hostName != serverView->hostControl->Text())
 		mailServer->certificate = "";
@@ -216,6 +261,8 @@ pelkServerWindow::fillServer()
 	mailServer->soundPath = serverView->soundControl->Text();
 	mailServer->commandLine = serverView->commandControl->Text();
 	mailServer->protocol = protocol;
+	if (serverView->accountField != NULL)
+		mailServer->account = fAccountId;
 	mailServer->signIn = serverView->signIn();
 	mailServer->tokenCommand = serverView->tokenCommandControl->Text();
 	mailServer->oauthIssuer = oauthIssuer;
@@ -234,6 +281,7 @@ pelkServerWindow::clearView()
 {
 	serverView->setSecurity("tls");
 	serverView->nameControl->SetText("");
+	serverView->previewBox->SetValue(B_CONTROL_ON);
 	serverView->hostControl->SetText("");
 	serverView->userControl->SetText("");
 	serverView->passControl->SetText("");

@@ -49,6 +49,8 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	  fResponses(0),
 	  fResponseBytes(0),
 	  fPreauth(false),
+	  fRefused(false),
+	  fLoginRefused(false),
 	  fTokenRefused(false),
 	  fExists(0),
 	  fUidValidity(0)
@@ -119,7 +121,10 @@ imapCheck::Login(const std::string& user, const std::string& password)
 		if (!Send(pieces[i]))
 			return Fail(fLink->failure());
 	}
-	return WaitForTagged(tag, true);
+	fRefused = false;
+	bool loggedIn = WaitForTagged(tag, true);
+	fLoginRefused = !loggedIn && fRefused;
+	return loggedIn;
 }
 
 bool
@@ -392,6 +397,7 @@ imapCheck::WaitForTagged(const std::string& tag, bool report)
 				fCapabilities = response.capabilities;
 			return true;
 		}
+		fRefused = true;
 		return report ? Fail(ReplyText(response)) : false;
 	}
 	return false;

@@ -60,6 +60,9 @@ public:
 	void logout();
 
 	bool offersIdle() const;
+	// The server answered LOGIN with NO (a wrong password), as opposed to
+	// a session that failed in another way.
+	bool refusedLogin() const { return fLoginRefused; }
 	// Enters IDLE and waits, without the reply limit, until the mailbox
 	// changes, the link ends the wait, or the connection is lost (kDropped,
 	// no status posted but past the bounds). kRefused: the server would not
@@ -118,6 +121,8 @@ private:
 	uint32 fResponses;      // since the last write
 	size_t fResponseBytes;  // since the last write
 	bool fPreauth;          // the greeting logged the session in
+	bool fRefused;          // the last tagged reply waited for was not OK
+	bool fLoginRefused;     // that reply was LOGIN's
 	bool fTokenRefused;
 	std::vector<std::string> fCapabilities;
 	uint32 fExists;

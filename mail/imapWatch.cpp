@@ -90,7 +90,10 @@ imapWatch::waitEnd()
 bigtime_t
 imapWatch::untilRenewal() const
 {
-	return std::max<bigtime_t>(fEntered + sRenewal - system_time(), 1000);
+	bigtime_t end = fEntered + sRenewal;
+	if (fSignInEnds > 0)
+		end = std::min(end, fSignInEnds);
+	return std::max<bigtime_t>(end - system_time(), 1000);
 }
 
 void

@@ -41,7 +41,8 @@ public:
 	bool waitsInIdle();
 	// The link's answer while the session waits.
 	mailLink::WaitEnd waitEnd();
-	// How long the wait may last before it is renewed (at least 1 ms).
+	// How long the wait may last before it is renewed, or before the
+	// session must sign in again (at least 1 ms).
 	bigtime_t untilRenewal() const;
 
 	// Entering IDLE ends a check as far as the ticks go. SIGN_IN_ENDS:

@@ -42,9 +42,11 @@ mailboxChecker::mailboxChecker(pelkMailServer& record)
 	  fTrust(record),
 	  fWatch(record),
 	  fConnection(record, fStatus, fTrust, fWatch),
+	  fOnlineAccount(fStatus),
 	  fToken(record),
 	  fChecking(false),
 	  fAgain(false),
+	  fAccountRefused(false),
 	  fRenewToken(false),
 	  fTokenRenewed(false)
 {
@@ -121,6 +123,7 @@ mailboxChecker::startCheckIfDue()
 	if (due) {
 		fChecking = true;
 		fWatch.beginCheck();
+		fOnlineAccount.beginCheck();
 	}
 	fWatch.tick(reached);
 	fRecord.locker.Unlock();
@@ -148,6 +151,7 @@ mailboxChecker::runCheck()
 	bool isConnected = fRecord.connected;
 	fRecord.locker.Unlock();
 	bool again = false;
+	fAccountRefused = false;
 	if (isConnected && imap)
 		again = checkImap();
 	else if (isConnected && getMessages()) {
@@ -155,21 +159,29 @@ mailboxChecker::runCheck()
 		fRecord.memory.saveCache();
 	}
 	fConnection.closeSocket();
+	// The service checks the credentials with a login of its own: the
+	// refused connection is closed first.
+	if (fAccountRefused && fOnlineAccount.renewAfterRefusal())
+		again = true;
 	return fTrust.askToTrust() || again || fRenewToken;
 }
 
-// The secret of this check: the password, or an access token (false, the
-// error posted, when none came).
+// The secret of this check: the online account's, the password, or an
+// access token (false, the error posted, when none came).
 bool
 mailboxChecker::Secret(BString* secret, bool* isToken)
 {
 	fRecord.locker.Lock();
+	BString account(fRecord.account);
 	*isToken = signInToken::kindOf(fRecord.signIn) != signInToken::kPassword;
 	*secret = fRecord.password;
 	bool inClear = fRecord.security == "none";
 	fRecord.locker.Unlock();
 	bool renew = fRenewToken;
 	fRenewToken = false;
+	bool fromAccount = !account.IsEmpty();
+	if (fromAccount && !fOnlineAccount.secret(account, secret, isToken))
+		return false;
 	if (!*isToken)
 		return true;
 	// A token never goes over a connection in the clear.
@@ -177,7 +189,7 @@ mailboxChecker::Secret(BString* secret, bool* isToken)
 		fStatus.fail("OAUTH2 SIGN-IN NEEDS TLS OR STARTTLS");
 		return false;
 	}
-	return fToken.token(fStatus, renew, secret);
+	return fromAccount || fToken.token(fStatus, renew, secret);
 }
 
 // When a browser sign-in's session must sign in again: before its token
@@ -191,13 +203,19 @@ mailboxChecker::SignInEnds()
 	return browser ? fToken.expires() - signInToken::kRenewBefore : 0;
 }
 
-// A refused browser sign-in token is renewed once per check.
+// A refused online account has the service renew its credentials, a
+// refused browser sign-in token is renewed; each once per check.
 void
 mailboxChecker::NoteRefusal(bool refused)
 {
 	fRecord.locker.Lock();
+	bool fromAccount = !fRecord.account.IsEmpty();
 	bool browser = signInToken::kindOf(fRecord.signIn) == signInToken::kBrowser;
 	fRecord.locker.Unlock();
+	if (fromAccount) {
+		fAccountRefused = refused;
+		return;
+	}
 	if (refused && browser && !fTokenRenewed) {
 		fRenewToken = true;
 		fTokenRenewed = true;
@@ -275,7 +293,7 @@ mailboxChecker::checkImap()
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
 	bool opened = session.open(user, std::string(secret.String(), secret.Length()), startTls,
 		isToken ? imapCheck::kAccessToken : imapCheck::kPassword);
-	NoteRefusal(session.tokenRefused());
+	NoteRefusal(session.tokenRefused() || session.refusedLogin());
 	if (!opened || !session.count())
 		return false;
 	bool fetched = storeImap(&session);

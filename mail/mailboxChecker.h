@@ -22,6 +22,7 @@
 #include "checkStatus.h"
 #include "imapWatch.h"
 #include "mailConnection.h"
+#include "onlineAccountLogin.h"
 #include "signInToken.h"
 
 #include <SupportDefs.h>
@@ -82,11 +83,13 @@ private:
 	certificateTrust fTrust;
 	imapWatch fWatch;
 	mailConnection fConnection;
+	onlineAccountLogin fOnlineAccount;
 	signInToken fToken;
-	bool fChecking;      // a check of this record runs
-	bool fAgain;         // restartCheck() asked for another run
-	bool fRenewToken;    // the server refused the token: renew it and try again
-	bool fTokenRenewed;  // this check renewed a refused token already
+	bool fChecking;        // a check of this record runs
+	bool fAgain;           // restartCheck() asked for another run
+	bool fAccountRefused;  // the server refused an online account's login
+	bool fRenewToken;      // the server refused the token: renew it and try again
+	bool fTokenRenewed;    // this check renewed a refused token already
 	static std::atomic<bool> sNetwork;
 };
 

@@ -74,6 +74,8 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	if (settings->FindString("certificate", index, &text) == B_OK && strlen(text) == 64
 		&& strspn(text, "0123456789abcdef") == 64)
 		certificate = text;
+	if (settings->FindString("account", index, &text) == B_OK)
+		account = text;
 	readSignIn(settings, index);
 	// Files from before previews have no "preview": their mailboxes show them.
 	bool shown;
@@ -154,6 +156,7 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("command", commandLine);
 	settings->AddString("security", security);
 	settings->AddString("certificate", certificate);
+	settings->AddString("account", account);
 	settings->AddInt32("protocol", protocol);
 	settings->AddString("name", name);
 	settings->AddString("signin", signIn.IsEmpty() ? "password" : signIn.String());

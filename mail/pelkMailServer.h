@@ -116,7 +116,7 @@ public:
 	BString shownName();
 
 	// The settings are name, hostName, userName, password, commandLine,
-	// interval, soundPath, security, certificate, preview and the
+	// interval, soundPath, security, certificate, account, preview and the
 	// sign-in's; the rest is run-time state of the checks, never saved.
 	BString name;  // the user's name for the mailbox; may be empty
 	BString hostName;
@@ -129,7 +129,10 @@ public:
 	BString soundPath;    // alert sound file; may be empty
 	BString security;     // "tls", "starttls" or "none"
 	BString certificate;  // pinned leaf certificate: SHA-256 in hex, or empty
-	bool preview;         // fetch and show who wrote new messages and what about
+	// The id of the desktop's online account the mailbox signs in with
+	// (its password or token asked at each check), or empty.
+	BString account;
+	bool preview;  // fetch and show who wrote new messages and what about
 	// How the mailbox signs in: "password" (or empty), "browser" (OAuth2:
 	// the provider's issuer, client ID and scopes) or "command" (the
 	// command that prints an access token). No token is kept here.

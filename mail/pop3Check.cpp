@@ -164,23 +164,12 @@ pop3Check::ReadCapabilityReply(BString* names)
 		return false;
 	if (!pop3Reply::isPositive(line))
 		return true;
-	int32 lines = 0;
-	size_t bytes = 0;
-	for (;;) {
-		line.SetTo("");
-		if (!ReadLine(&line, false))
-			return false;
-		if (pop3Reply::isListingEnd(line))
-			return true;
-		if (!CountListingLine(line, &lines, &bytes)) {
-			Fail("LISTING TOO LARGE");
-			return false;
-		}
-		BString text = pop3Reply::listingLine(line);
+	return ReadListing([names](const BString& listed) {
+		BString text = pop3Reply::listingLine(listed);
 		text.ToUpper();
 		if (names->Length() < kMaxCapabilities)
 			AddCapability(text, names);
-	}
+	});
 }
 
 void
@@ -371,24 +360,13 @@ pop3Check::ReadReply(const char* command, BString* line)
 bool
 pop3Check::ReadIdentifiers()
 {
-	BString line, identifier;
-	int32 lines = 0;
-	size_t bytes = 0;
-	for (;;) {
-		line.SetTo("");
-		if (!ReadLine(&line, false))
-			return false;
-		if (pop3Reply::isListingEnd(line))
-			return true;
-		if (!CountListingLine(line, &lines, &bytes)) {
-			Fail("LISTING TOO LARGE");
-			return false;
-		}
+	BString identifier;
+	return ReadListing([this, &identifier](const BString& line) {
 		if (pop3Reply::identifier(line, &identifier)) {
 			fIdentifiers.append(identifier);
 			fNumbers.push_back(strtoul(pop3Reply::listingLine(line).String(), NULL, 10));
 		}
-	}
+	});
 }
 
 bool
@@ -424,6 +402,31 @@ pop3Check::ReadHeader(int32 index)
 	if (!pop3Reply::isPositive(line))
 		return true;
 	std::string header;
+	bool read = ReadListing([&header](const BString& listed) {
+		if (header.size() >= headerSummary::kMaxHeader)
+			return;
+		// A line without the LF before it went on after a lone CR, which
+		// the header keeps (and the summary drops).
+		if (!header.empty() && (listed.Length() == 0 || listed[0] != '\n')) {
+			header.pop_back();
+			header.append(listed.String(), listed.Length()).append("\r\n");
+			return;
+		}
+		BString text = pop3Reply::listingLine(listed);
+		header.append(text.String(), text.Length()).append("\r\n");
+	});
+	if (read)
+		fHeaders[index].swap(header);
+	return read;
+}
+
+// A listing's lines up to its closing ".", each handed to take, within the
+// listing bounds; false when the connection failed or the listing passed
+// them ("LISTING TOO LARGE").
+bool
+pop3Check::ReadListing(const std::function<void(const BString& line)>& take)
+{
+	BString line;
 	int32 lines = 0;
 	size_t bytes = 0;
 	for (;;) {
@@ -431,25 +434,13 @@ pop3Check::ReadHeader(int32 index)
 		if (!ReadLine(&line, false))
 			return false;
 		if (pop3Reply::isListingEnd(line))
-			break;
+			return true;
 		if (!CountListingLine(line, &lines, &bytes)) {
 			Fail("LISTING TOO LARGE");
 			return false;
 		}
-		if (header.size() >= headerSummary::kMaxHeader)
-			continue;
-		// A line without the LF before it went on after a lone CR, which
-		// the header keeps (and the summary drops).
-		if (!header.empty() && (line.Length() == 0 || line[0] != '\n')) {
-			header.pop_back();
-			header.append(line.String(), line.Length()).append("\r\n");
-			continue;
-		}
-		BString text = pop3Reply::listingLine(line);
-		header.append(text.String(), text.Length()).append("\r\n");
+		take(line);
 	}
-	fHeaders[index].swap(header);
-	return true;
 }
 
 void

@@ -23,6 +23,7 @@
 
 #include <String.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,6 +74,7 @@ private:
 	bool ReadReply(const char* command, BString* line);
 	bool ReadIdentifiers();
 	bool ReadHeader(int32 index);
+	bool ReadListing(const std::function<void(const BString& line)>& take);
 	void sock_writeline(BString* line);
 	// False when the connection ended or failed before a line came.
 	bool sock_readline(BString* line);

@@ -2,7 +2,15 @@
 
 #include <Window.h>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+const float kMarkSize = 12;
+const float kLabelGap = 5;
+
+}  // namespace
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
@@ -125,6 +133,35 @@ BControl::StrokeBevel(BRect rect, rgb_color topLeft, rgb_color bottomRight)
 	AddLine(rect.RightTop() + BPoint(0, 1), rect.RightBottom(), bottomRight);
 	AddLine(rect.RightBottom(), rect.LeftBottom() + BPoint(1, 0), bottomRight);
 	EndLineArray();
+}
+
+BRect
+BControl::MarkFrame() const
+{
+	float top = std::floor((Bounds().Height() + 1 - kMarkSize) / 2);
+	return BRect(1, top, kMarkSize, top + kMarkSize - 1);
+}
+
+void
+BControl::DrawLabelBesideMark()
+{
+	float x = MarkFrame().right + kLabelGap;
+	float y = CenteredBaseline();
+	SetHighColor(LabelColor());
+	DrawString(Label(), BPoint(x, y));
+	if (ShowsFocus()) {
+		SetHighColor(ui_color(B_KEYBOARD_NAVIGATION_COLOR));
+		StrokeLine(BPoint(x, y + 2), BPoint(x + StringWidth(Label()) - 1, y + 2));
+	}
+}
+
+void
+BControl::GetMarkedSize(float* width, float* height)
+{
+	font_height fontHeight;
+	GetFontHeight(&fontHeight);
+	*width = std::ceil(kMarkSize + 1 + kLabelGap + StringWidth(Label())) + 1;
+	*height = std::max(kMarkSize, std::ceil(fontHeight.ascent + fontHeight.descent)) + 3;
 }
 
 void

@@ -45,6 +45,12 @@ protected:
 	// A one-pixel bevel: top and left edges in one colour, bottom and right
 	// in the other (light over dark is raised, dark over light sunken).
 	void StrokeBevel(BRect rect, rgb_color topLeft, rgb_color bottomRight);
+	// A control drawn as a small mark with its label to the right (a check
+	// box, a radio button): the mark's frame, at the left and centred
+	// vertically; the label with its focus mark; the size that holds both.
+	BRect MarkFrame() const;
+	void DrawLabelBesideMark();
+	void GetMarkedSize(float* width, float* height);
 	// Mouse tracking of a press: true while the pointer is down inside.
 	void BeginTracking();
 	bool IsTracking() const { return fTracking; }

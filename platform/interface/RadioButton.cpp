@@ -1,15 +1,5 @@
 #include <RadioButton.h>
 
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-const float kMarkSize = 12;
-const float kLabelGap = 5;
-
-}  // namespace
-
 BRadioButton::BRadioButton(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	: BControl(frame, name, label, message, resizingMode, flags)
@@ -17,13 +7,6 @@ BRadioButton::BRadioButton(BRect frame, const char* name, const char* label, BMe
 }
 
 BRadioButton::~BRadioButton() = default;
-
-BRect
-BRadioButton::MarkFrame() const
-{
-	float top = std::floor((Bounds().Height() + 1 - kMarkSize) / 2);
-	return BRect(1, top, kMarkSize, top + kMarkSize - 1);
-}
 
 void
 BRadioButton::Draw(BRect)
@@ -43,15 +26,7 @@ BRadioButton::Draw(BRect)
 		SetHighColor(LabelColor());
 		FillEllipse(mark.InsetByCopy(3, 3));
 	}
-
-	float x = mark.right + kLabelGap;
-	float y = CenteredBaseline();
-	SetHighColor(LabelColor());
-	DrawString(Label(), BPoint(x, y));
-	if (ShowsFocus()) {
-		SetHighColor(ui_color(B_KEYBOARD_NAVIGATION_COLOR));
-		StrokeLine(BPoint(x, y + 2), BPoint(x + StringWidth(Label()) - 1, y + 2));
-	}
+	DrawLabelBesideMark();
 }
 
 void
@@ -109,8 +84,5 @@ BRadioButton::SetValue(int32 value)
 void
 BRadioButton::GetPreferredSize(float* width, float* height)
 {
-	font_height fontHeight;
-	GetFontHeight(&fontHeight);
-	*width = std::ceil(kMarkSize + 1 + kLabelGap + StringWidth(Label())) + 1;
-	*height = std::max(kMarkSize, std::ceil(fontHeight.ascent + fontHeight.descent)) + 3;
+	GetMarkedSize(width, height);
 }

@@ -23,7 +23,6 @@ public:
 
 private:
 	void Choose();
-	BRect MarkFrame() const;
 };
 
 #endif

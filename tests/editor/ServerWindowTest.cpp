@@ -11,6 +11,7 @@
 #include <Application.h>
 #include <Autolock.h>
 #include <Button.h>
+#include <CheckBox.h>
 #include <Looper.h>
 #include <Box.h>
 #include <Menu.h>
@@ -131,7 +132,7 @@ protected:
 
 	void Open(pelkMailServer* record)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 670),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 695),
 			record != nullptr ? "Edit Server" : "Add Server", messenger, record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -531,9 +532,9 @@ TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromName)
 	EXPECT_EQ(CurrentFocus(), view->nameControl->TextView());
 	std::vector<BView*> want = {view->hostControl->TextView(), view->userControl->TextView(),
 		view->passControl->TextView(), view->pop3Button, view->imapButton, view->securityField,
-		view->signInField, view->freqSlider, view->soundControl->TextView(), ButtonLabelled("..."),
-		view->commandControl->TextView(), ButtonLabelled("Ok"), ButtonLabelled("Cancel"),
-		view->nameControl->TextView()};
+		view->previewBox, view->signInField, view->freqSlider, view->soundControl->TextView(),
+		ButtonLabelled("..."), view->commandControl->TextView(), ButtonLabelled("Ok"),
+		ButtonLabelled("Cancel"), view->nameControl->TextView()};
 	for (BView* next : want) {
 		layer->Key(kTab);
 		ASSERT_TRUE(layer->Sync());
@@ -792,7 +793,7 @@ TEST_F(ServerWindowTest, TheWindowIsTheFixedSizeOfTheForm)
 	Open(nullptr);
 	BAutolock lock(editor);
 	EXPECT_STREQ(editor->Title(), "Add Server");
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 670));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 695));
 	EXPECT_NE(editor->Flags() & B_NOT_RESIZABLE, 0u);
 	EXPECT_EQ(view->Frame(), editor->Bounds());
 }
@@ -829,6 +830,7 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 		} else if (BControl* control = dynamic_cast<BControl*>(child)) {
 			seen.kind = dynamic_cast<BButton*>(child) != nullptr ? "button"
 				: dynamic_cast<BRadioButton*>(child) != nullptr  ? "radio"
+				: dynamic_cast<BCheckBox*>(child) != nullptr     ? "check box"
 																 : "slider";
 			seen.label = control->Label();
 		} else if (child->Parent() != nullptr && dynamic_cast<BTextControl*>(child->Parent())) {
@@ -837,7 +839,7 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 		got.push_back(seen);
 	}
 	const std::vector<Child> want = {
-		{"box", "Server Information", BRect(5, 5, 195, 275), 0, 0},
+		{"box", "Server Information", BRect(5, 5, 195, 300), 0, 0},
 		{"text", "Name", BRect(5, 25, 185, 45), 50, 'MbNm'},
 		{"text", "Server", BRect(5, 50, 185, 60), 50, 'HtNm'},
 		{"text", "Username", BRect(5, 75, 185, 95), 50, 'UsrN'},
@@ -846,16 +848,17 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 		{"radio", "POP3", BRect(15, 0, 100, 20), 0, 'POP3'},
 		{"radio", "IMAP", BRect(105, 0, 180, 20), 0, 'IMAP'},
 		{"menu field", "Security", BRect(5, 170, 185, 190), 50, 0},
-		{"menu field", "Sign-in", BRect(5, 195, 185, 215), 50, 0},
-		{"text", "Token", BRect(5, 220, 185, 240), 50, 'TkCm'},
-		{"button", "Sign In\xE2\x80\xA6", BRect(105, 245, 185, 265), 0, 'SgBt'},
-		{"box", "Options", BRect(5, 285, 195, 430), 0, 0},
+		{"check box", "Show senders and subjects", BRect(5, 195, 185, 215), 0, 'Prvw'},
+		{"menu field", "Sign-in", BRect(5, 220, 185, 240), 50, 0},
+		{"text", "Token", BRect(5, 245, 185, 265), 50, 'TkCm'},
+		{"button", "Sign In\xE2\x80\xA6", BRect(105, 270, 185, 290), 0, 'SgBt'},
+		{"box", "Options", BRect(5, 310, 195, 455), 0, 0},
 		{"slider", "Frequency", BRect(5, 15, 185, 45), 0, 'Tmer'},
 		{"text", "Audio Alert", BRect(5, 75, 160, 95), 55, 'Sond'},
 		{"button", "...", BRect(165, 75, 185, 95), 0, 'SdEt'},
 		{"text", "Command", BRect(5, 105, 185, 125), 55, 'Cmnd'},
-		{"button", "Ok", BRect(70, 440, 120, 460), 0, 'OkBt'},
-		{"button", "Cancel", BRect(133, 440, 195, 460), 0, 'Cncl'},
+		{"button", "Ok", BRect(70, 465, 120, 485), 0, 'OkBt'},
+		{"button", "Cancel", BRect(133, 465, 195, 485), 0, 'Cncl'},
 	};
 	ASSERT_EQ(got.size(), want.size());
 	for (size_t i = 0; i < want.size(); i++) {
@@ -995,7 +998,8 @@ TEST_F(ServerWindowTest, SignInChoiceEnablesTheFieldsItUses)
 		view->userControl->TextView()->MakeFocus(true);
 	}
 	std::vector<BView*> want = {view->pop3Button, view->imapButton, view->securityField,
-		view->signInField, view->tokenCommandControl->TextView(), view->freqSlider};
+		view->previewBox, view->signInField, view->tokenCommandControl->TextView(),
+		view->freqSlider};
 	for (BView* next : want) {
 		layer->Key(kTab);
 		ASSERT_TRUE(layer->Sync());
@@ -1100,5 +1104,71 @@ TEST_F(ServerWindowTest, CancelLeavesTheSecurityAlone)
 	EXPECT_EQ(securityOf(record), (std::pair<std::string, std::string>{"starttls", kPin}));
 	record->Release();
 }
+
+// "Show senders and subjects": on for a new mailbox, the record's choice
+// when one is edited; a click turns it over, Ok stores it, Cancel does not,
+// and the next edit shows what was stored.
+struct PreviewCase {
+	const char* name;
+	int stored;  // the record's choice; -1: add mode
+	int32 shown;
+	int clicks;
+	bool ok;
+	bool want;
+};
+
+class EditorPreviewChoice : public ServerWindowTest,
+							public testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(EditorPreviewChoice, IsShownStoredAndShownAgain)
+{
+	const PreviewCase& c = GetParam();
+	pelkMailServer* record = nullptr;
+	if (c.stored >= 0) {
+		record = new pelkMailServer();
+		setSettings(record, kStored);
+		BAutolock lock(record->locker);
+		record->preview = c.stored != 0;
+	}
+	Open(record);
+	{
+		BAutolock lock(editor);
+		EXPECT_EQ(view->previewBox->Value(), c.shown);
+	}
+	for (int i = 0; i < c.clicks; i++)
+		Click(view->previewBox);
+	if (record == nullptr)
+		TypeInto(view->hostControl, "pop.example.org");
+	Click(ButtonLabelled(c.ok ? "Ok" : "Cancel"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* reported = ServerIn(got[0]);
+	ASSERT_EQ(reported != nullptr, c.ok);
+	if (record == nullptr)
+		record = reported;
+	else if (reported != nullptr)
+		reported->Release();  // the editor's use came with the report
+	{
+		BAutolock lock(record->locker);
+		EXPECT_EQ(record->preview, c.want);
+	}
+	Open(record);
+	{
+		BAutolock lock(editor);
+		EXPECT_EQ(view->previewBox->Value(), c.want ? B_CONTROL_ON : B_CONTROL_OFF);
+	}
+	layer->CloseBox();
+	ReportsAfterClosing();
+	record->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorPreviewChoice,
+	testing::Values(PreviewCase{"NewMailboxOn", -1, B_CONTROL_ON, 0, true, true},
+		PreviewCase{"NewMailboxTurnedOff", -1, B_CONTROL_ON, 1, true, false},
+		PreviewCase{"EditTurnedOff", 1, B_CONTROL_ON, 1, true, false},
+		PreviewCase{"EditTurnedOn", 0, B_CONTROL_OFF, 1, true, true},
+		PreviewCase{"EditClickedTwice", 0, B_CONTROL_OFF, 2, true, false},
+		PreviewCase{"CancelKeepsIt", 1, B_CONTROL_ON, 1, false, true}),
+	[](const testing::TestParamInfo<PreviewCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -100,6 +100,22 @@ TEST(MailServerRecord, SavesSixFieldsWithoutThePassword)
 	EXPECT_EQ(first.interval, 10);
 }
 
+// The online account a mailbox signs in with comes back after a save; rows
+// from files without the array have none.
+TEST(MailServerRecord, KeepsItsOnlineAccount)
+{
+	BMessage settings = ThreeEntries();
+	pelkMailServer old(&settings, 0);
+	EXPECT_STREQ(old.account.String(), "");
+	BMessage saved('SvSr');
+	old.saveToMessage(&saved);
+	pelkMailServer fromAccount;
+	fromAccount.account = "account_1700000000_0";
+	fromAccount.saveToMessage(&saved);
+	EXPECT_STREQ(pelkMailServer(&saved, 0).account.String(), "");
+	EXPECT_STREQ(pelkMailServer(&saved, 1).account.String(), "account_1700000000_0");
+}
+
 // "preview": an optional bool array; a file without it shows previews.
 TEST(MailServerRecord, PreviewChoiceIsSavedAndMissingMeansOn)
 {

@@ -35,9 +35,9 @@ keyringItems()
 }
 
 // Every row's "security" is the one given (not checked when NULL) and its
-// "certificate" empty: no pin comes from nowhere. "protocol" holds each
-// row's code, 'POP3' where protocols does not say otherwise. Every row
-// signs in with its password.
+// "certificate" and "account" empty: no pin and no online account come
+// from nowhere. "protocol" holds each row's code, 'POP3' where protocols
+// does not say otherwise. Every row signs in with its password.
 void
 expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 	const char* security = "none", std::vector<int32> protocols = {})
@@ -53,11 +53,11 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 	}
 	EXPECT_EQ(fieldNames(saved),
 		(std::vector<std::string>{"pelk:length", "hostname", "username", "password", "frequency",
-			"audio_file", "command", "security", "certificate", "protocol", "name", "signin",
-			"oauth_issuer", "oauth_client", "oauth_scopes", "token_command", "preview"}));
+			"audio_file", "command", "security", "certificate", "account", "protocol", "name",
+			"signin", "oauth_issuer", "oauth_client", "oauth_scopes", "token_command", "preview"}));
 	for (const char* field : {"hostname", "username", "password", "frequency", "audio_file",
-			 "command", "security", "certificate", "protocol", "name", "signin", "oauth_issuer",
-			 "oauth_client", "oauth_scopes", "token_command", "preview"}) {
+			 "command", "security", "certificate", "account", "protocol", "name", "signin",
+			 "oauth_issuer", "oauth_client", "oauth_scopes", "token_command", "preview"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
@@ -83,6 +83,7 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 			EXPECT_STREQ(saved.FindString("security", i), security);
 			EXPECT_STREQ(saved.FindString("certificate", i), "");
 		}
+		EXPECT_STREQ(saved.FindString("account", i), "");
 		EXPECT_EQ(saved.FindInt32("protocol", i), protocols[i]);
 	}
 }

@@ -9,7 +9,8 @@
 //
 // Certificates: "server" (signed by the CA for ADDRESS, ::1 and
 // localhost), "self" and "renewed" (self-signed, two keys), "expired",
-// "other" (signed, for other.example.org only).
+// "other" (signed, for other.example.org only), "gmail" (signed, for
+// imap.gmail.com only).
 #pragma once
 
 #include "Command.h"
