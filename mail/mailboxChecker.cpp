@@ -222,7 +222,8 @@ mailboxChecker::NoteRefusal(bool refused)
 	}
 }
 
-// After an edit asked for it (restartCheck): the check runs once more.
+// After checkNow() asked for it (an edit, a resume): the check runs once
+// more, with the settings as they are now.
 bool
 mailboxChecker::takeCheckAgain()
 {
@@ -415,15 +416,6 @@ mailboxChecker::hangUp()
 {
 	fRecord.locker.Lock();
 	fAgain = false;
-	fRecord.locker.Unlock();
-	fWatch.hangUp();
-}
-
-void
-mailboxChecker::restartCheck()
-{
-	fRecord.locker.Lock();
-	fAgain = fChecking;
 	fRecord.locker.Unlock();
 	fWatch.hangUp();
 }

@@ -312,12 +312,6 @@ pelkMailServer::checkNow()
 	checker.checkNow();
 }
 
-void
-pelkMailServer::restartCheck()
-{
-	checker.restartCheck();
-}
-
 bool
 pelkMailServer::waitsInIdle()
 {

@@ -99,9 +99,6 @@ public:
 	// edited, or the program quits): its thread closes it within a slice of
 	// its wait, and at once if it is between two waits.
 	void hangUp();
-	// After an edit: as hangUp, and a check that runs (in IDLE or not) runs
-	// again at once with the settings as they are now.
-	void restartCheck();
 	// In the main window's thread, after "Ok" in the editor, at start, and
 	// after a resume or the network's return: a check at once, a
 	// connection waiting in IDLE replaced; the interval counts from it.

@@ -222,15 +222,14 @@ pelkWindow::editListDone(BMessage* message)
 	// An edited record comes with the editor's use of it, given up here.
 	pelkMailServer* server = NULL;
 	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
-		// A connection kept for IDLE still has the old settings: the check
-		// runs again with the new ones.
-		server->restartCheck();
 		server->updateColumns();
 		topView->serverList->InvalidateItem(topView->serverList->IndexOf(server));
 		forgetCacheIfUnused(server->takeLeftCacheName());
 		if (topView->serverList->IsItemSelected(topView->serverList->IndexOf(server)))
 			showSelectedResult();
 		saveNow();
+		// At once, and a check under way (one waiting in IDLE too) runs
+		// again with the new settings.
 		server->checkNow();
 		server->Release();
 	}

@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, RemoveAsksAndEveryOtherAnswerKeepsTheRow)
 		} else {
 			HeadlessWindow* layer = static_cast<HeadlessWindow*>(alert->Layer());
 			layer->Key(answer);
-			ASSERT_TRUE(waitFor([] { return AppRunner::waitForAlert(0) == nullptr; }));
+			ASSERT_TRUE(AppRunner::waitUntilGone(layer));
 		}
 		sync(window);
 		EXPECT_EQ(Hosts(), (std::vector<std::string>{kFirst.host, kSecond.host}));
@@ -375,7 +375,8 @@ TEST_F(MainWindowTest, EditAndRemoveEndAnIdleConnectionAtOnce)
 	EXPECT_TRUE(waitFor([&] { return server.finished() == 1; }))
 		<< "the edit left the connection open";
 
-	CheckNow();
+	// Ok checks the edited mailbox at once: a tick of the test's own could
+	// come while it waits in IDLE and count again.
 	ASSERT_TRUE(idling(8));
 	EXPECT_EQ(server.received()[4], "a1 LOGIN \"u2\" \"p\"");
 	EXPECT_EQ(server.connections(), 2);

@@ -324,7 +324,14 @@ public:
 		}
 		ASSERT_GE(where.x, 0) << "no button \"" << label << "\"";
 		layer->Click(where);
-		waitFor([layer] {
+		waitUntilGone(layer);
+	}
+
+	// Waits until the window of LAYER has left the display. Asks only the
+	// display: the window itself may be gone already.
+	static bool waitUntilGone(HeadlessWindow* layer)
+	{
+		return waitFor([layer] {
 			return HeadlessBackend::Get()->WaitForWindow(
 					   [layer](HeadlessWindow* w) { return w == layer; }, 0)
 				== nullptr;
