@@ -1,6 +1,7 @@
 #include "pelkServerView.h"
 
 #include "PassControl.h"
+#include "intervalSlider.h"
 
 #include <Box.h>
 #include <Button.h>
@@ -10,7 +11,6 @@
 #include <Message.h>
 #include <PopUpMenu.h>
 #include <RadioButton.h>
-#include <Slider.h>
 #include <TextControl.h>
 
 #include <cstring>
@@ -18,6 +18,9 @@
 namespace {
 
 const uint32 kBoxFlags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP;
+
+// The optional "Name" field at the top moves everything below it down.
+const float kNameHeight = 25;
 
 // The entries of the "Security" field, in menu order, and the settings
 // value of each; the first is the default.
@@ -68,7 +71,7 @@ pelkServerView::pelkServerView(BRect frame, const char* name,
 	const std::vector<LayerOnlineAccount>& accounts)
 	: BView(frame, name, 0, B_WILL_DRAW),
 	  accountField(NULL),
-	  fShift(accounts.empty() ? 0 : kAccountHeight)
+	  fShift(kNameHeight + (accounts.empty() ? 0 : kAccountHeight))
 {
 	SetViewColor(216, 216, 216, 255);
 	buildServerBox(accounts);
@@ -91,6 +94,7 @@ pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 {
 	BBox* box = makeBox(BRect(5, 5, 195, 275 + fShift), "Server Information");
 	AddChild(box);
+	nameControl = addTextField(box, BRect(5, 25, 185, 45), "Name", 50, 'MbNm');
 	if (!accounts.empty())
 		buildAccountField(box, accounts);
 	hostControl =
@@ -175,8 +179,8 @@ pelkServerView::buildAccountField(BBox* box, const std::vector<LayerOnlineAccoun
 	for (const LayerOnlineAccount& account : accounts)
 		menu->AddItem(new BMenuItem(account.Label().String(), new BMessage('Acct')));
 	menu->ItemAt(0)->SetMarked(true);
-	accountField = new BMenuField(BRect(5, 25, 185, 45), "", "Account", menu,
-		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	accountField = new BMenuField(BRect(5, 25, 185, 45).OffsetByCopy(0, kNameHeight), "", "Account",
+		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	accountField->SetDivider(50);
 	box->AddChild(accountField);
 }
@@ -212,8 +216,7 @@ pelkServerView::buildOptionsBox()
 {
 	BBox* box = makeBox(BRect(5, 285, 195, 430).OffsetByCopy(0, fShift), "Options");
 	AddChild(box);
-	freqSlider = new BSlider(BRect(5, 15, 185, 45), "", "Frequency", new BMessage('Tmer'), 1, 61,
-		B_BLOCK_THUMB, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+	freqSlider = new intervalSlider(BRect(5, 15, 185, 45), "Frequency", new BMessage('Tmer'));
 	freqSlider->SetHashMarks(B_HASH_MARKS_BOTTOM);
 	freqSlider->SetHashMarkCount(7);
 	freqSlider->SetLimitLabels("1 Min", "1 Hour");
@@ -241,5 +244,5 @@ pelkServerView::buildButtons()
 void
 pelkServerView::AttachedToWindow()
 {
-	hostControl->MakeFocus(true);
+	nameControl->MakeFocus(true);
 }

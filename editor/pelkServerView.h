@@ -1,7 +1,7 @@
-// pelkServerView: the form of the server editor: the desktop's online
-// account (only when there are accounts to offer), server, user name,
-// password, protocol (POP3 or IMAP), security, whether previews of new
-// messages are shown, sign-in (the password, a
+// pelkServerView: the form of the server editor: the mailbox's optional
+// name, the desktop's online account (only when there are accounts to
+// offer), server, user name, password, protocol (POP3 or IMAP), security,
+// whether previews of new messages are shown, sign-in (the password, a
 // browser sign-in, or a command that prints a token, with that command),
 // check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
@@ -32,6 +32,7 @@ public:
 
 	void AttachedToWindow() override;
 
+	BTextControl* nameControl;
 	BTextControl* hostControl;
 	BTextControl* userControl;
 	PassControl* passControl;
@@ -70,7 +71,7 @@ private:
 	BTextControl* addTextField(BBox* box, BRect frame, const char* label, float divider,
 		uint32 code);
 
-	float fShift;  // how far the fields below the account field moved down
+	float fShift;  // how far the fields below the name and account fields moved down
 };
 
 #endif

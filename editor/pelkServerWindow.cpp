@@ -10,6 +10,7 @@
 #include <CheckBox.h>
 #include <FilePanel.h>
 #include <LayerServerAddress.h>
+#include <LayerSoundTheme.h>
 #include <MenuField.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -40,6 +41,10 @@ pelkServerWindow::pelkServerWindow(BRect frame, const char* title, BMessenger* m
 		mailServer->Retain();
 		holdsServer = true;
 		showServer();
+	} else {
+		// A new mailbox is not silent: it starts with the desktop's
+		// new-mail sound, which the user may clear.
+		serverView->soundControl->SetText(layer_theme_sound("message-new-email").String());
 	}
 	filePanel = new BFilePanel(B_OPEN_PANEL, NULL, NULL, 0, false, NULL, NULL, false, true);
 }
@@ -57,6 +62,7 @@ pelkServerWindow::showServer()
 {
 	mailServer->locker.Lock();
 	serverView->setSecurity(mailServer->security.String());
+	serverView->nameControl->SetText(mailServer->name.String());
 	serverView->previewBox->SetValue(mailServer->preview ? B_CONTROL_ON : B_CONTROL_OFF);
 	serverView->hostControl->SetText(mailServer->hostName.String());
 	serverView->userControl->SetText(mailServer->userName.String());
@@ -136,6 +142,17 @@ pelkServerWindow::MessageReceived(BMessage* message)
 			break;
 		default: BWindow::MessageReceived(message); break;
 	}
+}
+
+// Escape is "Cancel", wherever the focus is.
+void
+pelkServerWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message->what == B_KEY_DOWN && message->FindInt8("byte") == B_ESCAPE) {
+		PostMessage('Cncl');
+		return;
+	}
+	BWindow::DispatchMessage(message, handler);
 }
 
 void
@@ -236,6 +253,7 @@ pelkServerWindow::fillServer()
 	// A pinned certificate is trusted for its own server only.
 	if (mailServer->hostName != serverView->hostControl->Text())
 		mailServer->certificate = "";
+	mailServer->name = serverView->nameControl->Text();
 	mailServer->hostName = serverView->hostControl->Text();
 	mailServer->userName = serverView->userControl->Text();
 	mailServer->password = serverView->passControl->actualText();
@@ -255,12 +273,14 @@ pelkServerWindow::fillServer()
 	if (mailServer->keyChanged())
 		mailServer->startAfresh(&cached);
 	mailServer->locker.Unlock();
+	mailServer->forgetTrustAnswer();
 }
 
 void
 pelkServerWindow::clearView()
 {
 	serverView->setSecurity("tls");
+	serverView->nameControl->SetText("");
 	serverView->previewBox->SetValue(B_CONTROL_ON);
 	serverView->hostControl->SetText("");
 	serverView->userControl->SetText("");

@@ -1,11 +1,11 @@
 // pelkServerWindow: the editor in which a mailbox is added ("Add Server",
 // no record given) or changed ("Edit Server"). It ends with exactly one
 // report to the main window: 'AddD' or 'EdtD' with the record after "Ok",
-// 'EdtD' without one after "Cancel" or the close box. "Ok" with a server
-// text that cannot be used, or a browser or command sign-in over a
-// connection in the clear, shows why and leaves the editor open. "Sign
-// In…" opens a pelkSignInWindow for the login typed. A new mailbox may
-// come from one of the desktop's online accounts: choosing one in
+// 'EdtD' without one after "Cancel", Escape, Ctrl+W or the close box. "Ok"
+// with a server text that cannot be used, or a browser or command sign-in
+// over a connection in the clear, shows why and leaves the editor open.
+// "Sign In…" opens a pelkSignInWindow for the login typed. A new mailbox
+// may come from one of the desktop's online accounts: choosing one in
 // "Account" fills the server, user and security, makes it IMAP, and leaves
 // the password and the sign-in to the account.
 #ifndef PELK_SERVER_WINDOW_H
@@ -28,6 +28,7 @@ public:
 	~pelkServerWindow() override;
 
 	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	bool QuitRequested() override;
 
 	void okFunc();

@@ -5,6 +5,14 @@
 #include <Alert.h>
 #include <Application.h>
 
+#include <cctype>
+
+const char* const certificateTrust::kDeclinedResult =
+	"certificate not trusted (Edit the mailbox to be asked again)";
+
+// Two lines of 16 pairs fit the alert's width.
+static const int32 kPairsPerLine = 16;
+
 certificateTrust::certificateTrust(pelkMailServer& record) : fRecord(record)
 {
 }
@@ -30,16 +38,19 @@ bool
 certificateTrust::askToTrust()
 {
 	fRecord.locker.Lock();
-	BString fingerprint(fRefused), cause(fRefusedCause), host(fRecord.hostName);
+	BString fingerprint(fRefused), cause(fRefusedCause);
+	BString title("Pelk: certificate of ");
+	title << fRecord.hostName;
 	bool ask = !fingerprint.IsEmpty() && fingerprint != fAsked;
 	if (ask)
 		fAsked = fingerprint;
+	BString question = ask ? Question(fingerprint, cause) : BString();
 	fRecord.locker.Unlock();
 	if (!ask)
 		return false;
 
-	BAlert* alert = new BAlert("", Question(host, fingerprint, cause).String(), "Trust", "Cancel",
-		NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	BAlert* alert = new BAlert(title.String(), question.String(), "Trust", "Cancel", NULL,
+		B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	alert->SetShortcut(1, B_ESCAPE);
 	if (alert->Go() != 0)
 		return false;
@@ -51,15 +62,46 @@ certificateTrust::askToTrust()
 	return true;
 }
 
-BString
-certificateTrust::Question(const BString& host, const BString& fingerprint, const BString& cause)
+bool
+certificateTrust::declined()
 {
-	BString text(host);
-	text << ": " << cause << "\n\nSHA-256 fingerprint of its certificate:\n";
-	for (int32 i = 0; i < fingerprint.Length(); i += 4) {
-		text.Append(fingerprint.String() + i, 4);
-		text << (i % 32 == 28 ? "\n" : " ");
+	fRecord.locker.Lock();
+	bool declined = !fRefused.IsEmpty() && fRefused == fAsked && fRecord.certificate != fRefused;
+	fRecord.locker.Unlock();
+	return declined;
+}
+
+void
+certificateTrust::forgetAnswer()
+{
+	fRecord.locker.Lock();
+	fAsked = "";
+	fRecord.locker.Unlock();
+}
+
+// With the record locked.
+BString
+certificateTrust::Question(const BString& fingerprint, const BString& cause)
+{
+	BString text("The mailbox ");
+	if (!fRecord.name.IsEmpty())
+		text << fRecord.name << ", ";
+	text << fRecord.userName << " on " << fRecord.hostName << " ("
+		 << (fRecord.protocol == 'IMAP' ? "IMAP" : "POP3") << "): " << cause
+		 << "\n\nSHA-256 fingerprint of the server's certificate:\n"
+		 << opensslFingerprint(fingerprint, kPairsPerLine)
+		 << "\n\nTrust this certificate for this mailbox?";
+	return text;
+}
+
+BString
+certificateTrust::opensslFingerprint(const BString& hex, int32 pairsPerLine)
+{
+	BString text;
+	for (int32 i = 0; i + 1 < hex.Length(); i += 2) {
+		if (i > 0)
+			text << ((i / 2) % pairsPerLine == 0 ? ":\n" : ":");
+		text << (char)toupper((unsigned char)hex[i]) << (char)toupper((unsigned char)hex[i + 1]);
 	}
-	text << "\nTrust this certificate for this mailbox?";
 	return text;
 }

@@ -72,6 +72,12 @@ mailboxChecker::Go()
 	resume_thread(thread);
 }
 
+void
+mailboxChecker::forgetTrustAnswer()
+{
+	fTrust.forgetAnswer();
+}
+
 int32
 mailboxChecker::thread_func(void* data)
 {
@@ -216,7 +222,8 @@ mailboxChecker::NoteRefusal(bool refused)
 	}
 }
 
-// After an edit asked for it (restartCheck): the check runs once more.
+// After checkNow() asked for it (an edit, a resume): the check runs once
+// more, with the settings as they are now.
 bool
 mailboxChecker::takeCheckAgain()
 {
@@ -367,10 +374,12 @@ mailboxChecker::newestNewUids(const imapCheck& session, const identifierList& li
 	return uids;
 }
 
+// After a Cancel at the trust question the row says how to be asked again.
 void
 mailboxChecker::keepResult()
 {
-	fRecord.keepResult(fStatus.firstError());
+	fRecord.keepResult(
+		fTrust.declined() ? BString(certificateTrust::kDeclinedResult) : fStatus.firstError());
 }
 
 // Sets the cells after a check; they belong to the main window, so its
@@ -412,15 +421,6 @@ mailboxChecker::hangUp()
 }
 
 void
-mailboxChecker::restartCheck()
-{
-	fRecord.locker.Lock();
-	fAgain = fChecking;
-	fRecord.locker.Unlock();
-	fWatch.hangUp();
-}
-
-void
 mailboxChecker::checkNow()
 {
 	fRecord.locker.Lock();
@@ -440,6 +440,15 @@ void
 mailboxChecker::setNetworkAvailable(bool available)
 {
 	sNetwork = available;
+}
+
+bool
+mailboxChecker::checking()
+{
+	fRecord.locker.Lock();
+	bool running = fChecking;
+	fRecord.locker.Unlock();
+	return running;
 }
 
 bool

@@ -43,11 +43,15 @@ public:
 
 	void Go();
 	void hangUp();
-	void restartCheck();
-	// After a resume or the network's return: the mailbox is checked at
-	// once, on a new connection where one waits in IDLE.
+	// The mailbox was edited: a Cancel at the trust question is forgotten.
+	void forgetTrustAnswer();
+	// A check due at once whatever the count of ticks (a new or edited
+	// mailbox, the start, a resume or the network's return), on a new
+	// connection where one waits in IDLE; the ticks count on from it.
 	void checkNow();
 	bool waitsInIdle();
+	// Whether a check of the mailbox runs now.
+	bool checking();
 
 	// While there is no network a due check waits ("Waiting for network")
 	// instead of failing; every record starts with a network.
@@ -81,7 +85,7 @@ private:
 	onlineAccountLogin fOnlineAccount;
 	signInToken fToken;
 	bool fChecking;        // a check of this record runs
-	bool fAgain;           // restartCheck() asked for another run
+	bool fAgain;           // checkNow() asked for another run
 	bool fAccountRefused;  // the server refused an online account's login
 	bool fRenewToken;      // the server refused the token: renew it and try again
 	bool fTokenRenewed;    // this check renewed a refused token already

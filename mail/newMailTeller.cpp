@@ -73,7 +73,7 @@ newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
 {
 	record.locker.Lock();
 	int32 found = record.newCount;
-	BString body(record.hostName);
+	BString body = record.shownName();
 	body << ": " << record.totalCount << " in all";
 	if (!record.previews.empty())
 		body = previewLines(record.previews, found).c_str();

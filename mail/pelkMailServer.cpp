@@ -44,6 +44,9 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 {
 	Init();
 	const char* text = NULL;
+	// Files from before mailboxes had names have no "name".
+	if (settings->FindString("name", index, &text) == B_OK)
+		name = text;
 	if (settings->FindString("hostname", index, &text) == B_OK)
 		hostName = text;
 	if (settings->FindString("username", index, &text) == B_OK)
@@ -155,6 +158,7 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("certificate", certificate);
 	settings->AddString("account", account);
 	settings->AddInt32("protocol", protocol);
+	settings->AddString("name", name);
 	settings->AddString("signin", signIn.IsEmpty() ? "password" : signIn.String());
 	settings->AddString("oauth_issuer", oauthIssuer);
 	settings->AddString("oauth_client", oauthClient);
@@ -164,11 +168,20 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	locker.Unlock();
 }
 
+BString
+pelkMailServer::shownName()
+{
+	locker.Lock();
+	BString shown(name.IsEmpty() ? hostName : name);
+	locker.Unlock();
+	return shown;
+}
+
 void
 pelkMailServer::updateColumns()
 {
+	BString host = shownName();
 	locker.Lock();
-	BString host(hostName);
 	BString alert(soundPath);
 	bool play = newCount > 0;
 	BString newText, totalText;
@@ -200,6 +213,17 @@ pelkMailServer::lastCheckFailed()
 	bool result = failed;
 	locker.Unlock();
 	return result;
+}
+
+bool
+pelkMailServer::GetToolTip(BString* text)
+{
+	locker.Lock();
+	bool shown = failed && result.Length() > 0;
+	if (shown)
+		*text = result;
+	locker.Unlock();
+	return shown;
 }
 
 BString
@@ -264,6 +288,18 @@ pelkMailServer::Go()
 	checker.Go();
 }
 
+bool
+pelkMailServer::checking()
+{
+	return checker.checking();
+}
+
+void
+pelkMailServer::forgetTrustAnswer()
+{
+	checker.forgetTrustAnswer();
+}
+
 void
 pelkMailServer::hangUp()
 {
@@ -274,12 +310,6 @@ void
 pelkMailServer::checkNow()
 {
 	checker.checkNow();
-}
-
-void
-pelkMailServer::restartCheck()
-{
-	checker.restartCheck();
 }
 
 bool

@@ -58,6 +58,9 @@ public:
 	// warning mark before the host name. Others as the kit draws them.
 	void DrawItemColumn(BView* owner, BRect itemColumnRect, int32 columnIndex,
 		bool complete) override;
+	// A failed row's tooltip: its last result in full, which the row and the
+	// status line may cut.
+	bool GetToolTip(BString* text) override;
 	bool lastCheckFailed();
 	// "Checked HH:MM: N new of M" or "HH:MM **ERROR ...**"; empty before
 	// the first check.
@@ -89,22 +92,30 @@ public:
 
 	// One tick: starts a check thread on the record.
 	void Go();
+	// After an edit: the certificate the user would not trust is asked
+	// about again at the next check.
+	void forgetTrustAnswer();
 	// Ends the connection a check keeps for IDLE (the mailbox is removed or
 	// edited, or the program quits): its thread closes it within a slice of
 	// its wait, and at once if it is between two waits.
 	void hangUp();
-	// After an edit: as hangUp, and a check that runs (in IDLE or not) runs
-	// again at once with the settings as they are now.
-	void restartCheck();
-	// After a resume or the network's return, in the main window's thread:
-	// a check at once, a connection waiting in IDLE replaced.
+	// In the main window's thread, after "Ok" in the editor, at start, and
+	// after a resume or the network's return: a check at once, a
+	// connection waiting in IDLE replaced; the interval counts from it.
 	void checkNow();
 	// Whether the check thread waits in IDLE now.
 	bool waitsInIdle();
+	// Whether a check of the mailbox runs now.
+	bool checking();
 
-	// The settings are hostName, userName, password, commandLine, interval,
-	// soundPath, security, certificate, account, preview and the sign-in's;
-	// the rest is run-time state of the checks, never saved.
+	// The name the list, the alerts and the notifications know the
+	// mailbox by: its own name when it has one, else its host name.
+	BString shownName();
+
+	// The settings are name, hostName, userName, password, commandLine,
+	// interval, soundPath, security, certificate, account, preview and the
+	// sign-in's; the rest is run-time state of the checks, never saved.
+	BString name;  // the user's name for the mailbox; may be empty
 	BString hostName;
 	BString userName;
 	BString password;

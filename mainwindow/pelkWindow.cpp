@@ -6,6 +6,7 @@
 #include "pelkServerWindow.h"
 #include "pelkTopView.h"
 
+#include <Alert.h>
 #include <Application.h>
 #include <LayerSystemEvents.h>
 #include <ColumnListView.h>
@@ -45,7 +46,7 @@ linkPage(uint32 code)
 	return NULL;
 }
 
-const BRect kEditorFrame(200, 200, 400, 670);
+const BRect kEditorFrame(200, 200, 400, 695);
 
 }  // namespace
 
@@ -65,6 +66,8 @@ pelkWindow::pelkWindow(BRect frame, const char* title)
 	editWindow = NULL;
 	messenger = new BMessenger(this);
 	SetPulseRate(60000000);
+	// The rows need not wait for the first pulse, a minute away.
+	PostMessage('ChSt');
 }
 
 // The list never owns its rows: the window gives up the list's use of each.
@@ -81,8 +84,10 @@ pelkWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case 'AdSv': addServer(); break;
+		case 'ChSt': checkEveryMailbox(); break;
 		case 'EdSv': editServer(); break;
-		case 'RmSv': removeFromList(); break;
+		case 'RmSv': askToRemove(); break;
+		case 'RmAn': removeAnswered(message); break;
 		case 'AddD': addToList(message); break;
 		case 'EdtD': editListDone(message); break;
 		case 'Cmnd': commandFunc(message); break;
@@ -143,11 +148,49 @@ pelkWindow::editServer()
 	editorOpen = true;
 }
 
+// A removed mailbox loses its record of seen messages: added again, it
+// would announce all its mail as new. So Remove asks first; "Cancel" is
+// the default, Escape cancels too. The alert keeps the record alive until
+// it is answered.
 void
-pelkWindow::removeFromList()
+pelkWindow::askToRemove()
 {
-	pelkMailServer* server = static_cast<pelkMailServer*>(
-		topView->serverList->RemoveItem(topView->serverList->CurrentSelection()));
+	pelkMailServer* server = selectedServer();
+	if (server == NULL)
+		return;
+	server->locker.Lock();
+	BString question("Remove the mailbox ");
+	if (!server->name.IsEmpty())
+		question << server->name << " (" << server->userName << "@" << server->hostName << ")?";
+	else
+		question << server->userName << "@" << server->hostName << "?";
+	server->locker.Unlock();
+	server->Retain();
+	BMessage* answer = new BMessage('RmAn');
+	answer->AddPointer("server", server);
+	BAlert* alert = new BAlert("Pelk: remove mailbox", question.String(), "Remove", "Cancel", NULL,
+		B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	alert->SetShortcut(1, B_ESCAPE);
+	alert->Go(new BInvoker(answer, this));
+}
+
+void
+pelkWindow::removeAnswered(BMessage* message)
+{
+	pelkMailServer* server = NULL;
+	message->FindPointer("server", (void**)&server);
+	if (server == NULL)
+		return;
+	int32 row = topView->serverList->IndexOf(server);
+	if (message->FindInt32("which") == 0 && row >= 0)
+		removeFromList(row);
+	server->Release();
+}
+
+void
+pelkWindow::removeFromList(int32 row)
+{
+	pelkMailServer* server = static_cast<pelkMailServer*>(topView->serverList->RemoveItem(row));
 	// The record goes when its last user lets go: a running check or an
 	// open editor keeps it alive until it is done.
 	if (server == NULL)
@@ -167,6 +210,7 @@ pelkWindow::addToList(BMessage* message)
 		server->updateColumns();
 		topView->serverList->AddItem(server);
 		saveNow();
+		server->checkNow();
 	}
 	editorOpen = false;
 }
@@ -178,18 +222,26 @@ pelkWindow::editListDone(BMessage* message)
 	// An edited record comes with the editor's use of it, given up here.
 	pelkMailServer* server = NULL;
 	if (message->FindPointer("server", (void**)&server) == B_OK && server != NULL) {
-		// A connection kept for IDLE still has the old settings: the check
-		// runs again with the new ones.
-		server->restartCheck();
 		server->updateColumns();
 		topView->serverList->InvalidateItem(topView->serverList->IndexOf(server));
 		forgetCacheIfUnused(server->takeLeftCacheName());
 		if (topView->serverList->IsItemSelected(topView->serverList->IndexOf(server)))
 			showSelectedResult();
-		server->Release();
 		saveNow();
+		// At once, and a check under way (one waiting in IDLE too) runs
+		// again with the new settings.
+		server->checkNow();
+		server->Release();
 	}
 	editorOpen = false;
+}
+
+void
+pelkWindow::checkEveryMailbox()
+{
+	ColumnListView* list = topView->serverList;
+	for (int32 i = 0; i < list->CountItems(); i++)
+		static_cast<pelkMailServer*>(list->ItemAt(i))->checkNow();
 }
 
 // A change of the list is saved at once, so a crash or a power loss keeps
@@ -226,7 +278,7 @@ pelkWindow::updateStatus(BMessage* message)
 		showSelectedResult();
 		return;
 	}
-	topView->statusView->SetText(status != NULL ? status : "");
+	showStatus(status != NULL ? status : "");
 }
 
 // The selected row's last result, or "Waiting..." when no row is selected
@@ -236,7 +288,15 @@ pelkWindow::showSelectedResult()
 {
 	pelkMailServer* server = selectedServer();
 	BString result = server != NULL ? server->lastResult() : BString();
-	topView->statusView->SetText(result.Length() > 0 ? result.String() : "Waiting...");
+	showStatus(result.Length() > 0 ? result.String() : "Waiting...");
+}
+
+// The status line is narrow: its tooltip shows the whole text.
+void
+pelkWindow::showStatus(const char* text)
+{
+	topView->statusView->SetText(text);
+	topView->statusView->SetToolTip(text);
 }
 
 // "Open" in a mailbox's notification: its command line, as a double-click

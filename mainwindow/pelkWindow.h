@@ -22,7 +22,9 @@ public:
 
 	void addServer();
 	void editServer();
-	void removeFromList();
+	void askToRemove();
+	void removeAnswered(BMessage* message);
+	void removeFromList(int32 row);
 	void addToList(BMessage* message);
 	void editListDone(BMessage* message);
 	void commandFunc(BMessage* message);
@@ -30,8 +32,10 @@ public:
 	void fileMenuMessage(BMessage* message);
 	void linkFunc(const char* url);
 	void showSelectedResult();
+	void showStatus(const char* text);
 	void openFromNotification(BMessage* message);
 	void saveNow();
+	void checkEveryMailbox();
 	// Resume from sleep and the network's going and return.
 	void systemEvent(BMessage* message);
 

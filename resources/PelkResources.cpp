@@ -15,4 +15,5 @@ const app_resources app_resources_of_program = {
 	{16, 16, kPelkMiniIcon.data()},
 	kPelkVectorIcon,
 	kPelkMiniVectorIcon,
+	PELK_BUILT_ICON_FILE,
 };

@@ -19,6 +19,7 @@ enum {
 	B_MOUSE_DOWN = '_MDN',
 	B_MOUSE_UP = '_MUP',
 	B_MOUSE_MOVED = '_MMV',
+	B_MOUSE_WHEEL_CHANGED = '_MWC',  // "be:wheel_delta_y": rows, down positive
 	B_MODIFIERS_CHANGED = '_MCH',
 	B_WINDOW_ACTIVATED = '_ACT',
 	B_WINDOW_RESIZED = '_WRS',

@@ -94,6 +94,10 @@ struct app_resources {
 	app_icon mini_icon;             // "BEOS:M:STD_ICON", 16 by 16
 	vector_icon large_vector_icon;  // "BEOS:ICON": the large icon's design, any size
 	vector_icon mini_vector_icon;   // the mini icon's design, for small sizes
+	// The large icon as a PNG file where the program was built, or NULL: a
+	// program run before it is installed shows it in its notifications,
+	// since the desktop's icon theme does not know the program's icon yet.
+	const char* built_icon_file;
 };
 
 // Defined by the program, if it has resources.

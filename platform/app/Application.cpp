@@ -10,6 +10,7 @@
 #include <AppResources.h>
 
 #include <Entry.h>
+#include <LayerDisplayChoice.h>
 #include <Message.h>
 
 #include "AppPort.h"
@@ -133,6 +134,8 @@ BApplication::Init(const char* signature, status_t* error)
 		be_app_messenger = BMessenger(this);
 		fInitStatus = B_OK;
 		fPrivate->signalDescriptor = QuitSignals::Install();
+		// A wrong display is refused before a running instance is asked.
+		layer_chosen_display();
 		status_t status = StartPort(signature);
 		if (status != B_OK)
 			fprintf(stderr, "%s: messages from other applications are off: %s\n", signature,
@@ -287,18 +290,21 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	}
 }
 
-// The main window is the first one made that is still there; it brings
-// itself to the front (BWindow answers B_SILENT_RELAUNCH).
+BMessenger
+BApplication::_MainWindow() const
+{
+	std::lock_guard<std::mutex> guard(fPrivate->windowsLock);
+	if (fPrivate->windows.empty())
+		return BMessenger();
+	return BMessenger(fPrivate->windows.front().second, fPrivate->windows.front().second);
+}
+
+// The main window brings itself to the front (BWindow answers
+// B_SILENT_RELAUNCH).
 void
 BApplication::ShowMainWindow(BMessage* message)
 {
-	BMessenger main;
-	{
-		std::lock_guard<std::mutex> guard(fPrivate->windowsLock);
-		if (!fPrivate->windows.empty())
-			main = BMessenger(fPrivate->windows.front().second, fPrivate->windows.front().second);
-	}
-	main.SendMessage(message);
+	_MainWindow().SendMessage(message);
 }
 
 void

@@ -69,6 +69,9 @@ public:
 	// deleted; the looper is the same object seen as a looper.
 	void _AddWindow(BWindow* window, BLooper* looper);
 	void _RemoveWindow(BWindow* window);
+	// The main window: the first one made that is still there (none: an
+	// empty messenger).
+	BMessenger _MainWindow() const;
 
 	bigtime_t LoopTimeout() const override;
 	void LoopTimedOut() override;

@@ -25,6 +25,10 @@ public:
 	virtual DisplayWindow* CreateWindow(const DisplayWindowOptions& options) = 0;
 	// In units: the screen's device pixels divided by the scale.
 	virtual BRect ScreenFrame() const = 0;
+	// In units: the part of the screen that the window manager keeps free
+	// of its panels (_NET_WORKAREA), else the whole screen. Asked anew each
+	// time: panels come and go.
+	virtual BRect WorkArea() const { return ScreenFrame(); }
 	// The desktop's scale, read once when the backend starts; new windows
 	// take it.
 	virtual DisplayScale Scale() const = 0;

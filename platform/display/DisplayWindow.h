@@ -20,6 +20,8 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 
+class DisplayWindow;
+
 struct DisplayEvent {
 	enum Type {
 		kNone,
@@ -27,6 +29,7 @@ struct DisplayEvent {
 		kMouseUp,
 		kMouseMoved,
 		kPointerLeft,
+		kWheel,  // wheelDelta: steps, down positive
 		kKeyDown,
 		kKeyUp,
 		kExposed,         // rect: the area to show again
@@ -50,19 +53,24 @@ struct DisplayEvent {
 	BRect rect;
 	uint64 syncId = 0;
 	bigtime_t when = 0;
+	float wheelDelta = 0;
 };
 
 struct DisplayWindowOptions {
 	BRect frame;  // screen coordinates, edges inclusive
 	std::string title;
-	bool popup = false;  // no frame from the window manager; takes all pointer
-						 // and key input while shown
+	bool popup = false;    // no frame from the window manager; takes all pointer
+						   // and key input while shown
+	bool tooltip = false;  // no frame, above the others, takes no input and no focus
 	bool resizable = true;
 	// The program's icons in the layout of _NET_WM_ICON (for each icon its
 	// width, height, then its 0xAARRGGBB pixels row by row) and its name as
 	// the window's class; both are empty for a program without them.
 	std::vector<unsigned long> icons;
 	std::string className;
+	// A dialog's owner: the window manager keeps the dialog above it and
+	// treats them as one (WM_TRANSIENT_FOR). NULL for none.
+	const DisplayWindow* transientFor = nullptr;
 };
 
 class DisplayWindow {

@@ -172,6 +172,29 @@ BAlert::Go()
 	});
 }
 
+status_t
+BAlert::Go(BInvoker* invoker)
+{
+	fInvoker.reset(invoker);
+	if (!DisplayBackend::Default()->Attended())
+		AnswerWithoutDisplay(fButtonCount - 1, "no display to show it on");
+	else
+		Show();
+	return B_OK;
+}
+
+// Once: the first answer counts.
+void
+BAlert::TellInvoker(int32 index)
+{
+	if (fInvoker == nullptr || fInvoker->Message() == nullptr)
+		return;
+	BMessage told(*fInvoker->Message());
+	told.AddInt32("which", index);
+	fInvoker->Invoke(&told);
+	fInvoker.reset();
+}
+
 // Nobody could ever press a button: waiting would stop the caller (the
 // application's thread at start-up) for good.
 int32
@@ -183,6 +206,7 @@ BAlert::AnswerWithoutDisplay(int32 answer, const char* why)
 	std::string title = Title()[0] != '\0' ? std::string(" \"") + Title() + "\"" : "";
 	fprintf(stderr, "Alert%s (%s):\n%s\nButtons: %s; answered \"%s\"\n", title.c_str(), why,
 		fText.c_str(), buttons.c_str(), answer >= 0 ? fLabels[answer].c_str() : "");
+	TellInvoker(answer);
 	Lock();
 	Quit();
 	return answer;
@@ -229,7 +253,9 @@ BAlert::MessageReceived(BMessage* message)
 bool
 BAlert::QuitRequested()
 {
-	fResult->Finish(EscapeAnswer());
+	int32 answer = EscapeAnswer();
+	TellInvoker(answer);
+	fResult->Finish(answer);
 	return true;
 }
 
@@ -244,6 +270,7 @@ void
 BAlert::Finish(int32 index)
 {
 	std::shared_ptr<Result> result = fResult;
+	TellInvoker(index);
 	Quit();
 	result->Finish(index);
 }

@@ -2,7 +2,10 @@
 #ifndef _ALERT_H
 #define _ALERT_H
 
+#include <Invoker.h>
 #include <Window.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -37,6 +40,10 @@ public:
 	// Escape does, while it waits or before it is shown (then on standard
 	// error), so that the quit goes on.
 	int32 Go();
+	// Shows the alert and returns at once; the button pressed is told by
+	// a copy of the invoker's message with its index as "which" (without a
+	// display, the default button at once). The alert owns the invoker.
+	status_t Go(BInvoker* invoker);
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
@@ -50,11 +57,13 @@ private:
 	struct Result;
 
 	void Finish(int32 index);
+	void TellInvoker(int32 index);
 	int32 ButtonForKey(char key) const;
 	int32 EscapeAnswer() const;
 	int32 AnswerWithoutDisplay(int32 answer, const char* why);
 
 	std::shared_ptr<Result> fResult;
+	std::unique_ptr<BInvoker> fInvoker;
 	std::string fText;
 	std::vector<std::string> fLabels;
 	char fShortcuts[3] = {0, 0, 0};

@@ -10,7 +10,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <OS.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -327,7 +330,37 @@ FilePanelList::KeyDown(const char* bytes, int32 numBytes)
 		case B_HOME: Select(0); break;
 		case B_END: Select(CountEntries() - 1); break;
 		case B_ENTER: Invoked(); break;
-		default: BView::KeyDown(bytes, numBytes); break;
+		default:
+			if (numBytes == 1 && (uint8)bytes[0] > ' ' && bytes[0] != B_DELETE
+				&& (modifiers() & B_COMMAND_KEY) == 0)
+				SelectByTyping(bytes[0]);
+			else
+				BView::KeyDown(bytes, numBytes);
+			break;
+	}
+}
+
+static const bigtime_t kTypingPause = 1000000;
+
+void
+FilePanelList::SelectByTyping(char typed)
+{
+	bigtime_t now = system_time();
+	if (now - fTypedAt > kTypingPause)
+		fTyped.clear();
+	fTypedAt = now;
+	fTyped += (char)tolower((unsigned char)typed);
+	for (int32 i = 0; i < CountEntries(); i++) {
+		const std::string& name = fEntries[i].name;
+		if (name.size() < fTyped.size())
+			continue;
+		std::string start = name.substr(0, fTyped.size());
+		for (char& c : start)
+			c = (char)tolower((unsigned char)c);
+		if (start == fTyped) {
+			Select(i);
+			return;
+		}
 	}
 }
 
@@ -336,6 +369,18 @@ FilePanelList::MakeFocus(bool focus)
 {
 	BView::MakeFocus(focus);
 	Invalidate();
+}
+
+void
+FilePanelList::MessageReceived(BMessage* message)
+{
+	float steps;
+	if (message->what == B_MOUSE_WHEEL_CHANGED
+		&& message->FindFloat("be:wheel_delta_y", &steps) == B_OK) {
+		SetScroll(fScroll + steps * 3 * RowHeight());
+		return;
+	}
+	BView::MessageReceived(message);
 }
 
 void

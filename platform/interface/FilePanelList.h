@@ -3,7 +3,9 @@
 // name. A symbolic link is listed under its own name, in italics, where
 // what it names belongs. Click selects (Ctrl adds, Shift extends, when
 // several may be chosen), a double click or Enter invokes, the arrow keys
-// move the selection; a scroll bar at the right edge appears when the rows
+// move the selection, the mouse wheel scrolls, and typing the first letters of a name selects the
+// first entry that begins with them (case aside; a pause of a second
+// starts a new name); a scroll bar at the right edge appears when the rows
 // do not fit. The layer's own class.
 #ifndef _FILE_PANEL_LIST_H
 #define _FILE_PANEL_LIST_H
@@ -29,6 +31,8 @@ public:
 	void KeyDown(const char* bytes, int32 numBytes) override;
 	void MakeFocus(bool focus = true) override;
 	void FrameResized(float newWidth, float newHeight) override;
+	// The mouse wheel scrolls three rows a step.
+	void MessageReceived(BMessage* message) override;
 
 	// Lists that folder; an error status (and the old list) when it cannot be read.
 	status_t Read(const char* folder);
@@ -64,6 +68,7 @@ private:
 	void SetScroll(float scroll);
 	void SelectionChanged();
 	void Invoked();
+	void SelectByTyping(char typed);
 
 	std::vector<Entry> fEntries;
 	BRefFilter* fFilter;
@@ -75,6 +80,9 @@ private:
 	// Dragging the scroll bar's thumb: the pointer's offset into it.
 	bool fDraggingThumb = false;
 	float fThumbGrab = 0;
+	// The letters typed so far, and when the last came.
+	std::string fTyped;
+	bigtime_t fTypedAt = 0;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <SupportDefs.h>
 
 class BFont;
+class BString;
 class BView;
 
 class BListItem {
@@ -29,6 +30,9 @@ public:
 	virtual void DrawItem(BView* owner, BRect frame, bool complete = false) = 0;
 	// Called when the item joins a list or the list's font changes.
 	virtual void Update(BView* owner, const BFont* font);
+	// The tooltip of the row (the list shows it like a view's); false for
+	// none.
+	virtual bool GetToolTip(BString*) { return false; }
 
 	BListItem(const BListItem&) = delete;
 	BListItem& operator=(const BListItem&) = delete;

@@ -83,6 +83,8 @@ public:
 	void AttachedToWindow() override;
 	void Draw(BRect updateRect) override;
 	void MouseDown(BPoint where) override;
+	// The row's tooltip at that point, else the view's.
+	bool GetToolTipAt(BPoint where, BString* text) override;
 	void KeyDown(const char* bytes, int32 numBytes) override;
 	void FrameResized(float newWidth, float newHeight) override;
 

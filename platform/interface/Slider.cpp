@@ -99,6 +99,11 @@ BSlider::Draw(BRect)
 	SetHighColor(LabelColor());
 	if (*Label())
 		DrawString(Label(), BPoint(0, std::ceil(height.ascent)));
+	const char* valueText = UpdateText();
+	if (valueText != NULL && *valueText) {
+		float width = StringWidth(valueText);
+		DrawString(valueText, BPoint(Bounds().right + 1 - width, std::ceil(height.ascent)));
+	}
 
 	BRect bar = BarFrame();
 	SetHighColor(tint_color(panel, IsEnabled() ? B_DARKEN_2_TINT : B_DARKEN_1_TINT));
@@ -118,6 +123,12 @@ BSlider::Draw(BRect)
 		DrawString(fMaxLabel.String(), BPoint(Bounds().right + 1 - width, layout.limitBaseline));
 	}
 	DrawThumb();
+}
+
+const char*
+BSlider::UpdateText() const
+{
+	return NULL;
 }
 
 void

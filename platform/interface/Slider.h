@@ -4,7 +4,9 @@
 // moves the thumb there; the message is sent when the mouse button is
 // released on a new value, and for each step of the arrow keys while the
 // slider has the focus. A frame too low for the label, the hash marks and
-// the limit labels grows downwards when the slider is attached.
+// the limit labels grows downwards when the slider is attached. The text
+// that UpdateText gives stands at the right end of the label's line, drawn
+// again whenever the value changes, also while the thumb is dragged.
 #ifndef _SLIDER_H
 #define _SLIDER_H
 
@@ -58,6 +60,9 @@ public:
 	// The slider owns the message; sent for every value a drag passes.
 	void SetModificationMessage(BMessage* message);
 	BMessage* ModificationMessage() const { return fModificationMessage; }
+
+	// The text that tells the value; none by default.
+	virtual const char* UpdateText() const;
 
 	// The value a click at that point gives; the bar's and thumb's places.
 	int32 ValueForPoint(BPoint point) const;

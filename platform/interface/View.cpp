@@ -25,6 +25,19 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 {
 }
 
+void
+BView::SetToolTip(const char* text)
+{
+	fToolTip = text != nullptr ? text : "";
+}
+
+bool
+BView::GetToolTipAt(BPoint, BString* text)
+{
+	*text = fToolTip;
+	return fToolTip.Length() > 0;
+}
+
 BView::~BView()
 {
 	if (fParent != nullptr)

@@ -14,6 +14,7 @@
 #include <Handler.h>
 #include <InterfaceDefs.h>
 #include <Rect.h>
+#include <String.h>
 
 #include <vector>
 
@@ -52,6 +53,13 @@ public:
 	virtual void SetResizingMode(uint32 mode);
 	virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
 	virtual void SetViewColor(rgb_color color);
+	// The text of the tooltip that shows while the pointer rests on the
+	// view for half a second, until it leaves (none while empty).
+	void SetToolTip(const char* text);
+	const char* ToolTipText() const { return fToolTip.String(); }
+	// The tooltip's text at that point of the view; false for none. The
+	// default gives the view's own (SetToolTip).
+	virtual bool GetToolTipAt(BPoint where, BString* text);
 
 	// The tree.
 	void AddChild(BView* child, BView* before = NULL);
@@ -196,6 +204,7 @@ private:
 	std::vector<State> fStateStack;
 	cairo_t* fCairo = nullptr;
 	uint32 fEventMask = 0;
+	BString fToolTip;
 };
 
 #endif

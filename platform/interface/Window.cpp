@@ -11,6 +11,7 @@
 #include <DisplayInput.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
+#include <ToolTipWindow.h>
 
 #include <cairo.h>
 
@@ -23,6 +24,8 @@ static const uint32 kSyncReached = '_PSY';
 static const uint32 kWake = '_PWK';
 
 static const rgb_color kPanelGrey = {216, 216, 216, 255};
+// How long the pointer rests on a view before its tooltip shows.
+static const bigtime_t kToolTipDelay = 500000;
 
 // A display event's modifier and button bits and function key codes are the
 // API's own, so they go into messages as they come.
@@ -56,6 +59,20 @@ AddProgramIdentity(DisplayWindowOptions* options)
 	options->className = resources->app_version.short_info;
 }
 
+// The application's main window (its first that is still there), locked,
+// so that it stays while a dialog names it as its owner; NULL when there
+// is none or it is busy for long.
+static BWindow*
+MainWindow()
+{
+	BMessenger main = be_app != nullptr ? be_app->_MainWindow() : BMessenger();
+	if (main.LockTargetWithTimeout(100000) != B_OK)
+		return nullptr;
+	BLooper* looper = nullptr;
+	main.Target(&looper);
+	return static_cast<BWindow*>(looper);
+}
+
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
 	: BLooper(title),
 	  fTitle(title != nullptr ? title : ""),
@@ -66,10 +83,17 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	DisplayWindowOptions options;
 	options.frame = frame;
 	options.title = fTitle.String();
-	options.popup = type == B_NO_BORDER_WINDOW;
+	bool frameless = type == B_NO_BORDER_WINDOW;
+	options.popup = frameless && (flags & B_AVOID_FOCUS) == 0;
+	options.tooltip = frameless && (flags & B_AVOID_FOCUS) != 0;
 	options.resizable = (flags & B_NOT_RESIZABLE) == 0;
 	AddProgramIdentity(&options);
+	BWindow* main = type == B_MODAL_WINDOW ? MainWindow() : nullptr;
+	if (main != nullptr)
+		options.transientFor = main->Layer();
 	fLayer.reset(DisplayBackend::Default()->CreateWindow(options));
+	if (main != nullptr)
+		main->Unlock();
 	fTop = new BView(Bounds(), "_top_", B_FOLLOW_ALL, 0);
 	fTop->SetViewColor(kPanelGrey);
 	fTop->AttachTree(this);
@@ -94,6 +118,7 @@ BWindow::~BWindow()
 void
 BWindow::Quit()
 {
+	HideToolTip();
 	fLayer->Hide();
 	BLooper::Quit();
 }
@@ -123,11 +148,28 @@ BWindow::WindowActivated(bool)
 {
 }
 
+// Inside the area, moved up and left as far as needed, its size kept; a
+// window larger than the area keeps its top left corner in it.
+static BPoint
+PlacedInside(BRect frame, BRect area)
+{
+	float left = std::max(area.left, std::min(frame.left, area.right - frame.Width()));
+	float top = std::max(area.top, std::min(frame.top, area.bottom - frame.Height()));
+	return BPoint(left, top);
+}
+
 void
 BWindow::Show()
 {
 	if (!fStarted) {
-		// No thread yet, so nothing to lock against.
+		// No thread yet, so nothing to lock against. A framed window comes
+		// up inside the work area, wherever it was placed for another screen
+		// or scale (pop-ups place themselves).
+		if (fType != B_NO_BORDER_WINDOW) {
+			BPoint where = PlacedInside(fFrame, DisplayBackend::Default()->WorkArea());
+			if (where != fFrame.LeftTop())
+				MoveTo(where);
+		}
 		fStarted = true;
 		fShowLevel = 1;
 		if (fPulseRate > 0)
@@ -595,13 +637,17 @@ BWindow::LoopDescriptorReady()
 bigtime_t
 BWindow::LoopTimeout() const
 {
-	return fPulseRate > 0 ? fNextPulse : B_INFINITE_TIMEOUT;
+	return std::min(fPulseRate > 0 ? fNextPulse : B_INFINITE_TIMEOUT, fToolTipDue);
 }
 
 void
 BWindow::LoopTimedOut()
 {
 	bigtime_t now = system_time();
+	if (fToolTipDue <= now)
+		ShowToolTip();
+	if (fPulseRate <= 0 || fNextPulse > now)
+		return;
 	fNextPulse += fPulseRate;
 	if (fNextPulse <= now)
 		fNextPulse = now + fPulseRate;
@@ -699,6 +745,13 @@ BWindow::PostDisplayEvent(const DisplayEvent& event)
 		case DisplayEvent::kPointerLeft:
 			message.reset(PointerMessage(B_MOUSE_MOVED, event));
 			message->AddBool("_left", true);
+			break;
+		case DisplayEvent::kWheel:
+			// To the view under the pointer, which may scroll.
+			message.reset(PointerMessage(B_MOUSE_WHEEL_CHANGED, event));
+			message->AddFloat("be:wheel_delta_y", event.wheelDelta);
+			if (BView* under = FindView(event.where))
+				target = under;
 			break;
 		case DisplayEvent::kKeyDown:
 		case DisplayEvent::kKeyUp:
@@ -883,6 +936,7 @@ BWindow::HandleMouse(BMessage* message)
 	BView* target = fMouseTarget != nullptr ? fMouseTarget : under;
 	switch (message->what) {
 		case B_MOUSE_DOWN:
+			HideToolTip();
 			if (target != nullptr)
 				target->MouseDown(target->ConvertFromWindow(where));
 			break;
@@ -895,8 +949,47 @@ BWindow::HandleMouse(BMessage* message)
 			if (message->FindBool("_left"))
 				under = nullptr;
 			SendMouseMoved(under, where, message);
+			TrackToolTip(fUnderPointer, where);
 			break;
 	}
+}
+
+// Every move restarts the wait, until the tooltip shows; then it stays as
+// long as the pointer is on the same text. A press or a drag hides it.
+void
+BWindow::TrackToolTip(BView* under, BPoint where)
+{
+	BString text;
+	if (under == nullptr || fButtons != 0
+		|| !under->GetToolTipAt(under->ConvertFromWindow(where), &text) || text.Length() == 0) {
+		HideToolTip();
+		fToolTipText = "";
+		return;
+	}
+	if (fToolTip.IsValid() && text == fToolTipText)
+		return;
+	HideToolTip();
+	fToolTipText = text;
+	fToolTipWhere = where;
+	fToolTipDue = system_time() + kToolTipDelay;
+}
+
+void
+BWindow::ShowToolTip()
+{
+	fToolTipDue = B_INFINITE_TIMEOUT;
+	ToolTipWindow* tip = new ToolTipWindow(fToolTipText.String(), ConvertToScreen(fToolTipWhere));
+	fToolTip = BMessenger(tip);
+	tip->Show();
+}
+
+void
+BWindow::HideToolTip()
+{
+	fToolTipDue = B_INFINITE_TIMEOUT;
+	if (fToolTip.IsValid())
+		fToolTip.SendMessage(B_QUIT_REQUESTED);
+	fToolTip = BMessenger();
 }
 
 // Transit: the view the pointer left hears B_EXITED_VIEW, the one it entered

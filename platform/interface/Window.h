@@ -13,12 +13,16 @@
 // Ctrl+W (the window is asked to close, as by its close box) and F10 (the
 // key menu bar's first menu opens), unless a menu item has the shortcut.
 // The application's main window answers B_SILENT_RELAUNCH (another start of
-// the program) by coming to the front as that start's window.
+// the program) by coming to the front as that start's window. A view's
+// tooltip (BView::GetToolTipAt) shows once the pointer has rested on it for
+// half a second, until the pointer leaves it or a button is pressed. A
+// B_NO_BORDER_WINDOW with B_AVOID_FOCUS takes no input at all (tooltips).
 #ifndef _WINDOW_H
 #define _WINDOW_H
 
 #include <InterfaceDefs.h>
 #include <Looper.h>
+#include <Messenger.h>
 #include <Rect.h>
 #include <String.h>
 
@@ -135,6 +139,9 @@ private:
 	void WakeAfterLayerCall() const;
 	void DrawDirty();
 	void ApplySizeLimits();
+	void TrackToolTip(BView* under, BPoint where);
+	void ShowToolTip();
+	void HideToolTip();
 
 	BString fTitle;
 	window_type fType;
@@ -159,6 +166,12 @@ private:
 	uint32 fButtons = 0;
 	bigtime_t fLastClick = 0;
 	int32 fClicks = 0;
+	// The tooltip under the pointer: its text, where the pointer rests
+	// (window coordinates), when it is due, and the window showing it.
+	BString fToolTipText;
+	BPoint fToolTipWhere;
+	bigtime_t fToolTipDue = B_INFINITE_TIMEOUT;
+	BMessenger fToolTip;
 };
 
 #endif

@@ -103,6 +103,15 @@ BListView::IndexOf(BListItem* item) const
 	return fItems.IndexOf(item);
 }
 
+bool
+BListView::GetToolTipAt(BPoint where, BString* text)
+{
+	BListItem* item = ItemAt(IndexOf(where));
+	if (item != nullptr && item->GetToolTip(text))
+		return true;
+	return BView::GetToolTipAt(where, text);
+}
+
 int32
 BListView::IndexOf(BPoint point) const
 {

@@ -8,16 +8,21 @@
 // connection and the queue; the next request tries afresh.
 #include "LayerDesktopNotifier.h"
 
+#include <AppResources.h>
 #include <Message.h>
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,6 +101,7 @@ struct LayerDesktopNotifier::Worker {
 
 	LayerDesktopNotifier* const owner;
 	const std::string appName, iconName;
+	const std::string imagePath;  // the "image-path" hint; empty: none
 	GMainContext* const context;
 	GMainLoop* const loop;
 
@@ -120,11 +126,58 @@ struct LayerDesktopNotifier::Worker {
 	std::map<uint32, Action> actionOfId;
 };
 
+// Whether the desktop's icon theme (hicolor, where a program installs its
+// icons) or the older pixmaps folder has an icon of that name.
+static bool
+IconThemeKnows(const std::string& name)
+{
+	std::vector<std::filesystem::path> bases;
+	const char* home = getenv("XDG_DATA_HOME");
+	if (home != NULL && home[0] == '/')
+		bases.push_back(home);
+	else if (const char* user = getenv("HOME"))
+		bases.push_back(std::filesystem::path(user) / ".local/share");
+	const char* dirs = getenv("XDG_DATA_DIRS");
+	std::string list = dirs != NULL && dirs[0] != '\0' ? dirs : "/usr/local/share:/usr/share";
+	for (size_t start = 0, end; start <= list.size(); start = end + 1) {
+		end = std::min(list.find(':', start), list.size());
+		if (end > start)
+			bases.push_back(list.substr(start, end - start));
+	}
+	std::error_code error;
+	for (const std::filesystem::path& base : bases) {
+		if (std::filesystem::exists(base / "pixmaps" / (name + ".png"), error))
+			return true;
+		std::filesystem::directory_iterator sizes(base / "icons" / "hicolor", error), end;
+		for (; !error && sizes != end; sizes.increment(error)) {
+			for (const char* extension : {".png", ".svg"}) {
+				if (std::filesystem::exists(sizes->path() / "apps" / (name + extension), error))
+					return true;
+			}
+		}
+	}
+	return false;
+}
+
+// A program run before it is installed: its icon as a file, which the
+// notification service then shows as the notification's image.
+static std::string
+BuiltIconFile(const std::string& iconName)
+{
+	const app_resources* resources = be_app_resources();
+	if (resources == NULL || resources->built_icon_file == NULL || IconThemeKnows(iconName))
+		return std::string();
+	std::error_code error;
+	return std::filesystem::exists(resources->built_icon_file, error) ? resources->built_icon_file
+																	  : std::string();
+}
+
 LayerDesktopNotifier::Worker::Worker(LayerDesktopNotifier* owner, const char* appName,
 	const char* iconName)
 	: owner(owner),
 	  appName(appName != NULL ? appName : ""),
 	  iconName(iconName != NULL ? iconName : ""),
+	  imagePath(BuiltIconFile(this->iconName)),
 	  context(g_main_context_new()),
 	  loop(g_main_loop_new(context, FALSE))
 {
@@ -310,6 +363,9 @@ LayerDesktopNotifier::Worker::SendNext()
 		body = BodyMarkupOf(body);
 	GVariantBuilder hints;
 	g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+	if (!imagePath.empty())
+		g_variant_builder_add(&hints, "{sv}", "image-path",
+			g_variant_new_string(imagePath.c_str()));
 	const Hints& given = sending->hints;
 	if (!given.category.empty())
 		g_variant_builder_add(&hints, "{sv}", "category",

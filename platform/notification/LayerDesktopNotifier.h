@@ -23,6 +23,10 @@
 // and the service's "invoked" signal sends the given message to the given
 // target (a target that is gone does not get it).
 //
+// While the desktop's icon theme does not know iconName (a program run
+// from where it was built), the program's icon file from its resources
+// goes with each notification as its image ("image-path").
+//
 // Keep one notifier for the whole run; it is safe to call from any thread.
 #ifndef _LAYER_DESKTOP_NOTIFIER_H
 #define _LAYER_DESKTOP_NOTIFIER_H

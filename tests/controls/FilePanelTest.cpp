@@ -274,4 +274,69 @@ TEST_F(FilePanelTest, TheKeyboardChoosesToo)
 	EXPECT_EQ(RefPaths(app->TakeRefs()), std::vector<std::string>{(folder / "link-to-a").string()});
 }
 
+// Typing the first letters of a name selects the first entry with them,
+// whatever their case; after a pause of more than a second the letters
+// begin a new name.
+TEST_F(FilePanelTest, TypingTheFirstLettersSelectsTheEntry)
+{
+	struct Typed {
+		const char* letters;
+		const char* selected;
+	};
+	for (const Typed& typed : {Typed{"b", "B.aiff"}, Typed{"su", "sub"},
+			 Typed{"LINK", "link-to-sub"}, Typed{"link-to-a", "link-to-a"}}) {
+		SCOPED_TRACE(typed.letters);
+		snooze(1100000);
+		layer->Type(typed.letters);
+		ASSERT_TRUE(layer->Sync());
+		BAutolock lock(window);
+		EXPECT_EQ(list->CurrentSelection(), list->IndexOf(typed.selected));
+	}
+	layer->Type("s");  // "link-to-as": no such name, the selection stays
+	ASSERT_TRUE(layer->Sync());
+	{
+		BAutolock lock(window);
+		EXPECT_EQ(list->CurrentSelection(), list->IndexOf("link-to-a"));
+	}
+	snooze(1100000);
+	layer->Type("a");
+	ASSERT_TRUE(layer->Sync());
+	BAutolock lock(window);
+	EXPECT_EQ(list->CurrentSelection(), list->IndexOf("a.wav"));
+}
+
+// The mouse wheel over the list scrolls it, three rows a step, and no
+// further than its ends.
+TEST_F(FilePanelTest, TheMouseWheelScrollsTheList)
+{
+	for (int i = 0; i < 40; i++)
+		std::ofstream(folder / ("sound-" + std::to_string(100 + i) + ".wav")) << "RIFF";
+	BPoint middle;
+	float firstTop;
+	{
+		BAutolock lock(window);
+		ASSERT_EQ(list->Read(folder.str().c_str()), B_OK);
+		firstTop = list->RowFrame(0).top;
+		BRect bounds = list->Bounds();
+		middle = list->ConvertToWindow(BPoint(bounds.Width() / 3, bounds.Height() / 2));
+	}
+	auto rowHeight = [&] {
+		BAutolock lock(window);
+		return list->RowFrame(1).top - list->RowFrame(0).top;
+	};
+	auto firstRowTop = [&] {
+		BAutolock lock(window);
+		return list->RowFrame(0).top;
+	};
+	layer->Wheel(middle, 2);
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_FLOAT_EQ(firstRowTop(), firstTop - 6 * rowHeight());
+	layer->Wheel(middle, -1);
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_FLOAT_EQ(firstRowTop(), firstTop - 3 * rowHeight());
+	layer->Wheel(middle, -5);
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_FLOAT_EQ(firstRowTop(), firstTop) << "scrolled above the first row";
+}
+
 }  // namespace

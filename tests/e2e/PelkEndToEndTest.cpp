@@ -55,12 +55,12 @@ const Point kFirstRow{50, 50};
 const Point kAddButton{25, 340};
 const Point kRemoveButton{87, 340};
 const Point kEditButton{162, 340};
-const Point kSecurityField{120, 160};
-const Point kAudioAlertField{110, 370};
-const Point kBrowseButton{180, 370};
-const Point kOkButton{95, 450};
-const Point kCancelButton{164, 450};
-const Point kImapButton{125, 125};
+const Point kSecurityField{120, 185};
+const Point kAudioAlertField{110, 395};
+const Point kBrowseButton{180, 395};
+const Point kOkButton{95, 475};
+const Point kCancelButton{164, 475};
+const Point kImapButton{125, 150};
 // The list with its header, inside its border.
 const Desktop::Geometry kListArea{5, 25, 191, 301};
 // The file panel: its entry list starts below the path line; "Open" is at
@@ -257,6 +257,9 @@ protected:
 		std::string path = std::string(PELK_TOOLS_DIR) + ":" + std::getenv("PATH");
 		setenv("PATH", path.c_str(), 1);
 		setenv("XDG_CONFIG_HOME", fConfig.str().c_str(), 1);
+		// No sound theme: a new mailbox's "Audio Alert" starts empty.
+		setenv("XDG_DATA_DIRS", (fConfig.path() / "no-data").c_str(), 1);
+		setenv("XDG_DATA_HOME", (fConfig.path() / "no-data").c_str(), 1);
 
 		// The sounds lie in the home folder, where the file panel opens.
 		fSounds = fs::path(std::getenv("HOME")) / "sounds";
@@ -355,7 +358,7 @@ protected:
 	{
 		std::string darkest =
 			runChecked({"convert", screenshot(editor, "e2e-editor-audio-alert.png"), "-crop",
-				"90x12+70+364", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
+				"90x12+70+389", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
 		return std::atof(darkest.c_str()) < 0.5;
 	}
 
@@ -429,9 +432,11 @@ protected:
 
 	// Types into the editor that is open: host, user and password, with
 	// the focus starting in "Server".
+	// The editor opens on its "Name" field, which stays empty.
 	static void typeLogin(const std::string& host, const std::string& user,
 		const std::string& password)
 	{
+		Desktop::key("Tab");
 		Desktop::type(host);
 		Desktop::key("Tab");
 		Desktop::type(user);
@@ -451,7 +456,8 @@ protected:
 		EXPECT_TRUE(windowGone("Security")) << "the menu stays open";
 	}
 
-	// The program's alert that is up: the one of its windows without a title.
+	// The program's alert that is up: the one of its windows without a
+	// title or with one of the program's own ("Pelk: ...").
 	static std::string findAlert()
 	{
 		std::string found;
@@ -459,7 +465,8 @@ protected:
 			CommandResult search =
 				runCommand({"xdotool", "search", "--onlyvisible", "--class", "^Pelk$"});
 			for (const std::string& window : Lines(search.output)) {
-				if (runCommand({"xdotool", "getwindowname", window}).output == "\n")
+				std::string name = runCommand({"xdotool", "getwindowname", window}).output;
+				if (name == "\n" || name.rfind("Pelk: ", 0) == 0)
 					found = window;
 			}
 			return !found.empty();
@@ -467,6 +474,17 @@ protected:
 		if (found.empty())
 			throw std::runtime_error("no alert came");
 		return found;
+	}
+
+	// "Remove" on the selected row, and "Remove" in the alert that asks:
+	// the left one of its two buttons, which stand at its bottom right.
+	static void removeSelectedRow(const std::string& mainWindow)
+	{
+		clickIn(mainWindow, kRemoveButton);
+		std::string alert = findAlert();
+		Desktop::Geometry at = Desktop::geometry(alert);
+		Desktop::click(at.x + at.width - 132, at.y + at.height - 22);
+		EXPECT_TRUE(windowGone("Pelk: remove mailbox")) << "the alert stays open";
 	}
 
 	static std::string openEditor(const std::string& mainWindow, Point button,
@@ -523,8 +541,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Add Server"));
 
-	// "Check Now": all three messages are new.
-	chooseFromFileMenu(window, 0);
+	// Checked as soon as it is added: all three messages are new.
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	expectListShows(window, {{host, "3", "3"}}, "first-check");
 	EXPECT_EQ(pelk->statuses(host), ChecksThatRanThrough(1));
@@ -553,6 +570,9 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	screenshot(editor, "e2e-editor-edit.png");
 	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Edit Server"));
+	// Checked again at once: nothing new.
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 3));
+	expectListShows(window, {{host, "0", "4"}}, "edited", 0);
 	struct stat before = settingsState();
 	send("SvSr");
 	ASSERT_TRUE(waitForSave(before)) << "'SvSr' wrote no settings file";
@@ -564,17 +584,20 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	EXPECT_EQ(saved.sounds[0], alert.string());
 	EXPECT_EQ(saved.securities[0], "none");
 
-	// A second mailbox, added and removed again (the last row: End).
-	openEditor(window, kAddButton, "Add Server");
-	typeLogin("pop.example.invalid", "nobody", "");
-	clickIn(Desktop::findWindow("Add Server"), kOkButton);
+	// A second row of the same mailbox, added (and checked at once: its
+	// messages were seen) and removed again (the last row: End).
+	editor = openEditor(window, kAddButton, "Add Server");
+	typeLogin(host, "test", "secret");
+	chooseSecurity(editor, 2);
+	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Add Server"));
-	expectListShows(window, {{host, "1", "4"}, {"pop.example.invalid", "0", "0"}}, "two-rows", 0);
+	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 4));
+	expectListShows(window, {{host, "0", "4"}, {host, "0", "4"}}, "two-rows", 0);
 	clickIn(window, kFirstRow);
 	Desktop::focus(window);
 	Desktop::key("End");
-	clickIn(window, kRemoveButton);
-	expectListShows(window, {{host, "1", "4"}}, "removed");
+	removeSelectedRow(window);
+	expectListShows(window, {{host, "0", "4"}}, "removed");
 
 	// Quit from outside: the list is saved, the password is not.
 	send("B_QUIT_REQUESTED");
@@ -587,16 +610,12 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	EXPECT_EQ(ReadFile(settingsFile()).find("secret"), std::string::npos)
 		<< "the password is in the file";
 
-	// Started again: the list comes back; its first tick only counts, the
-	// second checks, with the password that only the keyring holds. The
-	// four messages were seen before the quit (the cache folder kept
-	// their identifiers), so none of them is new.
+	// Started again: the list comes back and is checked at once, with the
+	// password that only the keyring holds. The four messages were seen
+	// before the quit (the cache folder kept their identifiers), so none
+	// of them is new.
 	pelk = std::make_unique<PelkProcess>(tracePath("second"));
 	window = Desktop::findWindow("Pelk");
-	expectListShows(window, {{host, "0", "0"}}, "restored");
-	chooseFromFileMenu(window, 0);
-	ASSERT_TRUE(pelk->waitForLine("checkMail()", 1));
-	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), ChecksThatRanThrough(1));
 	expectListShows(window, {{host, "0", "4"}}, "after-restart");
@@ -604,6 +623,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	// A second start hands its file to the running one, whose open editor
 	// takes the path, and ends.
 	editor = openEditor(window, kAddButton, "Add Server");
+	Desktop::key("Tab");  // from "Name" to "Server"
 	Desktop::type("handover.invalid");
 	PelkProcess second(tracePath("handover"), {sound("stereo-44100.wav").string()});
 	EXPECT_EQ(second.waitForExit(), 0);
@@ -658,13 +678,13 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 
 	std::string editor = openEditor(window, twice(kAddButton), "Add Server");
 	Desktop::Geometry editorFrame = Desktop::geometry(editor);
-	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 942)
-		|| (editorFrame.width == 400 && editorFrame.height == 940))
+	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 992)
+		|| (editorFrame.width == 400 && editorFrame.height == 990))
 		<< editorFrame.width << " x " << editorFrame.height;
-	// Its size limits (fixed at 201 x 471 units) in device pixels too.
+	// Its size limits (fixed at 201 x 496 units) in device pixels too.
 	std::string hints = runChecked({"xprop", "-id", editor, "WM_NORMAL_HINTS"});
-	EXPECT_NE(hints.find("minimum size: 402 by 942"), std::string::npos) << hints;
-	EXPECT_NE(hints.find("maximum size: 402 by 942"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("minimum size: 402 by 992"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("maximum size: 402 by 992"), std::string::npos) << hints;
 	Desktop::type("mail.example.org");
 	screenshot(editor, "e2e-editor-at-2.png");
 	clickIn(editor, twice(kCancelButton));
@@ -694,7 +714,6 @@ TEST_F(EndToEnd, ATlsMailboxAcrossRestartsAndATrustedCertificate)
 	screenshot(editor, "e2e-editor-tls.png");
 	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Add Server"));
-	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses);
 	expectListShows(window, {{host, "2", "2"}}, "tls-first-check");
@@ -708,8 +727,6 @@ TEST_F(EndToEnd, ATlsMailboxAcrossRestartsAndATrustedCertificate)
 
 	pelk = std::make_unique<PelkProcess>(tracePath("tls-second"));
 	window = Desktop::findWindow("Pelk");
-	expectListShows(window, {{host, "0", "0"}}, "tls-restored");
-	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses);
 	// Both were seen before the restart: none is new.
@@ -740,7 +757,6 @@ TEST_F(EndToEnd, ATlsMailboxAcrossRestartsAndATrustedCertificate)
 	ASSERT_EQ(pelk->waitForExit(), 0);
 	pelk = std::make_unique<PelkProcess>(tracePath("tls-pinned"));
 	window = Desktop::findWindow("Pelk");
-	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 1));
 	EXPECT_EQ(pelk->statuses(host), kTlsCheckStatuses) << "the pinned certificate is accepted";
 	expectListShows(window, {{host, "0", "2"}}, "tls-pinned");
@@ -772,7 +788,6 @@ TEST_F(EndToEnd, AnImapMailboxShowsNewMailAsItArrives)
 	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Add Server"));
 
-	chooseFromFileMenu(window, 0);
 	const std::vector<std::string> waiting = {"Checking Mail", "Opening Socket",
 		"Connecting to Server", "LOGIN", "Getting Message Count", "Waiting..."};
 	ASSERT_TRUE(pelk.waitForLine("||| " + host + " Waiting...", 1));
@@ -805,6 +820,7 @@ TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)
 	PelkProcess pelk(tracePath("panel"));
 	std::string window = Desktop::findWindow("Pelk");
 	std::string editor = openEditor(window, kAddButton, "Add Server");
+	Desktop::key("Tab");  // from "Name" to "Server"
 	Desktop::type("panel.invalid");
 	clickIn(editor, kBrowseButton);
 	std::string panel = Desktop::findWindow("Open");
@@ -892,6 +908,7 @@ TEST_F(EndToEnd, EachChangeSurvivesAKill)
 	clickIn(window, kFirstRow);
 	struct stat before = settingsState();
 	std::string editor = openEditor(window, kEditButton, "Edit Server");
+	Desktop::key("Tab");  // from "Name" to "Server"
 	Desktop::key("End");
 	Desktop::type("x");
 	clickIn(editor, kOkButton);
@@ -905,7 +922,7 @@ TEST_F(EndToEnd, EachChangeSurvivesAKill)
 	window = Desktop::findWindow("Pelk");
 	clickIn(window, kFirstRow);
 	before = settingsState();
-	clickIn(window, kRemoveButton);
+	removeSelectedRow(window);
 	ASSERT_TRUE(waitForSave(before)) << "the Remove was not saved at once";
 	pelk->signal(SIGKILL);
 	pelk->waitForExit();

@@ -1,6 +1,8 @@
 // A second start of Pelk with nothing to hand over brings the running
 // Pelk's window to the front: under openbox through the window manager
-// (_NET_ACTIVE_WINDOW), without a window manager by taking the focus.
+// (_NET_ACTIVE_WINDOW), without a window manager by taking the focus. A
+// start with a PELK_DISPLAY that names no display is refused, even while a
+// Pelk runs that it would otherwise hand over to.
 #include "Command.h"
 #include "Desktop.h"
 
@@ -126,6 +128,16 @@ TEST_F(SecondStart, WithoutAWindowManagerTheMainWindowTakesTheFocus)
 	EXPECT_EQ(StartAgain(""), 0);
 	EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == main; }))
 		<< "the focus is on " << FocusedWindow() << ", Pelk's window is " << main;
+}
+
+TEST_F(SecondStart, AnUnknownDisplayIsRefusedBeforeTheHandOver)
+{
+	setenv("PELK_DISPLAY", "bogus", 1);
+	CommandResult again = runCommand({"sh", "-c", std::string(PELK_PROGRAM) + " 2>&1"});
+	unsetenv("PELK_DISPLAY");
+	EXPECT_EQ(again.status, 2);
+	EXPECT_NE(again.output.find("unknown PELK_DISPLAY value \"bogus\""), std::string::npos)
+		<< again.output;
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ protected:
 
 	void Open(pelkMailServer* record = nullptr)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 670),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 695),
 			record != nullptr ? "Edit Server" : "Add Server", messenger.get(), record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -157,8 +157,8 @@ TEST_F(OnlineAccountField, HiddenWithoutTheService)
 	Open();
 	BAutolock lock(editor);
 	EXPECT_EQ(view->accountField, nullptr);
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 670));
-	EXPECT_EQ(view->hostControl->Frame().top, 25);
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 695));
+	EXPECT_EQ(view->hostControl->Frame().top, 50);
 }
 
 TEST_F(OnlineAccountField, ListedWithFramesAndTabOrder)
@@ -176,23 +176,23 @@ TEST_F(OnlineAccountField, ListedWithFramesAndTabOrder)
 		EXPECT_STREQ(menu->ItemAt(2)->Label(), "tom@example.net (IMAP and SMTP)");
 		EXPECT_STREQ(view->accountField->Label(), "Account");
 		EXPECT_EQ(view->accountField->Divider(), 50);
-		EXPECT_EQ(view->accountField->Frame(), BRect(5, 25, 185, 45));
+		EXPECT_EQ(view->accountField->Frame(), BRect(5, 50, 185, 70));
 		EXPECT_EQ(view->accountField->Parent(), view->hostControl->Parent());
 		// Everything below moved down by the field's height, the window
 		// grew by as much.
-		EXPECT_EQ(view->hostControl->Frame().top, 50);
-		EXPECT_EQ(view->passControl->Frame().top, 100);
-		EXPECT_EQ(view->securityField->Frame(), BRect(5, 170, 185, 190));
-		EXPECT_EQ(view->previewBox->Frame(), BRect(5, 195, 185, 215));
-		EXPECT_EQ(view->signInField->Frame(), BRect(5, 220, 185, 240));
-		EXPECT_EQ(view->signInButton->Frame(), BRect(105, 270, 185, 290));
-		EXPECT_EQ(view->hostControl->Parent()->Frame(), BRect(5, 5, 195, 300));
-		EXPECT_EQ(Ok()->Frame(), BRect(70, 465, 120, 485));
-		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 695));
+		EXPECT_EQ(view->hostControl->Frame().top, 75);
+		EXPECT_EQ(view->passControl->Frame().top, 125);
+		EXPECT_EQ(view->securityField->Frame(), BRect(5, 195, 185, 215));
+		EXPECT_EQ(view->previewBox->Frame(), BRect(5, 220, 185, 240));
+		EXPECT_EQ(view->signInField->Frame(), BRect(5, 245, 185, 265));
+		EXPECT_EQ(view->signInButton->Frame(), BRect(105, 295, 185, 315));
+		EXPECT_EQ(view->hostControl->Parent()->Frame(), BRect(5, 5, 195, 325));
+		EXPECT_EQ(Ok()->Frame(), BRect(70, 490, 120, 510));
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 720));
 		EXPECT_EQ(view->Frame(), editor->Bounds());
 	}
 	// Tab goes from the account field to the server and on down.
-	EXPECT_EQ(Focus(), view->hostControl->TextView());
+	EXPECT_EQ(Focus(), view->nameControl->TextView());
 	{
 		BAutolock lock(editor);
 		view->accountField->MakeFocus(true);
@@ -276,7 +276,7 @@ TEST_F(OnlineAccountField, EditingAMailboxFromAnAccount)
 	{
 		BAutolock lock(editor);
 		EXPECT_EQ(view->accountField, nullptr);
-		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 670));
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 695));
 		EXPECT_FALSE(view->passControl->IsEnabled());
 		EXPECT_FALSE(view->pop3Button->IsEnabled());
 		EXPECT_FALSE(view->signInField->IsEnabled());

@@ -28,10 +28,13 @@
 #include <Watchdog.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <mutex>
 
 using namespace pelk::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -108,6 +111,11 @@ protected:
 		setenv("PELK_DISPLAY", "headless", 1);
 		HeadlessBackend::Get()->SetAttended(true);  // the tests answer the alerts
 		setenv("HOME", home.str().c_str(), 1);
+		// No sound theme: a new mailbox's sound starts empty, whatever the
+		// machine has installed (ANewMailboxStartsWithTheDesktopsNewMailSound
+		// gives it one).
+		setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+		setenv("XDG_DATA_DIRS", (home.path() / "system").c_str(), 1);
 		reports = new ReportLooper;
 		reports->Run();
 		messenger = new BMessenger(reports);
@@ -124,7 +132,7 @@ protected:
 
 	void Open(pelkMailServer* record)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 670),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 695),
 			record != nullptr ? "Edit Server" : "Add Server", messenger, record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -238,7 +246,7 @@ protected:
 };
 
 // How an editor ends, and the one report that comes of it.
-enum class Ending { Ok, Cancel, CloseBox };
+enum class Ending { Ok, Cancel, CloseBox, Escape, CtrlW };
 struct EndingCase {
 	const char* name;
 	bool editMode;
@@ -262,6 +270,8 @@ TEST_P(EditorEndings, SendExactlyOneReport)
 		case Ending::Ok: Click(ButtonLabelled("Ok")); break;
 		case Ending::Cancel: Click(ButtonLabelled("Cancel")); break;
 		case Ending::CloseBox: layer->CloseBox(); break;
+		case Ending::Escape: layer->Key("\x1b"); break;
+		case Ending::CtrlW: layer->Key("w", kDisplayCommandKey); break;
 	}
 	std::vector<BMessage> got = ReportsAfterClosing();
 	ASSERT_EQ(got.size(), 1u);
@@ -288,7 +298,10 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorEndings,
 		EndingCase{"AddCloseBox", false, Ending::CloseBox, 'EdtD', false},
 		EndingCase{"EditOk", true, Ending::Ok, 'EdtD', true},
 		EndingCase{"EditCancel", true, Ending::Cancel, 'EdtD', false},
-		EndingCase{"EditCloseBox", true, Ending::CloseBox, 'EdtD', false}),
+		EndingCase{"EditCloseBox", true, Ending::CloseBox, 'EdtD', false},
+		EndingCase{"AddEscape", false, Ending::Escape, 'EdtD', false},
+		EndingCase{"EditEscape", true, Ending::Escape, 'EdtD', false},
+		EndingCase{"EditCtrlW", true, Ending::CtrlW, 'EdtD', false}),
 	[](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 TEST_F(ServerWindowTest, AddModeOkStoresWhatWasTyped)
@@ -513,15 +526,15 @@ TEST_F(ServerWindowTest, EnterPressesOkExceptInThePasswordField)
 	ServerIn(got[0])->Release();
 }
 
-TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromServer)
+TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromName)
 {
 	Open(nullptr);
-	EXPECT_EQ(CurrentFocus(), view->hostControl->TextView());
-	std::vector<BView*> want = {view->userControl->TextView(), view->passControl->TextView(),
-		view->pop3Button, view->imapButton, view->securityField, view->previewBox,
-		view->signInField, view->freqSlider, view->soundControl->TextView(), ButtonLabelled("..."),
-		view->commandControl->TextView(), ButtonLabelled("Ok"), ButtonLabelled("Cancel"),
-		view->hostControl->TextView()};
+	EXPECT_EQ(CurrentFocus(), view->nameControl->TextView());
+	std::vector<BView*> want = {view->hostControl->TextView(), view->userControl->TextView(),
+		view->passControl->TextView(), view->pop3Button, view->imapButton, view->securityField,
+		view->previewBox, view->signInField, view->freqSlider, view->soundControl->TextView(),
+		ButtonLabelled("..."), view->commandControl->TextView(), ButtonLabelled("Ok"),
+		ButtonLabelled("Cancel"), view->nameControl->TextView()};
 	for (BView* next : want) {
 		layer->Key(kTab);
 		ASSERT_TRUE(layer->Sync());
@@ -557,6 +570,136 @@ TEST_F(ServerWindowTest, TheSliderRunsFromOneMinuteToOneHour)
 	ASSERT_TRUE(layer->Sync());
 	BAutolock lock(editor);
 	EXPECT_EQ(slider->Value(), 1);
+}
+
+// The optional name: typed, stored, shown again, and the name the list's
+// "Server" column shows (the host name while it is empty).
+TEST_F(ServerWindowTest, TheNameIsStoredAndNamesTheRow)
+{
+	Open(nullptr);
+	TypeInto(view->nameControl, "Work");
+	TypeInto(view->hostControl, "pop.example.org");
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* added = ServerIn(got[0]);
+	ASSERT_NE(added, nullptr);
+	EXPECT_STREQ(added->name.String(), "Work");
+	added->updateColumns();
+	EXPECT_STREQ(added->GetColumnContentText(0), "Work");
+
+	Open(added);
+	EXPECT_STREQ(view->nameControl->Text(), "Work");
+	{
+		BAutolock lock(editor);
+		view->nameControl->SetText("");
+	}
+	Click(ButtonLabelled("Ok"));
+	got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 2u);
+	ASSERT_EQ(ServerIn(got[1]), added);
+	added->Release();  // the editor's use came with the report
+	EXPECT_STREQ(added->name.String(), "");
+	added->updateColumns();
+	EXPECT_STREQ(added->GetColumnContentText(0), "pop.example.org");
+	added->Release();
+}
+
+// A new mailbox starts with the desktop's new-mail sound ("message", the
+// freedesktop theme's, for "message-new-email"), which the user may clear;
+// an edited one keeps its own, also an empty one.
+TEST_F(ServerWindowTest, ANewMailboxStartsWithTheDesktopsNewMailSound)
+{
+	fs::path message = home.path() / "data" / "sounds" / "freedesktop" / "stereo" / "message.oga";
+	fs::create_directories(message.parent_path());
+	std::ofstream(message) << "sound";
+
+	Open(nullptr);
+	EXPECT_EQ(std::string(view->soundControl->Text()), message.string());
+	Click(ButtonLabelled("Ok"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* added = ServerIn(got[0]);
+	ASSERT_NE(added, nullptr);
+	EXPECT_EQ(settingsOf(added).sound, message.string());
+	added->Release();
+
+	Open(nullptr);
+	{
+		BAutolock lock(editor);
+		view->soundControl->SetText("");
+	}
+	Click(ButtonLabelled("Ok"));
+	got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 2u);
+	added = ServerIn(got[1]);
+	ASSERT_NE(added, nullptr);
+	EXPECT_EQ(settingsOf(added).sound, "") << "the cleared sound came back";
+	added->Release();
+
+	for (const char* own : {"/tmp/ding.wav", ""}) {
+		pelkMailServer* record = new pelkMailServer();
+		Mailbox stored = kStored;
+		stored.sound = own;
+		setSettings(record, stored);
+		Open(record);
+		EXPECT_STREQ(view->soundControl->Text(), own);
+		Click(ButtonLabelled("Cancel"));
+		ReportsAfterClosing();
+		record->Release();
+	}
+}
+
+// Beside "Frequency" the slider says the interval it stands on: as a
+// stored record opens, while the thumb is dragged (before the button is
+// released) and where the drag ended.
+TEST_F(ServerWindowTest, TheSliderSaysTheIntervalWhileItMovesAndAtRest)
+{
+	pelkMailServer* record = new pelkMailServer();
+	setSettings(record, kStored);
+	Open(record);
+	BSlider* slider = view->freqSlider;
+	BRect bar, labelLine;
+	{
+		BAutolock lock(editor);
+		EXPECT_STREQ(slider->UpdateText(), "Check every 15 minutes");
+		BPoint origin = slider->ConvertToWindow(BPoint(0, 0));
+		bar = slider->BarFrame().OffsetByCopy(origin);
+		BRect bounds = slider->Bounds().OffsetByCopy(origin);
+		labelLine = BRect(bounds.right - 40, bounds.top, bounds.right, bar.top - 4);
+	}
+	// The text stands at the right end of the label's line.
+	int dark = 0;
+	for (int y = (int)labelLine.top; y <= (int)labelLine.bottom; y++) {
+		for (int x = (int)labelLine.left; x <= (int)labelLine.right; x++)
+			dark += layer->PixelAt(x, y).red < 100 ? 1 : 0;
+	}
+	EXPECT_GT(dark, 10) << "no text at the right of the slider's label";
+
+	float middle = (bar.top + bar.bottom) / 2;
+	layer->MouseDown(BPoint(bar.left + 2, middle));
+	layer->MouseMove(BPoint(bar.left + bar.Width() / 2, middle), kDisplayPrimaryButton);
+	ASSERT_TRUE(layer->Sync());
+	int32 dragged;
+	{
+		BAutolock lock(editor);
+		dragged = slider->Value();
+		EXPECT_GT(dragged, 15);
+		EXPECT_EQ(std::string(slider->UpdateText()),
+			"Check every " + std::to_string(dragged) + " minutes");
+	}
+	layer->MouseUp(BPoint(bar.right + 10, middle));
+	ASSERT_TRUE(layer->Sync());
+	{
+		BAutolock lock(editor);
+		EXPECT_EQ(slider->Value(), 61);
+		EXPECT_STREQ(slider->UpdateText(), "Check every 61 minutes");
+		slider->SetValue(1);
+		EXPECT_STREQ(slider->UpdateText(), "Check every minute");
+	}
+	Click(ButtonLabelled("Cancel"));
+	ReportsAfterClosing();
+	record->Release();
 }
 
 // Both buttons work; one is chosen; Ok stores the choice and an edit shows
@@ -650,7 +793,7 @@ TEST_F(ServerWindowTest, TheWindowIsTheFixedSizeOfTheForm)
 	Open(nullptr);
 	BAutolock lock(editor);
 	EXPECT_STREQ(editor->Title(), "Add Server");
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 670));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 695));
 	EXPECT_NE(editor->Flags() & B_NOT_RESIZABLE, 0u);
 	EXPECT_EQ(view->Frame(), editor->Bounds());
 }
@@ -696,25 +839,26 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 		got.push_back(seen);
 	}
 	const std::vector<Child> want = {
-		{"box", "Server Information", BRect(5, 5, 195, 275), 0, 0},
-		{"text", "Server", BRect(5, 25, 185, 35), 50, 'HtNm'},
-		{"text", "Username", BRect(5, 50, 185, 70), 50, 'UsrN'},
-		{"text", "Password", BRect(5, 75, 185, 95), 50, 'Pswd'},
-		{"view", "", BRect(5, 110, 185, 140), 0, 0},
+		{"box", "Server Information", BRect(5, 5, 195, 300), 0, 0},
+		{"text", "Name", BRect(5, 25, 185, 45), 50, 'MbNm'},
+		{"text", "Server", BRect(5, 50, 185, 60), 50, 'HtNm'},
+		{"text", "Username", BRect(5, 75, 185, 95), 50, 'UsrN'},
+		{"text", "Password", BRect(5, 100, 185, 120), 50, 'Pswd'},
+		{"view", "", BRect(5, 135, 185, 165), 0, 0},
 		{"radio", "POP3", BRect(15, 0, 100, 20), 0, 'POP3'},
 		{"radio", "IMAP", BRect(105, 0, 180, 20), 0, 'IMAP'},
-		{"menu field", "Security", BRect(5, 145, 185, 165), 50, 0},
-		{"check box", "Show senders and subjects", BRect(5, 170, 185, 190), 0, 'Prvw'},
-		{"menu field", "Sign-in", BRect(5, 195, 185, 215), 50, 0},
-		{"text", "Token", BRect(5, 220, 185, 240), 50, 'TkCm'},
-		{"button", "Sign In\xE2\x80\xA6", BRect(105, 245, 185, 265), 0, 'SgBt'},
-		{"box", "Options", BRect(5, 285, 195, 430), 0, 0},
+		{"menu field", "Security", BRect(5, 170, 185, 190), 50, 0},
+		{"check box", "Show senders and subjects", BRect(5, 195, 185, 215), 0, 'Prvw'},
+		{"menu field", "Sign-in", BRect(5, 220, 185, 240), 50, 0},
+		{"text", "Token", BRect(5, 245, 185, 265), 50, 'TkCm'},
+		{"button", "Sign In\xE2\x80\xA6", BRect(105, 270, 185, 290), 0, 'SgBt'},
+		{"box", "Options", BRect(5, 310, 195, 455), 0, 0},
 		{"slider", "Frequency", BRect(5, 15, 185, 45), 0, 'Tmer'},
 		{"text", "Audio Alert", BRect(5, 75, 160, 95), 55, 'Sond'},
 		{"button", "...", BRect(165, 75, 185, 95), 0, 'SdEt'},
 		{"text", "Command", BRect(5, 105, 185, 125), 55, 'Cmnd'},
-		{"button", "Ok", BRect(70, 440, 120, 460), 0, 'OkBt'},
-		{"button", "Cancel", BRect(133, 440, 195, 460), 0, 'Cncl'},
+		{"button", "Ok", BRect(70, 465, 120, 485), 0, 'OkBt'},
+		{"button", "Cancel", BRect(133, 465, 195, 485), 0, 'Cncl'},
 	};
 	ASSERT_EQ(got.size(), want.size());
 	for (size_t i = 0; i < want.size(); i++) {

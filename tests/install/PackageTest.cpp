@@ -142,7 +142,7 @@ TEST_F(Package, FieldsNameItsVersionAndWhatItNeeds)
 {
 	EXPECT_EQ(field("Package"), "pelk");
 	EXPECT_EQ(field("Version"), PELK_VERSION);
-	EXPECT_EQ(field("Recommends"), "gnome-keyring");
+	EXPECT_EQ(field("Recommends"), "gnome-keyring, sound-theme-freedesktop");
 	std::set<std::string> depends;
 	std::istringstream list(field("Depends"));
 	for (std::string entry; std::getline(list, entry, ',');) {

@@ -162,3 +162,40 @@ TEST(ViewTree, AParentsAttachHookMayFocusADescendant)
 }
 
 }  // namespace
+
+// A framed window comes up inside the screen (the headless one is 1024 x
+// 768): moved up and left as far as needed, its size kept; one larger than
+// the screen keeps its top left corner on it. A pop-up stays where it is.
+struct PlacementCase {
+	const char* name;
+	BRect frame;
+	window_type type;
+	BPoint shownAt;
+};
+
+const PlacementCase kPlacementCases[] = {
+	{"inside", BRect(100, 100, 299, 479), B_TITLED_WINDOW, BPoint(100, 100)},
+	{"below the bottom", BRect(200, 600, 400, 975), B_TITLED_WINDOW, BPoint(200, 392)},
+	{"past the right", BRect(900, 10, 1099, 109), B_TITLED_WINDOW, BPoint(824, 10)},
+	{"past both", BRect(1000, 700, 1199, 899), B_MODAL_WINDOW, BPoint(824, 568)},
+	{"above and left", BRect(-50, -20, 149, 79), B_TITLED_WINDOW, BPoint(0, 0)},
+	{"taller than the screen", BRect(10, 300, 209, 1299), B_TITLED_WINDOW, BPoint(10, 0)},
+	{"a pop-up", BRect(1000, 700, 1199, 899), B_NO_BORDER_WINDOW, BPoint(1000, 700)},
+};
+
+class WindowPlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(WindowPlacement, KeepsTheWindowOnTheScreen)
+{
+	const PlacementCase& c = GetParam();
+	BWindow* window = new BWindow(c.frame, c.name, c.type, 0);
+	window->Show();
+	window->Lock();
+	EXPECT_EQ(window->Frame().LeftTop(), c.shownAt) << c.name;
+	EXPECT_EQ(window->Frame().Width(), c.frame.Width());
+	EXPECT_EQ(window->Frame().Height(), c.frame.Height());
+	EXPECT_EQ(window->Layer()->ScreenOrigin(), c.shownAt);
+	window->Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowPlacement, testing::ValuesIn(kPlacementCases));

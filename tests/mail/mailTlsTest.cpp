@@ -10,6 +10,7 @@
 #include <DovecotTls.h>
 #include <Watchdog.h>
 
+#include <certificateTrust.h>
 #include <pelkMailServer.h>
 
 #include <Alert.h>
@@ -21,10 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -200,15 +203,19 @@ TEST_F(MailTls, CertificateCausesAndTrustByFingerprint)
 			 Case{"self", "CERTIFICATE NOT TRUSTED", nullptr}}) {
 		SCOPED_TRACE(test.certificate);
 		fTls->use(test.certificate);
-		std::string fingerprint = fTls->fingerprint(test.certificate);
+		std::string fingerprint = fTls->opensslFingerprint(test.certificate);
 		pelk::test::CheckRun run = Tick(server.get(), [&](BAlert* alert) {
+			EXPECT_EQ(std::string(alert->Title()), "Pelk: certificate of " + fSecure.address());
 			pelk::test::AlertContent content = AppRunner::contentOf(alert);
 			EXPECT_EQ(content.buttons, (Texts{"Trust", "Cancel"}));
-			EXPECT_NE(content.text.find(fSecure.address() + ": " + test.cause), std::string::npos)
-				<< content.text;
-			EXPECT_NE(content.text.find(fingerprint.substr(0, 4) + " " + fingerprint.substr(4, 4)),
+			EXPECT_NE(content.text.find(
+						  "The mailbox test on " + fSecure.address() + " (POP3): " + test.cause),
 				std::string::npos)
 				<< content.text;
+			// As openssl prints it, over the alert's lines.
+			std::string joined = content.text;
+			joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+			EXPECT_NE(joined.find(fingerprint), std::string::npos) << content.text;
 			if (test.key != nullptr)
 				static_cast<HeadlessWindow*>(alert->Layer())->Key(test.key);
 			else
@@ -217,10 +224,19 @@ TEST_F(MailTls, CertificateCausesAndTrustByFingerprint)
 		EXPECT_EQ(run.statuses, Join({refused(test.cause), {"Waiting..."}}));
 		EXPECT_STREQ(server->certificate.String(), "");
 		EXPECT_EQ(server->totalCount, 0);
-		// Asked once: the next check fails without asking.
+		// Asked once: the next check fails without asking, and the row
+		// says how to be asked again.
 		run = Tick(server.get());
 		EXPECT_EQ(run.statuses, Join({refused(test.cause), {"Waiting..."}}));
+		std::string result = server->lastResult().String();
+		EXPECT_NE(result.find(" certificate not trusted (Edit the mailbox to be asked again)"),
+			std::string::npos)
+			<< result;
+		EXPECT_TRUE(server->lastCheckFailed());
 	}
+	// "Ok" in the mailbox's editor forgets the Cancel: the next check asks.
+	server->forgetTrustAnswer();
+	Tick(server.get(), [](BAlert* alert) { Click(alert, "Cancel"); });
 
 	// Trust: pinned, saved at once, checked again at once. The "self" one
 	// was refused above: a new run of the program asks again.
@@ -248,6 +264,26 @@ TEST_F(MailTls, CertificateCausesAndTrustByFingerprint)
 	run = Tick(server.get());
 	EXPECT_EQ(run.statuses, Join({kBefore, kSecured, kAfter}));
 	EXPECT_EQ(fApp->saves, 1);
+}
+
+// The alert's fingerprint against openssl's, for each certificate of the
+// test server: the same pairs, broken into lines of at most 16.
+TEST_F(MailTls, TheFingerprintReadsAsOpensslPrintsIt)
+{
+	for (const char* certificate : {"server", "expired", "other", "self", "renewed"}) {
+		SCOPED_TRACE(certificate);
+		std::string openssl = fTls->opensslFingerprint(certificate);
+		BString hex(fTls->fingerprint(certificate).c_str());
+		EXPECT_STREQ(certificateTrust::opensslFingerprint(hex, 32).String(), openssl.c_str());
+		std::string wrapped = certificateTrust::opensslFingerprint(hex, 16).String();
+		std::vector<std::string> lines;
+		std::istringstream in(wrapped);
+		for (std::string line; std::getline(in, line);)
+			lines.push_back(line);
+		ASSERT_EQ(lines.size(), 2u) << wrapped;
+		EXPECT_EQ(lines[0].size(), 16u * 3);  // 16 pairs, each with its ":"
+		EXPECT_EQ(lines[0] + lines[1], openssl);
+	}
 }
 
 }  // namespace

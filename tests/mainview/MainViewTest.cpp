@@ -62,12 +62,13 @@ protected:
 	void start(const std::vector<Mailbox>& boxes)
 	{
 		writeSettings(env.settingsFile(), boxes, (int32)boxes.size());
-		capture = std::make_unique<StdoutCapture>(env.root() / "home" / "stdout.txt");
 		app = std::make_unique<AppRunner>();
 		window = app->mainWindow();
 		ASSERT_NE(window, nullptr);
 		layer = app->mainLayer();
-		ASSERT_TRUE(layer->Sync());
+		// Every row is checked once at the start; the trace begins after.
+		app->waitForStartChecks();
+		capture = std::make_unique<StdoutCapture>(env.root() / "home" / "stdout.txt");
 	}
 	void TearDown() override
 	{
@@ -196,7 +197,8 @@ TEST_F(MainView, ControlsAtTheirFrames)
 
 		ASSERT_EQ(inner[0]->ChildAt(0), top->statusView);
 		expectFrame(top->statusView, BRect(1, 1, 140, 15));
-		EXPECT_STREQ(top->statusView->Text(), "Waiting . . .");
+		// Built with "Waiting . . ."; the checks of the start end with theirs.
+		EXPECT_STREQ(top->statusView->Text(), "Waiting...");
 		expectColor(top->statusView->ViewColor(), 100, 100, 100);
 
 		pelkQRVView* badge = dynamic_cast<pelkQRVView*>(inner[1]->ChildAt(0));

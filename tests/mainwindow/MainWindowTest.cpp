@@ -31,13 +31,17 @@ occurrences(const std::string& text, const std::string& part)
 
 class MainWindowTest : public testing::Test {
 protected:
-	void Start(const std::vector<Mailbox>& boxes)
+	// Every row is checked once at the start; unless told otherwise, the
+	// test begins once those checks have ended.
+	void Start(const std::vector<Mailbox>& boxes, bool afterStartChecks = true)
 	{
 		writeSettings(env.settingsFile(), boxes, (int32)boxes.size());
 		app = std::make_unique<AppRunner>();
 		window = app->mainWindow();
 		ASSERT_NE(window, nullptr);
 		list = window->topView->serverList;
+		if (afterStartChecks)
+			app->waitForStartChecks();
 	}
 
 	void TearDown() override
@@ -277,7 +281,12 @@ TEST_P(RemoveFromTheList, TakesTheSelectedRowOnly)
 {
 	Start({kFirst, kSecond});
 	Select(GetParam().selected);
-	postAndSync(window, 'RmSv');
+	if (GetParam().selected < 0) {
+		postAndSync(window, 'RmSv');
+		EXPECT_EQ(AppRunner::waitForAlert(500000), nullptr) << "Remove asked about no row";
+	} else {
+		app->removeSelected();
+	}
 	EXPECT_EQ(Hosts(), GetParam().wantHosts);
 }
 
@@ -286,17 +295,45 @@ INSTANTIATE_TEST_SUITE_P(Table, RemoveFromTheList,
 		RemoveCase{"TheFirst", 0, {kSecond.host}}, RemoveCase{"TheLast", 1, {kFirst.host}}),
 	[](const testing::TestParamInfo<RemoveCase>& info) { return info.param.name; });
 
+// Remove asks which mailbox goes; every answer but "Remove" keeps it (the
+// default button is "Cancel": Enter keeps it too) and saves nothing.
+TEST_F(MainWindowTest, RemoveAsksAndEveryOtherAnswerKeepsTheRow)
+{
+	Start({kFirst, kSecond});
+	for (const char* answer : {"Cancel", "\n", "\x1b"}) {
+		SCOPED_TRACE(answer);
+		std::filesystem::remove(env.settingsFile());
+		Select(1);
+		window->PostMessage('RmSv');
+		BAlert* alert = AppRunner::waitForAlert();
+		ASSERT_NE(alert, nullptr);
+		AlertContent content = AppRunner::contentOf(alert);
+		EXPECT_EQ(content.text, "Remove the mailbox bob@second.example.org?");
+		EXPECT_EQ(content.buttons, (std::vector<std::string>{"Remove", "Cancel"}));
+		if (strcmp(answer, "Cancel") == 0) {
+			AppRunner::click(alert, answer);
+		} else {
+			HeadlessWindow* layer = static_cast<HeadlessWindow*>(alert->Layer());
+			layer->Key(answer);
+			ASSERT_TRUE(AppRunner::waitUntilGone(layer));
+		}
+		sync(window);
+		EXPECT_EQ(Hosts(), (std::vector<std::string>{kFirst.host, kSecond.host}));
+		EXPECT_FALSE(std::filesystem::exists(env.settingsFile()));
+	}
+}
+
 // The removed record outlives its check; ASan sees any use after it went.
 TEST_F(MainWindowTest, ARowRemovedDuringItsCheckLivesUntilTheCheckEnds)
 {
 	using S = ScriptedServer;
 	auto server =
 		std::make_unique<S>(std::vector<S::Step>{S::reply("+OK ready"), S::receive(), S::stall()});
-	Start({{server->address(), "u", "p", 1, "", ""}});
+	Start({{server->address(), "u", "p", 1, "", ""}}, false);
 	CheckNow();
 	ASSERT_TRUE(waitFor([&] { return server->received().size() == 1; })) << "no check began";
 	Select(0);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	EXPECT_TRUE(Hosts().empty());
 
 	server.reset();  // the stalled connection ends, and so does the check
@@ -338,12 +375,13 @@ TEST_F(MainWindowTest, EditAndRemoveEndAnIdleConnectionAtOnce)
 	EXPECT_TRUE(waitFor([&] { return server.finished() == 1; }))
 		<< "the edit left the connection open";
 
-	CheckNow();
+	// Ok checks the edited mailbox at once: a tick of the test's own could
+	// come while it waits in IDLE and count again.
 	ASSERT_TRUE(idling(8));
 	EXPECT_EQ(server.received()[4], "a1 LOGIN \"u2\" \"p\"");
 	EXPECT_EQ(server.connections(), 2);
 
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	EXPECT_TRUE(Hosts().empty());
 	EXPECT_TRUE(waitFor([&] { return server.finished() == 2; }))
 		<< "the removal left the connection open";
@@ -356,7 +394,7 @@ TEST_F(MainWindowTest, ARowRemovedWhileItsEditorIsOpenTakesTheEdit)
 	pelkServerWindow* editor = openEditor(window, 'EdSv', "Edit Server");
 	ASSERT_NE(editor, nullptr);
 	BMessenger alive(editor);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	EXPECT_TRUE(Hosts().empty());
 	typeInto(editor, editor->serverView->userControl, "2");
 	clickButton(editor, "Ok");
@@ -400,7 +438,8 @@ struct CheckNowCase {
 class CheckNowFromTheMenu : public MainWindowTest,
 							public testing::WithParamInterface<CheckNowCase> {};
 
-// One extra tick against a real POP3 server: a check only when it is due.
+// One extra tick against a real POP3 server, after the check of the start:
+// a check only when it is due.
 TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 {
 	PELK_REQUIRE_DOVECOT();
@@ -409,6 +448,11 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 	server.addMessages("test", 2);
 	Start({{server.address(), "test", "secret", GetParam().interval, "", ""}});
 	pelkMailServer* row = Row(0);
+	{
+		BAutolock lock(row->locker);
+		ASSERT_EQ(row->totalCount, 2) << "the start did not check the mailbox";
+		ASSERT_EQ(row->tickCounter, 0);
+	}
 	std::string trace;
 	{
 		StdoutCapture capture(env.root() / "trace.txt");
@@ -417,7 +461,9 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 		else
 			CheckNow();
 		if (GetParam().wantCheck)
-			EXPECT_TRUE(waitFor([&] { return Status() == "Waiting..."; }));
+			EXPECT_TRUE(waitFor([&] {
+				return capture.text().find(server.address() + " Waiting...") != std::string::npos;
+			}));
 		else
 			EXPECT_TRUE(waitFor([&] { return TicksOf(row) == 1; }));
 		trace = capture.text();
@@ -426,7 +472,8 @@ TEST_P(CheckNowFromTheMenu, TicksOnceAndChecksOnlyWhenDue)
 	std::string checking = "||| " + server.address() + " Checking Mail";
 	EXPECT_EQ(occurrences(trace, checking), GetParam().wantCheck ? 1u : 0u) << trace;
 	BAutolock lock(row->locker);
-	EXPECT_EQ(row->totalCount, GetParam().wantCheck ? 2 : 0);
+	EXPECT_EQ(row->totalCount, 2);
+	EXPECT_EQ(row->newCount, GetParam().wantCheck ? 0 : 2);
 	EXPECT_EQ(row->tickCounter, GetParam().wantCheck ? 0 : 1);
 }
 
@@ -524,7 +571,7 @@ TEST_F(MainWindowTest, TheCloseBoxSavesTheListAsItStood)
 {
 	Start({kFirst, kSecond});
 	Select(0);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	app->mainLayer()->CloseBox();
 	app->joinAfterQuit();
 	EXPECT_EQ(SavedHosts(env.settingsFile()), std::vector<std::string>{kSecond.host});

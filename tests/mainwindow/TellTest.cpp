@@ -9,6 +9,7 @@
 #include "DovecotServer.h"
 #include "Dunst.h"
 #include "LoopbackAddress.h"
+#include "PassControl.h"
 #include "ProgramDriver.h"
 #include "ScriptedServer.h"
 
@@ -81,7 +82,9 @@ class TellTest : public testing::Test {
 protected:
 	void SetUp() override { setenv("XDG_CACHE_HOME", (env.root() / "cache").c_str(), 1); }
 
-	void Start(const std::vector<Mailbox>& boxes)
+	// Every row is checked once at the start: that is each test's first
+	// check, which ends before the test goes on unless it is to be held.
+	void Start(const std::vector<Mailbox>& boxes, bool waitForStartChecks = true)
 	{
 		writeSettings(env.settingsFile(), boxes, (int32)boxes.size());
 		app = std::make_unique<AppRunner>();
@@ -89,6 +92,8 @@ protected:
 		ASSERT_NE(window, nullptr);
 		list = window->topView->serverList;
 		layer = layerOf(window);
+		if (waitForStartChecks)
+			app->waitForStartChecks();
 	}
 
 	void TearDown() override
@@ -254,12 +259,13 @@ TEST_F(TellTest, ACheckOfTheThirdRowRedrawsItWithoutAPulse)
 	PELK_REQUIRE_DOVECOT();
 	DovecotServer server;
 	server.start();
-	server.addMessages("test", 3);
-	Start({{"a.example.org", "test", "x", 60, "", ""}, {"b.example.org", "test", "x", 60, "", ""},
+	Start({{server.address(), "test", "secret", 60, "", ""},
+		{server.address(), "test", "secret", 60, "", ""},
 		{server.address(), "test", "secret", 1, "", ""}});
 	sync(window);
 	ASSERT_TRUE(SamePixels(Cell(2, 1), Cell(0, 1))) << "both rows should show 0 new at first";
 
+	server.addMessages("test", 3);
 	StdoutCapture trace(env.root() / "trace.txt");
 	Check(2);
 	EXPECT_EQ(Cells(2), (std::vector<std::string>{server.address(), "3", "3"}));
@@ -288,7 +294,6 @@ TEST_P(FailedRow, IsMarkedKeepsItsCountsAndIsClearedByAGoodCheck)
 	server.addMessages("test", 2);
 	Start({{server.address(), "test", "secret", 1, "", ""}});
 	pelkMailServer* row = Row(0);
-	Check(0);
 	ASSERT_FALSE(row->lastCheckFailed());
 	ASSERT_EQ(ReddishPixels(Cell(0, 0)), 0);
 
@@ -350,6 +355,49 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedRow,
 		FailureCase{"Silent", Failure::Silent, "**ERROR TIMED OUT**"}),
 	[](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// The tooltip window of the layer that shows the text, or NULL when none
+// shows within the limit.
+HeadlessWindow*
+ToolTipShowing(const std::string& text, bigtime_t limit)
+{
+	return HeadlessBackend::Get()->WaitForWindow(
+		[&](HeadlessWindow* shown) { return !shown->IsPopup() && shown->Title() == text; }, limit);
+}
+
+// The cut texts show in full: after the pointer rests on the status line
+// or on a failed row for half a second, a tooltip window with the whole
+// text comes; it goes when the pointer leaves.
+TEST_F(TellTest, TheStatusLineAndAFailedRowShowTheirWholeTextInATooltip)
+{
+	Start({{kUnknownHost, "test", "x", 1, "", ""}});
+	Select(0);
+	sync(window);
+	std::string result = Row(0)->lastResult().String();
+	ASSERT_NE(result.find("**ERROR RESOLVING HOST**"), std::string::npos) << result;
+	HeadlessWindow* layer = layerOf(window);
+
+	struct Place {
+		const char* name;
+		BPoint where;
+	};
+	for (const Place& place :
+		{Place{"status line", BPoint(60, 370)}, Place{"row", BPoint(60, 50)}}) {
+		SCOPED_TRACE(place.name);
+		layer->MouseMove(place.where);
+		ASSERT_TRUE(layer->Sync());
+		EXPECT_EQ(ToolTipShowing(result, 0), nullptr) << "shown before the pointer rested";
+		bigtime_t rested = system_time();
+		HeadlessWindow* tip = ToolTipShowing(result, kWait);
+		ASSERT_NE(tip, nullptr) << "no tooltip";
+		EXPECT_GE(system_time() - rested, 400000);
+		EXPECT_FALSE(tip->IsPopup()) << "a tooltip takes no input";
+		layer->MouseMove(BPoint(100, 330));  // the buttons: no tooltip
+		ASSERT_TRUE(layer->Sync());
+		EXPECT_TRUE(waitFor([&] { return ToolTipShowing(result, 0) == nullptr; }))
+			<< "the tooltip stays after the pointer left";
+	}
+}
+
 // The same marked row in a real window on the test's X server.
 TEST_F(TellTest, AFailedRowOnARealXServer)
 {
@@ -382,16 +430,8 @@ TEST_F(TellTest, AFailedRowOnARealXServer)
 	ASSERT_NE(window, nullptr);
 	list = window->topView->serverList;
 	pelkMailServer* row = Row(0);
-	{
-		BAutolock lock(window);
-		row->Go();
-	}
-	row->locker.Lock();
-	thread_id thread = row->checkThread;
-	row->locker.Unlock();
-	status_t result;
-	wait_for_thread(thread, &result);
-	ASSERT_TRUE(row->lastCheckFailed());
+	// The start checks the row.
+	ASSERT_TRUE(waitFor([&] { return row->lastCheckFailed(); }));
 
 	BRect server = Cell(0, 0);
 	float size = std::min(11.0f, server.Height() - 3);
@@ -413,8 +453,6 @@ TEST_F(TellTest, TheStatusLineShowsTheSelectedRowsLastResult)
 	server.addMessages("test", 2);
 	Start({{server.address(), "test", "secret", 1, "", ""}, {kUnknownHost, "test", "x", 1, "", ""},
 		{"never.example.org", "test", "x", 60, "", ""}});
-	Check(0);
-	Check(1);
 	EXPECT_EQ(Status(), "Waiting...");
 
 	Select(0);
@@ -424,10 +462,10 @@ TEST_F(TellTest, TheStatusLineShowsTheSelectedRowsLastResult)
 	Select(1);
 	sync(window);
 	EXPECT_TRUE(WithTime(Status(), "", " **ERROR RESOLVING HOST**")) << Status();
-	// A row never checked has nothing to tell yet.
+	// A row of a long interval was checked at the start too.
 	Select(2);
 	sync(window);
-	EXPECT_EQ(Status(), "Waiting...");
+	EXPECT_TRUE(WithTime(Status(), "", " **ERROR RESOLVING HOST**")) << Status();
 
 	// While a row is selected, the end of any check shows that row's result;
 	// the other statuses as they come.
@@ -453,15 +491,14 @@ TEST_F(TellTest, RemovingTheLastRowOfAMailboxRemovesItsCachedIdentifiers)
 	server.addMessages("test", 2);
 	Start({{server.address(), "test", "secret", 1, "", ""},
 		{server.address(), "test", "secret", 1, "", ""}});
-	Check(0);
 	fs::path file = env.root() / "cache" / "pelk" / Row(0)->cacheName().String();
 	ASSERT_TRUE(fs::exists(file));
 
 	Select(0);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	EXPECT_TRUE(fs::exists(file)) << "another row still has this mailbox";
 	Select(0);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	EXPECT_FALSE(fs::exists(file));
 }
 
@@ -474,7 +511,6 @@ TEST_F(TellTest, AnEditToAnotherServerStartsTheRowAfresh)
 	server.start();
 	server.addMessages("test", 2);
 	Start({{server.address(), "test", "secret", 1, "", ""}});
-	Check(0);
 	pelkMailServer* row = Row(0);
 	fs::path file = env.root() / "cache" / "pelk" / row->cacheName().String();
 	ASSERT_TRUE(fs::exists(file));
@@ -491,7 +527,37 @@ TEST_F(TellTest, AnEditToAnotherServerStartsTheRowAfresh)
 	sync(window);
 	EXPECT_EQ(Cells(0), (std::vector<std::string>{server.address() + ".other", "0", "0"}));
 	EXPECT_FALSE(fs::exists(file));
-	EXPECT_EQ(Status(), "Waiting...");
+	// The edited mailbox is checked at once, not at the next pulse.
+	EXPECT_TRUE(waitFor([&] {
+		return Status().find("**ERROR RESOLVING HOST**") != std::string::npos;
+	})) << Status();
+}
+
+// A mailbox added in the editor is checked as soon as "Ok" is pressed, not
+// at the next pulse a minute later.
+TEST_F(TellTest, AnAddedMailboxIsCheckedAtOnce)
+{
+	PELK_REQUIRE_DOVECOT();
+	DovecotServer server;
+	server.start();
+	server.addMessages("test", 2);
+	Start({});
+	pelkServerWindow* editor = openEditor(window, 'AdSv', "Add Server");
+	ASSERT_NE(editor, nullptr);
+	typeInto(editor, editor->serverView->hostControl, server.address().c_str());
+	typeInto(editor, editor->serverView->userControl, "test");
+	typeInto(editor, editor->serverView->passControl, "secret");
+	{
+		BAutolock lock(editor);
+		editor->serverView->setSecurity("none");
+	}
+	clickButton(editor, "Ok");
+	EXPECT_TRUE(waitFor([&] {
+		BAutolock lock(window);
+		return list->CountItems() == 1
+			&& std::string(static_cast<pelkMailServer*>(list->ItemAt(0))->GetColumnContentText(2))
+			== "2";
+	})) << "the added mailbox was not checked at once";
 }
 
 // New mail is shown once per mailbox, replaced by the next, names who wrote
@@ -506,7 +572,6 @@ TEST_F(TellTest, NewMailIsNotifiedReplacedAndOpenRunsTheCommand)
 	server.addMessages("test", 2);
 	fs::path opened = env.root() / "opened";
 	Start({{server.address(), "test", "secret", 1, "", "touch " + opened.string()}});
-	Check(0);
 	ASSERT_TRUE(waitFor([] { return Dunst::displayed() == 1; }));
 	server.addMessages("test", 1);
 	Check(0);
@@ -526,6 +591,10 @@ TEST_F(TellTest, NewMailIsNotifiedReplacedAndOpenRunsTheCommand)
 	EXPECT_EQ(shown[0].summary, "1 new message");
 	// The body names the new message (the fixture's sender and subject).
 	EXPECT_EQ(shown[0].body, "sender@example.org — Test message 3");
+	// Not installed (the test's data folders have no icon theme): the
+	// notification carries the icon file of the build.
+	EXPECT_EQ(shown[0].iconPath,
+		std::string(std::getenv("PELK_BINARY_DIR")) + "/resources/icons/pelk-48.png");
 
 	// The end of an edit refreshes the row (and sounds the alert again,
 	// as always) but tells the desktop nothing new.
@@ -547,7 +616,6 @@ TEST_F(TellTest, WithoutANotificationServiceTheCheckRunsThrough)
 	server.start();
 	server.addMessages("test", 2);
 	Start({{server.address(), "test", "secret", 1, "", "true"}});
-	Check(0);
 	EXPECT_EQ(Status(), "Waiting...");
 	EXPECT_EQ(Cells(0), (std::vector<std::string>{server.address(), "2", "2"}));
 	server.addMessages("test", 1);
@@ -588,18 +656,13 @@ protected:
 	}
 
 	// Starts a check of row 0 and waits until its server holds the listing.
+	// The start's check of the first row, once SERVER holds it.
 	thread_id CheckUntilHeld(ScriptedServer& server)
 	{
-		pelkMailServer* row = Row(0);
-		{
-			BAutolock lock(window);
-			row->Go();
-		}
-		row->locker.Lock();
-		thread_id thread = row->checkThread;
-		row->locker.Unlock();
 		EXPECT_TRUE(waitFor([&] { return server.holding(); }));
-		return thread;
+		pelkMailServer* row = Row(0);
+		BAutolock lock(row->locker);
+		return row->checkThread;
 	}
 
 	static void WaitFor(thread_id thread)
@@ -623,7 +686,7 @@ TEST_F(ChangedDuringACheck, AnEditDropsTheResultAndChecksTheNewMailbox)
 {
 	ScriptedServer old(Pop3Script({"a", "b", "c"}, true));
 	ScriptedServer fresh(Pop3Script({"n"}, false));
-	Start({{old.address(), "test", "secret", 1, sound, ""}});
+	Start({{old.address(), "test", "secret", 1, sound, ""}}, false);
 	BString oldKey = Row(0)->cacheName();
 	thread_id thread = CheckUntilHeld(old);
 
@@ -643,7 +706,7 @@ TEST_F(ChangedDuringACheck, AnEditDropsTheResultAndChecksTheNewMailbox)
 	WaitFor(thread);
 	sync(window);
 
-	EXPECT_EQ(fresh.connections(), 1) << "the new mailbox waits for a tick";
+	EXPECT_EQ(fresh.connections(), 1) << "the new mailbox is checked once, after Ok";
 	EXPECT_EQ(Cells(0), (std::vector<std::string>{fresh.address(), "1", "1"}));
 	EXPECT_TRUE(waitFor([&] { return sink.captures().size() == 1; }));
 	snooze(300000);
@@ -663,12 +726,12 @@ TEST_F(ChangedDuringACheck, AnEditDropsTheResultAndChecksTheNewMailbox)
 TEST_F(ChangedDuringACheck, ARemovedRowPlaysShowsAndKeepsNothing)
 {
 	ScriptedServer server(Pop3Script({"a", "b"}, true));
-	Start({{server.address(), "test", "secret", 1, sound, ""}});
+	Start({{server.address(), "test", "secret", 1, sound, ""}}, false);
 	BString key = Row(0)->cacheName();
 	thread_id thread = CheckUntilHeld(server);
 
 	Select(0);
-	postAndSync(window, 'RmSv');
+	app->removeSelected();
 	server.release();
 	WaitFor(thread);
 	snooze(300000);

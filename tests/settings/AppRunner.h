@@ -19,6 +19,7 @@
 #include "pelkWindow.h"
 
 #include <Alert.h>
+#include <Autolock.h>
 #include <Button.h>
 #include <ColumnListView.h>
 #include <File.h>
@@ -64,6 +65,10 @@ public:
 		setenv("PELK_DISPLAY", "headless", 1);
 		unsetenv("DISPLAY");
 		unsetenv("WAYLAND_DISPLAY");
+		// No data folders of the machine's: no sound theme gives a new
+		// mailbox its sound, no icon theme knows the program's icon.
+		setenv("XDG_DATA_HOME", (fDir / "home" / "data").c_str(), 1);
+		setenv("XDG_DATA_DIRS", (fDir / "system-data").c_str(), 1);
 	}
 
 	const std::filesystem::path& root() const { return fDir.path(); }
@@ -281,18 +286,67 @@ public:
 		BAlert* found = nullptr;
 		waitFor(
 			[&] {
-				HeadlessWindow* layer = HeadlessBackend::Get()->WaitForWindow(
-					[](HeadlessWindow* w) { return !w->IsPopup() && w->Title().empty(); }, 0);
-				if (layer == nullptr || be_app == nullptr)
+				// A shown window first: the application is made by then, and
+				// this thread has seen it through the display's lock.
+				HeadlessWindow* shown = HeadlessBackend::Get()->WaitForWindow(
+					[](HeadlessWindow* w) { return !w->IsPopup(); }, 0);
+				if (shown == nullptr || be_app == nullptr)
 					return false;
 				for (int32 i = 0; BWindow* window = be_app->WindowAt(i); i++) {
-					if (showsOn(window, layer))
-						found = dynamic_cast<BAlert*>(window);
+					BAlert* alert = dynamic_cast<BAlert*>(window);
+					HeadlessWindow* layer = nullptr;
+					if (alert != nullptr && alert->Lock()) {
+						layer = static_cast<HeadlessWindow*>(alert->Layer());
+						alert->Unlock();
+					}
+					if (layer != nullptr && layer->IsShown())
+						found = alert;
 				}
 				return found != nullptr;
 			},
 			limit);
 		return found;
+	}
+
+	// Clicks the alert's button with that label and waits until it has gone.
+	static void click(BAlert* alert, const char* label)
+	{
+		BPoint where(-1, -1);
+		HeadlessWindow* layer = nullptr;
+		if (alert->Lock()) {
+			layer = static_cast<HeadlessWindow*>(alert->Layer());
+			for (int32 i = 0; BView* view = alert->ChildAt(i); i++) {
+				BButton* button = dynamic_cast<BButton*>(view);
+				if (button != nullptr && std::string(button->Label()) == label)
+					where = button->ConvertToWindow(button->Bounds().LeftTop() + BPoint(5, 5));
+			}
+			alert->Unlock();
+		}
+		ASSERT_GE(where.x, 0) << "no button \"" << label << "\"";
+		layer->Click(where);
+		waitUntilGone(layer);
+	}
+
+	// Waits until the window of LAYER has left the display. Asks only the
+	// display: the window itself may be gone already.
+	static bool waitUntilGone(HeadlessWindow* layer)
+	{
+		return waitFor([layer] {
+			return HeadlessBackend::Get()->WaitForWindow(
+					   [layer](HeadlessWindow* w) { return w == layer; }, 0)
+				== nullptr;
+		});
+	}
+
+	// "Remove" on the selected row, and "Remove" in the alert that asks.
+	void removeSelected()
+	{
+		mainWindow()->PostMessage('RmSv');
+		BAlert* alert = waitForAlert();
+		ASSERT_NE(alert, nullptr) << "Remove did not ask";
+		click(alert, "Remove");
+		// The answer is in the main window's queue by now.
+		ASSERT_TRUE(mainLayer()->Sync());
 	}
 
 	static AlertContent contentOf(BAlert* alert)
@@ -332,6 +386,36 @@ public:
 		EXPECT_EQ(content.text, text);
 		EXPECT_EQ(content.buttons, std::vector<std::string>{button});
 		press(alert);
+	}
+
+	// Waits until the checks that the start gave every row have ended.
+	void waitForStartChecks()
+	{
+		ASSERT_TRUE(mainLayer()->Sync());  // the start's checks have begun
+		std::vector<thread_id> threads;
+		withList([&](ColumnListView* list) {
+			for (int32 i = 0; i < list->CountItems(); i++) {
+				pelkMailServer* row = static_cast<pelkMailServer*>(list->ItemAt(i));
+				BAutolock lock(row->locker);
+				threads.push_back(row->checkThread);
+			}
+		});
+		for (thread_id thread : threads) {
+			status_t result;
+			wait_for_thread(thread, &result);
+		}
+		// Each check leaves its result as it ends.
+		ASSERT_TRUE(waitFor([&] {
+			bool all = true;
+			withList([&](ColumnListView* list) {
+				for (int32 i = 0; i < list->CountItems(); i++) {
+					pelkMailServer* row = static_cast<pelkMailServer*>(list->ItemAt(i));
+					all = all && row->lastResult().Length() > 0 && !row->checking();
+				}
+			});
+			return all;
+		})) << "the checks of the start did not end";
+		ASSERT_TRUE(mainLayer()->Sync());  // and what they posted is handled
 	}
 
 	// The records of the list, in order, read with the main window locked.

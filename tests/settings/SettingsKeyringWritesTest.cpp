@@ -141,7 +141,7 @@ TEST(SettingsKeyringWrites, OneChangedPasswordStoresOneAndTheListIsReadWithOneSe
 	// Removing a row removes its entry, and only that.
 	std::filesystem::remove(env.settingsFile());
 	app.withList([](ColumnListView* list) { list->Select(0); });
-	app.mainWindow()->PostMessage('RmSv');
+	app.removeSelected();
 	ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(env.settingsFile()); }));
 	app.quit();
 	EXPECT_EQ(calls.count("Delete"), 1u);

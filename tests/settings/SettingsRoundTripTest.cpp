@@ -53,11 +53,11 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 	}
 	EXPECT_EQ(fieldNames(saved),
 		(std::vector<std::string>{"pelk:length", "hostname", "username", "password", "frequency",
-			"audio_file", "command", "security", "certificate", "account", "protocol", "signin",
-			"oauth_issuer", "oauth_client", "oauth_scopes", "token_command", "preview"}));
+			"audio_file", "command", "security", "certificate", "account", "protocol", "name",
+			"signin", "oauth_issuer", "oauth_client", "oauth_scopes", "token_command", "preview"}));
 	for (const char* field : {"hostname", "username", "password", "frequency", "audio_file",
-			 "command", "security", "certificate", "account", "protocol", "signin", "oauth_issuer",
-			 "oauth_client", "oauth_scopes", "token_command", "preview"}) {
+			 "command", "security", "certificate", "account", "protocol", "name", "signin",
+			 "oauth_issuer", "oauth_client", "oauth_scopes", "token_command", "preview"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
@@ -71,6 +71,8 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 		EXPECT_STREQ(saved.FindString("hostname", i), rows[i].host.c_str());
 		EXPECT_STREQ(saved.FindString("username", i), rows[i].user.c_str());
 		EXPECT_STREQ(saved.FindString("password", i), "");
+		// Rows from files without names have none.
+		EXPECT_STREQ(saved.FindString("name", i), "");
 		EXPECT_EQ(saved.FindInt32("frequency", i), rows[i].interval);
 		EXPECT_STREQ(saved.FindString("audio_file", i), rows[i].sound.c_str());
 		EXPECT_STREQ(saved.FindString("command", i), rows[i].command.c_str());
@@ -135,6 +137,9 @@ TEST_P(SettingsRoundTrip, ComesBackInOrderAndSavesWithoutPasswords)
 	AppRunner app;
 	ASSERT_NE(app.mainWindow(), nullptr);
 	EXPECT_EQ(app.mailboxes(), trip.rows);
+	// Their checks at the start end on hosts that do not resolve, keeping
+	// the counts as read.
+	app.waitForStartChecks();
 	app.withList([](ColumnListView* list) {
 		for (int32 i = 0; i < list->CountItems(); i++) {
 			pelkMailServer* server = static_cast<pelkMailServer*>(list->ItemAt(i));

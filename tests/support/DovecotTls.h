@@ -60,6 +60,12 @@ public:
 			fDovecot.waitForPort(kImapsPort);
 	}
 
+	// What openssl x509 -fingerprint -sha256 prints after "=": "EB:1F:...".
+	std::string opensslFingerprint(const std::string& certificate) const
+	{
+		return fCertificates.opensslFingerprint(certificate);
+	}
+
 	// SHA-256 of the certificate's DER bytes, 64 lower-case hex digits.
 	std::string fingerprint(const std::string& certificate) const
 	{

@@ -37,13 +37,22 @@ public:
 	// SHA-256 of the certificate's DER bytes, 64 lower-case hex digits.
 	std::string fingerprint(const std::string& name) const
 	{
-		std::string text =
-			runChecked({"openssl", "x509", "-in", pem(name), "-noout", "-fingerprint", "-sha256"});
 		std::string hex;
-		for (char c : text.substr(text.find('=') + 1))
+		for (char c : opensslFingerprint(name))
 			if (std::isxdigit((unsigned char)c))
 				hex += (char)std::tolower((unsigned char)c);
 		return hex;
+	}
+
+	// What openssl x509 -fingerprint -sha256 prints after "=": "EB:1F:...".
+	std::string opensslFingerprint(const std::string& name) const
+	{
+		std::string text =
+			runChecked({"openssl", "x509", "-in", pem(name), "-noout", "-fingerprint", "-sha256"});
+		text = text.substr(text.find('=') + 1);
+		while (!text.empty() && std::isspace((unsigned char)text.back()))
+			text.pop_back();
+		return text;
 	}
 
 private:

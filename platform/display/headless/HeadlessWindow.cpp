@@ -196,6 +196,14 @@ HeadlessWindow::MouseMove(BPoint where, uint32 buttons)
 }
 
 void
+HeadlessWindow::Wheel(BPoint where, float steps)
+{
+	DisplayEvent event = PointerEvent(DisplayEvent::kWheel, where, 0);
+	event.wheelDelta = steps;
+	Inject(event);
+}
+
+void
 HeadlessWindow::Click(BPoint where, uint32 buttons)
 {
 	DisplayEvent down = PointerEvent(DisplayEvent::kMouseDown, where, buttons);

@@ -44,6 +44,8 @@ public:
 	void MouseUp(BPoint where);
 	void MouseMove(BPoint where, uint32 buttons = 0);
 	void Click(BPoint where, uint32 buttons = kDisplayPrimaryButton);
+	// The mouse wheel turned by that many steps (down positive).
+	void Wheel(BPoint where, float steps);
 	// One key press and release; bytes is the UTF-8 character.
 	void Key(const char* bytes, uint32 modifiers = 0, int32 key = 0);
 	// A Key for each UTF-8 character of text.

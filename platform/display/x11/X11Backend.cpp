@@ -4,6 +4,7 @@
 #include <x11/X11Window.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xresource.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // A failed request (a window that went away, a bad atom) is logged; Xlib's
 // default handler would end the process.
@@ -40,6 +42,29 @@ LostConnection(Display*)
 static void
 IgnoreLostConnection(Display*, void*)
 {
+}
+
+// A 32-bit property of a window as longs, as Xlib gives them; empty when
+// the window has none.
+static std::vector<long>
+CardinalProperty(Display* display, Window window, const char* name)
+{
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = nullptr;
+	std::vector<long> values;
+	if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+			XA_CARDINAL, &type, &format, &count, &after, &data)
+			== Success
+		&& data != nullptr) {
+		if (type == XA_CARDINAL && format == 32) {
+			const long* longs = reinterpret_cast<const long*>(data);
+			values.assign(longs, longs + count);
+		}
+		XFree(data);
+	}
+	return values;
 }
 
 X11Backend*
@@ -112,6 +137,28 @@ X11Backend::ScreenFrame() const
 	Screen* screen = DefaultScreenOfDisplay(fDisplay);
 	return BRect(0, 0, std::floor(WidthOfScreen(screen) / fScale.scale) - 1,
 		std::floor(HeightOfScreen(screen) / fScale.scale) - 1);
+}
+
+// _NET_WORKAREA holds x, y, width and height for each desktop; the
+// current desktop's counts (the first when the manager names none).
+BRect
+X11Backend::WorkArea() const
+{
+	Window root = DefaultRootWindow(fDisplay);
+	long desktop = 0;
+	std::vector<long> current = CardinalProperty(fDisplay, root, "_NET_CURRENT_DESKTOP");
+	if (current.size() == 1)
+		desktop = current[0];
+	std::vector<long> areas = CardinalProperty(fDisplay, root, "_NET_WORKAREA");
+	BRect screen = ScreenFrame();
+	if (areas.size() < (size_t)(desktop + 1) * 4 || desktop < 0)
+		return screen;
+	const long* area = &areas[desktop * 4];
+	double scale = fScale.scale;
+	BRect work(std::ceil(area[0] / scale), std::ceil(area[1] / scale),
+		std::floor((area[0] + area[2]) / scale) - 1, std::floor((area[1] + area[3]) / scale) - 1);
+	work = work & screen;
+	return work.IsValid() ? work : screen;
 }
 
 void

@@ -20,6 +20,7 @@ public:
 	const char* Name() const override { return fName.c_str(); }
 	DisplayWindow* CreateWindow(const DisplayWindowOptions& options) override;
 	BRect ScreenFrame() const override;
+	BRect WorkArea() const override;
 	DisplayScale Scale() const override { return fScale; }
 
 	// The clipboard text this process owns, and the X window that owns it.

@@ -13,6 +13,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -27,11 +28,12 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 		backend->Scale().scale),
 	  fDisplay(display),
 	  fBackend(backend),
-	  fPopup(options.popup)
+	  fPopup(options.popup),
+	  fTooltip(options.tooltip)
 {
 	XSetWindowAttributes attributes = {};
-	attributes.override_redirect = options.popup;
-	attributes.save_under = options.popup;
+	attributes.override_redirect = options.popup || options.tooltip;
+	attributes.save_under = options.popup || options.tooltip;
 	attributes.background_pixel = 0xd8d8d8;
 	attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask
 		| ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | StructureNotifyMask
@@ -59,8 +61,9 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 	XSetWMNormalHints(fDisplay, fWindow, hints);
 	XFree(hints);
 	SetTitle(options.title.c_str());
-	if (!options.popup)
+	if (!options.popup && !options.tooltip)
 		SetIdentity(options);
+	SetOwner(options.transientFor);
 
 	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
 	if (fIM != nullptr) {
@@ -92,6 +95,16 @@ X11Window::SetIdentity(const DisplayWindowOptions& options)
 	hint->res_class = name.data();
 	XSetClassHint(fDisplay, fWindow, hint);
 	XFree(hint);
+}
+
+// The owner is a window of this process on the same server, each with a
+// connection of its own: the id names it on any of them.
+void
+X11Window::SetOwner(const DisplayWindow* owner)
+{
+	const X11Window* x11Owner = dynamic_cast<const X11Window*>(owner);
+	if (x11Owner != nullptr)
+		XSetTransientForHint(fDisplay, fWindow, x11Owner->fWindow);
 }
 
 // After a loss Xlib's state cannot be trusted: a call would wait for ever
@@ -271,6 +284,38 @@ X11Window::ActivateForStartup(const char* startupId)
 	XFlush(fDisplay);
 }
 
+// The program placed the window's inside in the work area; the window
+// manager's frame (_NET_FRAME_EXTENTS: left, right, top, bottom) puts the
+// whole lower or further right. The frame is moved back in, as far as
+// needed; a move places the frame's top left corner (north-west gravity).
+void
+X11Window::KeepFrameInside()
+{
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(fDisplay, fWindow, XInternAtom(fDisplay, "_NET_FRAME_EXTENTS", False), 0,
+			4, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+			!= Success
+		|| data == nullptr)
+		return;
+	long extents[4] = {0, 0, 0, 0};
+	if (type == XA_CARDINAL && format == 32 && count == 4)
+		std::copy_n(reinterpret_cast<const long*>(data), 4, extents);
+	XFree(data);
+	int x = 0, y = 0;
+	Window child;
+	XTranslateCoordinates(fDisplay, fWindow, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
+	BRect frame(x - extents[0], y - extents[2], x + DeviceWidth() - 1 + extents[1],
+		y + DeviceHeight() - 1 + extents[3]);
+	BRect area = DeviceRect(fBackend->WorkArea());
+	float left = std::max(area.left, std::min(frame.left, area.right - frame.Width()));
+	float top = std::max(area.top, std::min(frame.top, area.bottom - frame.Height()));
+	if (left != frame.left || top != frame.top)
+		XMoveWindow(fDisplay, fWindow, (int)left, (int)top);
+}
+
 // The window manager's check window names itself, and the root names it.
 bool
 X11Window::WindowManagerRuns() const
@@ -421,6 +466,13 @@ X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 		case ButtonPress:
 		case ButtonRelease: {
 			uint32 bit = ButtonBit(xevent.xbutton.button);
+			bool wheel = xevent.xbutton.button == Button4 || xevent.xbutton.button == Button5;
+			if (wheel && xevent.type == ButtonPress) {
+				event->type = DisplayEvent::kWheel;
+				event->wheelDelta = xevent.xbutton.button == Button4 ? -1 : 1;
+				event->where = UnitPoint(xevent.xbutton.x, xevent.xbutton.y);
+				return true;
+			}
 			if (bit == 0)
 				return false;
 			uint32 held = Buttons(xevent.xbutton.state);
@@ -449,10 +501,12 @@ X11Window::Translate(XEvent& xevent, DisplayEvent* event)
 		case ConfigureNotify: TranslateConfigure(xevent.xconfigure, event); return true;
 		case MapNotify:
 			fMapped = true;
-			if (fPopup)
+			if (fPopup) {
 				Grab();
-			else
+			} else if (!fTooltip) {
 				XSetInputFocus(fDisplay, fWindow, RevertToParent, CurrentTime);
+				KeepFrameInside();
+			}
 			return false;
 		case UnmapNotify: fMapped = false; return false;
 		case FocusIn:

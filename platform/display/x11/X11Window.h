@@ -38,6 +38,7 @@ public:
 
 private:
 	void SetIdentity(const DisplayWindowOptions& options);
+	void SetOwner(const DisplayWindow* owner);
 	bool Translate(XEvent& xevent, DisplayEvent* event);
 	bool TranslateKey(XKeyEvent& key, DisplayEvent* event);
 	void TranslateConfigure(const XConfigureEvent& configure, DisplayEvent* event);
@@ -46,6 +47,7 @@ private:
 	bool ReadSelection(std::string* text);
 	void MakeImage();
 	bool WindowManagerRuns() const;
+	void KeepFrameInside();
 	unsigned long ServerTime();
 	static void ConnectionLost(Display* display, void* window);
 
@@ -57,6 +59,7 @@ private:
 	XIM fIM = nullptr;
 	XIC fIC = nullptr;
 	const bool fPopup;
+	const bool fTooltip;
 	Atom fDeleteWindow;
 	Atom fClipboard;
 	Atom fUtf8;
