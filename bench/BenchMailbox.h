@@ -61,6 +61,25 @@ startLastingServices(const std::string& host, const std::string& user, int32 pro
 		snooze(1000);
 }
 
+// One tick of an IMAP mailbox until it waits in IDLE (or its check has
+// ended), in milliseconds; then its wait is ended. The server's end of the
+// session before has a moment to go first (the imaplib side waits as long).
+inline double
+timedTickToIdle(pelkMailServer* server)
+{
+	snooze(50000);
+	bigtime_t start = system_time();
+	server->Go();
+	thread_id thread = pelk::test::TestMailbox::checkThread(server);
+	while (!server->waitsInIdle() && count_running_threads() > 0)
+		snooze(50);
+	double elapsed = (system_time() - start) / 1000.0;
+	server->hangUp();
+	status_t result;
+	wait_for_thread(thread, &result);
+	return elapsed;
+}
+
 template <typename Number>
 double
 median(std::vector<Number> values)

@@ -15,30 +15,6 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-// The server's end of the session before has a moment to go first (the
-// imaplib side waits as long).
-const bigtime_t kPause = 50000;
-
-double
-TimedTick(pelkMailServer* server)
-{
-	snooze(kPause);
-	bigtime_t start = system_time();
-	server->Go();
-	thread_id thread = pelk::test::TestMailbox::checkThread(server);
-	while (!server->waitsInIdle() && count_running_threads() > 0)
-		snooze(50);
-	double elapsed = (system_time() - start) / 1000.0;
-	server->hangUp();
-	status_t result;
-	wait_for_thread(thread, &result);
-	return elapsed;
-}
-
-}  // namespace
-
 int
 main(int argc, char** argv)
 {
@@ -50,11 +26,11 @@ main(int argc, char** argv)
 		return 1;
 	pelk::test::TestMailbox mailbox{.user = argv[2], .password = argv[3], .protocol = 'IMAP'};
 	auto server = mailbox.make(argv[1]);
-	std::vector<double> times = {TimedTick(server.get())};
+	std::vector<double> times = {bench::timedTickToIdle(server.get())};
 	if (std::atoi(argv[4]) > 0)
 		times.clear();
 	for (int run = 0; run < std::atoi(argv[4]); run++)
-		times.push_back(TimedTick(server.get()));
+		times.push_back(bench::timedTickToIdle(server.get()));
 	std::fprintf(stderr, "%.2f %d %d\n", bench::median(times), server->newCount,
 		server->totalCount);
 	return server->totalCount > 0 ? 0 : 1;

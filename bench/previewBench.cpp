@@ -20,25 +20,6 @@
 
 namespace {
 
-// The server's end of the session before has a moment to go first.
-const bigtime_t kPause = 50000;
-
-double
-TimedTick(pelkMailServer* server)
-{
-	snooze(kPause);
-	bigtime_t start = system_time();
-	server->Go();
-	thread_id thread = pelk::test::TestMailbox::checkThread(server);
-	while (!server->waitsInIdle() && count_running_threads() > 0)
-		snooze(50);
-	double elapsed = (system_time() - start) / 1000.0;
-	server->hangUp();
-	status_t result;
-	wait_for_thread(thread, &result);
-	return elapsed;
-}
-
 // The record's identifiers without the last count of them.
 identifierList
 WithoutLast(pelkMailServer* server, int32 count)
@@ -78,15 +59,15 @@ main(int argc, char** argv)
 		.security = argv[6],
 		.preview = true};
 	auto server = mailbox.make(argv[1]);
-	TimedTick(server.get());
+	bench::timedTickToIdle(server.get());
 	identifierList all = WithoutLast(server.get(), 0);
 	identifierList before = WithoutLast(server.get(), 10);
 	std::vector<double> none, ten;
 	for (int run = 0; run < std::atoi(argv[4]); run++) {
 		SetIdentifiers(server.get(), all);
-		none.push_back(TimedTick(server.get()));
+		none.push_back(bench::timedTickToIdle(server.get()));
 		SetIdentifiers(server.get(), before);
-		ten.push_back(TimedTick(server.get()));
+		ten.push_back(bench::timedTickToIdle(server.get()));
 	}
 	std::fprintf(stderr, "%.2f %.2f %d %d\n", bench::median(none), bench::median(ten),
 		server->newCount, (int)server->previews.size());
