@@ -251,13 +251,22 @@ BLooper::Post(BMessage* message, int32 handlerToken, BHandler* replyTo)
 	if (replyTo != NULL)
 		delivery->returnAddress = BMessenger(replyTo);
 	copy->_SetDelivery(std::move(delivery));
-	return fQueue->Post(std::move(copy), handlerToken);
+	return PostKeepingQueue(std::move(copy), handlerToken);
 }
 
 status_t
 BLooper::_PostDelivered(BMessage* message, int32 handlerToken)
 {
-	return fQueue->Post(std::unique_ptr<BMessage>(message), handlerToken);
+	return PostKeepingQueue(std::unique_ptr<BMessage>(message), handlerToken);
+}
+
+// The queue is held for the whole post: once the message is in, the looper
+// may take it, quit and be deleted before the post has woken it.
+status_t
+BLooper::PostKeepingQueue(std::unique_ptr<BMessage> message, int32 handlerToken)
+{
+	std::shared_ptr<Queue> queue = fQueue;
+	return queue->Post(std::move(message), handlerToken);
 }
 
 bool

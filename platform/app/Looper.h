@@ -110,6 +110,7 @@ private:
 	void DispatchOne(std::unique_ptr<BMessage> message, int32 handlerToken);
 	BHandler* ApplyFilters(BList* filters, BMessage* message, BHandler* target);
 	status_t Post(BMessage* message, int32 handlerToken, BHandler* replyTo);
+	status_t PostKeepingQueue(std::unique_ptr<BMessage> message, int32 handlerToken);
 
 	// The queue and the looper's lock, shared with messengers (Queue).
 	std::shared_ptr<Queue> fQueue;
