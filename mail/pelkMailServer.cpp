@@ -196,14 +196,24 @@ pelkMailServer::updateColumns()
 	SetColumnContent(2, totalText.String(), true);
 }
 
+// The token goes in the command's environment, quoted for the shell, so
+// that the mail program it starts may come to the front.
 void
-pelkMailServer::runCommand()
+pelkMailServer::runCommand(const char* activationToken)
 {
 	locker.Lock();
 	BString line(commandLine);
 	locker.Unlock();
-	if (line.Length() > 0)
-		system(line.String());
+	if (line.Length() == 0)
+		return;
+	if (activationToken != NULL) {
+		BString quoted(activationToken);
+		quoted.ReplaceAll("'", "'\\''");
+		BString exported("export XDG_ACTIVATION_TOKEN='");
+		exported << quoted << "'; ";
+		line.Prepend(exported);
+	}
+	system(line.String());
 }
 
 bool

@@ -52,7 +52,9 @@ public:
 	void saveToMessage(BMessage* settings);
 	// Plays the alert when the new count is above 0 and sets the cells.
 	void updateColumns();
-	void runCommand();
+	// activationToken: the desktop's token for the program the command
+	// starts (XDG_ACTIVATION_TOKEN), or NULL.
+	void runCommand(const char* activationToken = NULL);
 
 	// A row whose last check failed: its text in the error colour, a
 	// warning mark before the host name. Others as the kit draws them.

@@ -8,6 +8,7 @@
 
 #include <Alert.h>
 #include <Application.h>
+#include <LayerDesktopNotifier.h>
 #include <LayerSystemEvents.h>
 #include <ColumnListView.h>
 #include <Messenger.h>
@@ -300,7 +301,8 @@ pelkWindow::showStatus(const char* text)
 }
 
 // "Open" in a mailbox's notification: its command line, as a double-click
-// on its row runs it. The row may have gone since.
+// on its row runs it, with the service's activation token when one came.
+// The row may have gone since.
 void
 pelkWindow::openFromNotification(BMessage* message)
 {
@@ -309,7 +311,9 @@ pelkWindow::openFromNotification(BMessage* message)
 	for (int32 i = 0; i < list->CountItems(); i++) {
 		pelkMailServer* server = static_cast<pelkMailServer*>(list->ItemAt(i));
 		if (server->notificationTag == (uint32)tag) {
-			server->runCommand();
+			const char* token = NULL;
+			message->FindString(LayerDesktopNotifier::kActivationTokenField, &token);
+			server->runCommand(token);
 			return;
 		}
 	}
