@@ -47,7 +47,7 @@ linkPage(uint32 code)
 	return NULL;
 }
 
-const BRect kEditorFrame(200, 200, 400, 695);
+const BRect kEditorFrame(200, 200, 400, 720);
 
 }  // namespace
 
@@ -93,7 +93,7 @@ pelkWindow::MessageReceived(BMessage* message)
 		case 'EdtD': editListDone(message); break;
 		case 'Cmnd': commandFunc(message); break;
 		case 'StMg': updateStatus(message); break;
-		case 'SlSv': showSelectedResult(); break;
+		case 'SlSv': selectionMoved(); break;
 		case 'NtOp': openFromNotification(message); break;
 		case 'FlMn': fileMenuMessage(message); break;
 		case LayerSystemEvents::kMessage: systemEvent(message); break;
@@ -263,8 +263,27 @@ pelkWindow::commandFunc(BMessage* message)
 	if (message->FindPointer("source", (void**)&list) != B_OK || list != topView->serverList)
 		return;
 	pelkMailServer* server = static_cast<pelkMailServer*>(list->ItemAt(list->CurrentSelection()));
-	if (server != NULL)
+	if (server != NULL) {
+		lookedAt(server);
 		server->runCommand();
+	}
+}
+
+// The selection has moved onto a row (or off every row): the user looks at
+// that mailbox.
+void
+pelkWindow::selectionMoved()
+{
+	if (pelkMailServer* server = selectedServer())
+		lookedAt(server);
+	showSelectedResult();
+}
+
+void
+pelkWindow::lookedAt(pelkMailServer* server)
+{
+	if (server->markSeen())
+		topView->serverList->InvalidateItem(topView->serverList->IndexOf(server));
 }
 
 // The rows are redrawn at once: a check that posts its status has just
@@ -313,6 +332,7 @@ pelkWindow::openFromNotification(BMessage* message)
 		if (server->notificationTag == (uint32)tag) {
 			const char* token = NULL;
 			message->FindString(LayerDesktopNotifier::kActivationTokenField, &token);
+			lookedAt(server);
 			server->runCommand(token);
 			return;
 		}
