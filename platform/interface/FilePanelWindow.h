@@ -61,7 +61,9 @@ private:
 
 	BMessenger fTarget;
 	BMessage* fMessage = NULL;
-	std::string fDirectory;
+	// The folder shown; "/" until one could be read, so that a relative
+	// path always has a start.
+	std::string fDirectory = "/";
 	uint32 fFlavors;
 	bool fHideWhenDone;
 	BTextControl* fPathField;

@@ -487,6 +487,25 @@ TEST_F(FilePanelTest, TheFieldIsReadyForTheNextPath)
 		std::vector<std::string>{(folder / "sub" / "inner.wav").string()});
 }
 
+// A panel whose start folder is gone says so; a path typed then leads on,
+// a relative one taken from the root, never from the process's own folder.
+TEST_F(FilePanelTest, APanelStartedInAMissingFolderTakesATypedPath)
+{
+	entry_ref gone((folder / "gone").string().c_str());
+	BFilePanel lost(B_OPEN_PANEL, nullptr, &gone);
+	lost.Show();
+	window = lost.Window();
+	layer = dynamic_cast<HeadlessWindow*>(window->Layer());
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_EQ(Message().rfind("Cannot open " + (folder / "gone").string(), 0), 0u) << Message();
+	EnterPath("sub");
+	EXPECT_EQ(Message().rfind("Cannot open /sub:", 0), 0u) << Message();
+	EnterPath((folder / "sub").string());
+	entry_ref shown;
+	lost.GetPanelDirectory(&shown);
+	EXPECT_EQ(std::string(shown.path()), (folder / "sub").string());
+}
+
 // Ctrl+V pastes into the field as into any text field; a line break that
 // came with the path (copied from a terminal) does not keep it from being
 // found.
