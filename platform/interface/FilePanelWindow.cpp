@@ -117,7 +117,7 @@ FilePanelWindow::SetDirectory(const char* path)
 	}
 	fDirectory = folder;
 	Say("");
-	// The end of a long path names the folder: that part shows.
+	// The end of a long path names the folder: the field shows it.
 	fPathField->SetText(fDirectory.c_str());
 	fPathField->TextView()->ScrollToOffset(fPathField->TextView()->TextLength());
 	UpdateOpenButton();

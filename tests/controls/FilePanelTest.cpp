@@ -619,7 +619,7 @@ TEST_F(FilePanelTest, TabGoesFromTheFieldToTheListAndTheButtons)
 	EXPECT_EQ(window->CurrentFocus(), window->FindView("FilePanelOpen")) << "Shift+Tab goes back";
 }
 
-// The panel's parts in window units.
+// The panel's views in window units.
 struct PanelFrames {
 	BRect bounds, field, list, message, cancel, open;
 };
@@ -660,8 +660,8 @@ TEST_F(FilePanelTest, TheLayoutFitsAtEveryScale)
 		EXPECT_EQ(scaledLayer->Scale(), c.scale.scale);
 
 		PanelFrames f = FramesOf(shown);
-		for (BRect part : {f.field, f.list, f.message, f.cancel, f.open})
-			EXPECT_TRUE(f.bounds.Contains(part));
+		for (BRect view : {f.field, f.list, f.message, f.cancel, f.open})
+			EXPECT_TRUE(f.bounds.Contains(view));
 		EXPECT_LT(f.field.bottom, f.list.top);
 		EXPECT_EQ(f.field.left, f.list.left);
 		EXPECT_EQ(f.field.right, f.list.right);

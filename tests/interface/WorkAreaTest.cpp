@@ -96,7 +96,7 @@ SetRootCardinals(const char* name, const std::vector<long>& values)
 	runChecked({"xprop", "-root", "-f", name, "32c", "-set", name, list.str()});
 }
 
-// The window manager's part: x, y, width and height for each desktop, in
+// What the window manager sets: x, y, width and height for each desktop, in
 // device pixels, and the current desktop (-1: not said).
 struct WorkAreaCase {
 	const char* name;
