@@ -638,9 +638,28 @@ FramesOf(BWindow* window)
 		frame("FilePanelMessage"), frame("FilePanelCancel"), frame("FilePanelOpen")};
 }
 
+// Every view inside the window, the field above the list and as wide,
+// the message line and the buttons below it, side by side.
+void
+ExpectApart(const PanelFrames& f)
+{
+	for (BRect view : {f.field, f.list, f.message, f.cancel, f.open})
+		EXPECT_TRUE(f.bounds.Contains(view));
+	EXPECT_LT(f.field.bottom, f.list.top);
+	EXPECT_EQ(f.field.left, f.list.left);
+	EXPECT_EQ(f.field.right, f.list.right);
+	EXPECT_LT(f.list.top + 40, f.list.bottom) << "no room for the list";
+	EXPECT_LT(f.list.bottom, f.cancel.top);
+	EXPECT_LT(f.list.bottom, f.message.top);
+	EXPECT_LT(f.message.left + 40, f.message.right) << "no room for a message";
+	EXPECT_LT(f.message.right, f.cancel.left);
+	EXPECT_LT(f.cancel.right, f.open.left);
+}
+
 // At every scale, and with the desktop's larger text, the path field sits
 // above the list, as wide, tall enough for its text, and nothing overlaps
-// or leaves the window; a picture of each goes to test-output/controls.
+// or leaves the window, at its size and its smallest; a picture of each
+// goes to test-output/controls.
 TEST_F(FilePanelTest, TheLayoutFitsAtEveryScale)
 {
 	struct Case {
@@ -660,15 +679,7 @@ TEST_F(FilePanelTest, TheLayoutFitsAtEveryScale)
 		EXPECT_EQ(scaledLayer->Scale(), c.scale.scale);
 
 		PanelFrames f = FramesOf(shown);
-		for (BRect view : {f.field, f.list, f.message, f.cancel, f.open})
-			EXPECT_TRUE(f.bounds.Contains(view));
-		EXPECT_LT(f.field.bottom, f.list.top);
-		EXPECT_EQ(f.field.left, f.list.left);
-		EXPECT_EQ(f.field.right, f.list.right);
-		EXPECT_LT(f.list.bottom, f.cancel.top);
-		EXPECT_LT(f.list.bottom, f.message.top);
-		EXPECT_LT(f.message.right, f.cancel.left);
-		EXPECT_LT(f.cancel.right, f.open.left);
+		ExpectApart(f);
 		{
 			BAutolock lock(shown);
 			BTextControl* field = dynamic_cast<BTextControl*>(shown->FindView("FilePanelPath"));
@@ -696,6 +707,14 @@ TEST_F(FilePanelTest, TheLayoutFitsAtEveryScale)
 			std::string name = std::string("FilePanel-at-") + c.name + ".png";
 			EXPECT_EQ(scaledLayer->SaveImage((pictures / name).c_str()), B_OK);
 		}
+
+		// Made as small as it may be, the panel still holds them apart.
+		scaledLayer->Resize(1, 1);
+		ASSERT_TRUE(scaledLayer->Sync());
+		PanelFrames smallest = FramesOf(shown);
+		EXPECT_LT(smallest.bounds.Width(), f.bounds.Width());
+		EXPECT_LT(smallest.bounds.Height(), f.bounds.Height());
+		ExpectApart(smallest);
 	}
 	HeadlessBackend::Get()->SetScale(DisplayScale{});
 }
