@@ -1,7 +1,9 @@
 // The file panel on a real X server (tests/fixtures/with-xvfb.sh, no
 // window manager): the mouse wheel's buttons scroll its list, and a path
 // pasted from the desktop's clipboard (xclip) into its field is followed.
+// The ctest entry ..._at_2 runs them at GDK_SCALE=2.
 #include <Autolock.h>
+#include <DisplayBackend.h>
 #include <Entry.h>
 #include <FilePanel.h>
 #include <FilePanelList.h>
@@ -73,12 +75,15 @@ protected:
 			receiver->Quit();
 	}
 
-	// A point of a view, in view coordinates, on the screen: with no window
-	// manager the window's inside is where the program put it.
+	// A point of a view, in view coordinates, on the screen in device
+	// pixels: with no window manager the window's inside is where the
+	// program put it.
 	BPoint OnScreen(BView* view, BPoint where)
 	{
 		BAutolock lock(window);
-		return window->ConvertToScreen(view->ConvertToWindow(where));
+		BPoint units = window->ConvertToScreen(view->ConvertToWindow(where));
+		double scale = DisplayBackend::Default()->Scale().scale;
+		return BPoint(units.x * scale, units.y * scale);
 	}
 
 	float FirstRowTop()
