@@ -22,6 +22,8 @@ public:
 	// Appends the identifier; a longer one than 16 MB keeps its first 16 MB.
 	void append(const char* bytes, int32 length);
 	void append(const BString& identifier);
+	// Appends the other list's identifier at index.
+	void appendFrom(const identifierList& other, int32 index);
 	int32 count() const;
 	// The identifiers' bytes together.
 	size_t byteCount() const;
@@ -37,6 +39,8 @@ public:
 	// The indexes of the last identifiers (at most limit) that the other
 	// list does not hold, the last first.
 	std::vector<int32> lastMissingFrom(const identifierList& other, int32 limit) const;
+	// For each identifier of this list, whether the other list holds it.
+	std::vector<bool> heldBy(const identifierList& other) const;
 	void clear();
 	void swap(identifierList& other);
 

@@ -37,6 +37,7 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	  fRefused(false),
 	  fLoginRefused(false),
 	  fTokenRefused(false),
+	  fCountUnseen(false),
 	  fExists(0),
 	  fUidValidity(0)
 {
@@ -179,16 +180,24 @@ bool
 imapCheck::count()
 {
 	fLink->sendStatus("Getting Message Count");
+	fUnseen.clear();
+	return Search("UID SEARCH ALL", &fUids)
+		&& (!fCountUnseen || Search("UID SEARCH UNSEEN", &fUnseen));
+}
+
+bool
+imapCheck::Search(const char* command, std::vector<uint32>* uids)
+{
 	fSearch.clear();
 	fSearching = true;
-	bool counted = Command("UID SEARCH ALL");
+	bool searched = Command(command);
 	fSearching = false;
-	if (!counted)
+	if (!searched)
 		return false;
 	// A UID the server repeats is still one message.
 	std::sort(fSearch.begin(), fSearch.end());
 	fSearch.erase(std::unique(fSearch.begin(), fSearch.end()), fSearch.end());
-	fUids.swap(fSearch);
+	uids->swap(fSearch);
 	std::vector<uint32>().swap(fSearch);
 	return true;
 }
@@ -332,7 +341,7 @@ imapCheck::Untagged(const imapResponse& response)
 		}
 		if (response.name == "FETCH")
 			KeepHeader(response);
-		return false;
+		return response.name == "FETCH" && response.seen;
 	}
 	if (!response.capabilities.empty())
 		fCapabilities = response.capabilities;

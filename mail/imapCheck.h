@@ -4,8 +4,10 @@
 // the server announces LOGINDISABLED) or, with an access token,
 // AUTHENTICATE OAUTHBEARER or XOAUTH2 (the initial response in the command
 // where the server offers SASL-IR, RFC 4959), EXAMINE INBOX (read-only: nothing of
-// the mailbox changes), UID SEARCH ALL, and either LOGOUT or IDLE
-// (RFC 2177) for as long as the mailbox is watched.
+// the mailbox changes), UID SEARCH ALL (and UID SEARCH UNSEEN when asked),
+// and either LOGOUT or IDLE (RFC 2177) for as long as the mailbox is
+// watched. In IDLE, EXISTS, EXPUNGE and a FETCH whose FLAGS hold \Seen (a
+// message read elsewhere) end the wait as a change.
 //
 // The total is the mailbox's EXISTS count, kept current by the EXISTS and
 // EXPUNGE responses that may come at any time; the UIDs are those of the
@@ -51,8 +53,10 @@ public:
 		Secret kind = kPassword);
 	// The last open() failed because the server refused the access token.
 	bool tokenRefused() const { return fTokenRefused; }
-	// UID SEARCH ALL.
+	// UID SEARCH ALL, and UID SEARCH UNSEEN after it once asked.
 	bool count();
+	void countUnseen(bool asked) { fCountUnseen = asked; }
+	bool countsUnseen() const { return fCountUnseen; }
 	// One UID FETCH of the header fields From, Subject and Date of the
 	// messages uids (PEEK: no flag changes); each header kept up to
 	// headerSummary::kMaxHeader bytes, answers for UIDs not asked ignored.
@@ -76,6 +80,8 @@ public:
 	int32 total() const { return fExists > INT32_MAX ? INT32_MAX : (int32)fExists; }
 	uint32 uidValidity() const { return fUidValidity; }
 	const std::vector<uint32>& uids() const { return fUids; }
+	// The UIDs of the unread messages at the last count (none unless asked).
+	const std::vector<uint32>& unseenUids() const { return fUnseen; }
 	// The headers the last fetchHeaders got, by UID.
 	const std::map<uint32, std::string>& headers() const { return fHeaders; }
 
@@ -87,6 +93,7 @@ private:
 	bool Authenticate(const std::string& user, const std::string& token);
 	bool WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism);
 	bool Examine();
+	bool Search(const char* command, std::vector<uint32>* uids);
 	bool Command(const char* command);
 	bool WaitForContinuation(const std::string& tag);
 	bool WaitForTagged(const std::string& tag, bool report);
@@ -105,10 +112,12 @@ private:
 	bool fRefused;       // the last tagged reply waited for was not OK
 	bool fLoginRefused;  // that reply was LOGIN's
 	bool fTokenRefused;
+	bool fCountUnseen;
 	std::vector<std::string> fCapabilities;
 	uint32 fExists;
 	uint32 fUidValidity;
 	std::vector<uint32> fUids;
+	std::vector<uint32> fUnseen;
 	std::vector<uint32> fSearch;
 	std::vector<uint32> fWanted;  // the UIDs asked of the FETCH under way
 	std::map<uint32, std::string> fHeaders;

@@ -22,6 +22,8 @@ imapResponse::clear()
 	uid = 0;
 	hasBody = false;
 	body.clear();
+	hasFlags = false;
+	seen = false;
 	tooManyNumbers = false;
 	size = 0;
 }

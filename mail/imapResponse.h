@@ -37,6 +37,9 @@ public:
 	uint32 uid;
 	bool hasBody;
 	std::string body;
+	// Its FLAGS, when it has them: whether \Seen is among them.
+	bool hasFlags;
+	bool seen;
 	bool tooManyNumbers;  // the SEARCH response held more numbers than were kept
 	size_t size;          // the response's bytes, literals and line end included
 };

@@ -127,10 +127,17 @@ imapWatch::wait(imapCheck* session)
 void
 imapWatch::identifiers(const imapCheck& session, identifierList* list)
 {
+	identifiers(session, session.uids(), list);
+}
+
+void
+imapWatch::identifiers(const imapCheck& session, const std::vector<uint32>& uids,
+	identifierList* list)
+{
 	char id[24];
 	char* afterValidity = std::to_chars(id, id + sizeof id, session.uidValidity()).ptr;
 	*afterValidity++ = '.';
-	for (uint32 uid : session.uids()) {
+	for (uint32 uid : uids) {
 		char* end = std::to_chars(afterValidity, id + sizeof id, uid).ptr;
 		list->append(id, (int32)(end - id));
 	}

@@ -221,6 +221,7 @@ mailboxChecker::checkImap()
 	fRecord.locker.Lock();
 	std::string user(fRecord.userName.String(), fRecord.userName.Length());
 	bool startTls = fRecord.security == "starttls";
+	bool keepNew = fRecord.keepNew;
 	fRecord.locker.Unlock();
 	BString secret;
 	bool isToken = false;
@@ -228,6 +229,7 @@ mailboxChecker::checkImap()
 		return false;
 
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
+	session.countUnseen(keepNew);
 	bool opened = session.open(user, std::string(secret.String(), secret.Length()), startTls,
 		isToken ? imapCheck::kAccessToken : imapCheck::kPassword);
 	fSecret.noteRefusal(session.tokenRefused() || session.refusedLogin());
@@ -284,8 +286,11 @@ mailboxChecker::storeImap(imapCheck* session)
 	std::vector<uint32> uids = newestNewUids(*session, list, byGrowth);
 	fRecord.locker.Unlock();
 	bool fetched = session->fetchHeaders(uids);
+	// Those read elsewhere leave the unseen mail.
+	identifierList unread;
+	imapWatch::identifiers(*session, session->unseenUids(), &unread);
 	fRecord.storeResult(&list, (int32)session->total(), byGrowth,
-		Summaries(uids, session->headers()));
+		Summaries(uids, session->headers()), session->countsUnseen() ? &unread : NULL);
 	return fetched;
 }
 

@@ -32,6 +32,8 @@ Describe(const imapResponse& response)
 		for (uint32 number : response.numbers)
 			text += std::to_string(number) + ",";
 	}
+	if (response.hasFlags)
+		text += response.seen ? " flags=seen" : " flags=unseen";
 	return text;
 }
 
@@ -65,6 +67,16 @@ ParserCases()
 			"* SEARCH 1 2 4294967295 4294967296 x7 (MODSEQ 917) 9\r\n",
 			{"untagged name=SEARCH numbers=1,2,4294967295,9,"}},
 		{"empty search", "* SEARCH\r\n", {"untagged name=SEARCH"}},
+		{"flags of a message read elsewhere, in any case, among others",
+			"* 3 FETCH (FLAGS (\\Seen))\r\n* 4 FETCH (UID 9 FLAGS (\\Flagged \\seen) MODSEQ "
+			"(12))\r\n",
+			{"untagged number=3 name=FETCH flags=seen", "untagged number=4 name=FETCH flags=seen"}},
+		{"flags without \\Seen, or a flag that only begins like it",
+			"* 5 FETCH (FLAGS ())\r\n* 6 FETCH (FLAGS (\\Answered \\Seenish))\r\n"
+			"* 7 FETCH (FLAGS \\Seen)\r\n",
+			{"untagged number=5 name=FETCH flags=unseen",
+				"untagged number=6 name=FETCH flags=unseen",
+				"untagged number=7 name=FETCH flags=seen"}},
 		{"a literal's bytes never end or fake a response",
 			"* 1 FETCH (BODY[] {14}\r\na1 OK fake\r\n\r\n)\r\na1 OK done\r\n",
 			{"untagged number=1 name=FETCH", "tagged tag=a1 name=OK text=done"}},
