@@ -234,6 +234,7 @@ pelkMailServer::markSeen()
 	if (emptied) {
 		SetColumnContent(1, "0", true);
 		newMailTeller::withdraw(*this);
+		memory.saveSeen();
 	}
 	return emptied;
 }
