@@ -49,7 +49,7 @@ if [[ -n ${pelk_ms[10000]:-} && -n ${pelk_ms[50000]:-} ]]; then
     'BEGIN {printf "Pelk growth from 10,000 to 50,000 messages: %.2fx the time for 5x the messages\n", b / a}'
 fi
 
-echo "== One pulse over 1,000 mailboxes (50 users of 20 messages)"
-add_users 50 20
+echo "== One pulse over 1,000 mailboxes (50 users of 10 messages)"
+add_users 50 10
 ulimit -n 8192
 "$build/bench/pelk-pulse-bench" "$addr" 50 1000
