@@ -5,11 +5,11 @@
 //   pelk-keyring-bench COUNT SINGLES
 //
 // 1. Saving: the key store's first save of COUNT new passwords (CreateItem
-//    calls sent together); and, once the load below is timed, SINGLES more
-//    CreateItem calls, each sent only when the one before has answered,
-//    into the default (file-backed) collection and into the service's
-//    session collection (memory only): what gnome-keyring itself takes
-//    for one item, the floor of a save.
+//    calls sent together); and SINGLES more CreateItem calls (of another
+//    schema, never loaded), each sent only when the one before has
+//    answered, into the default (file-backed) collection before and after
+//    that save, and into the service's session collection (memory only):
+//    what gnome-keyring itself takes for one item, the floor of a save.
 // 2. Loading the COUNT entries: the key store's load (one SearchItems, one
 //    GetSecrets, every item's attributes read with calls sent together),
 //    then each of those calls alone, and COUNT Peer.Ping calls sent
@@ -30,6 +30,8 @@
 namespace {
 
 const char* const kSchema = "application.x-vnd.QRV-Pelk-bench";
+// The items stored one by one: never among the ones loaded.
+const char* const kSinglesSchema = "application.x-vnd.QRV-Pelk-bench-singles";
 const char* const kService = "org.freedesktop.secrets";
 const char* const kServicePath = "/org/freedesktop/secrets";
 
@@ -54,42 +56,44 @@ Call(GDBusConnection* bus, const char* path, const char* interface, const char* 
 }
 
 // The calls of PATHS (METHOD of INTERFACE, with PARAMETERS made anew for
-// each) all sent at once, then every answer waited for.
+// each), each sent without waiting for the one before, at most as many
+// outstanding as the key store has (the bus limits pending replies).
 void
 CallTogether(GDBusConnection* bus, const std::vector<std::string>& paths, const char* interface,
 	const char* method, GVariant* (*parameters)())
 {
 	GMainContext* context = g_main_context_new();
 	g_main_context_push_thread_default(context);
-	size_t pending = paths.size();
-	for (const std::string& path : paths) {
-		g_dbus_connection_call(
-			bus, kService, path.c_str(), interface, method, parameters(), NULL,
-			G_DBUS_CALL_FLAGS_NONE, -1, NULL,
-			[](GObject* source, GAsyncResult* result, gpointer data) {
-				GVariant* reply =
-					g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, NULL);
-				if (reply == NULL) {
-					std::fprintf(stderr, "a call of the batch failed\n");
-					std::exit(1);
-				}
-				g_variant_unref(reply);
-				(*static_cast<size_t*>(data))--;
-			},
-			&pending);
-	}
-	while (pending > 0)
+	size_t pending = 0;
+	for (size_t sent = 0; sent < paths.size() || pending > 0;) {
+		for (; sent < paths.size() && pending < SecretService::kWindow; sent++, pending++) {
+			g_dbus_connection_call(
+				bus, kService, paths[sent].c_str(), interface, method, parameters(), NULL,
+				G_DBUS_CALL_FLAGS_NONE, -1, NULL,
+				[](GObject* source, GAsyncResult* result, gpointer data) {
+					GVariant* reply =
+						g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, NULL);
+					if (reply == NULL) {
+						std::fprintf(stderr, "a call of the batch failed\n");
+						std::exit(1);
+					}
+					g_variant_unref(reply);
+					(*static_cast<size_t*>(data))--;
+				},
+				&pending);
+		}
 		g_main_context_iteration(context, TRUE);
+	}
 	g_main_context_pop_thread_default(context);
 	g_main_context_unref(context);
 }
 
 GVariant*
-SchemaAttributes(const std::string& user)
+SchemaAttributes(const char* schema, const std::string& user)
 {
 	GVariantBuilder attributes;
 	g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
-	g_variant_builder_add(&attributes, "{ss}", "xdg:schema", kSchema);
+	g_variant_builder_add(&attributes, "{ss}", "xdg:schema", schema);
 	if (!user.empty()) {
 		g_variant_builder_add(&attributes, "{ss}", "host", "pop.example.com");
 		g_variant_builder_add(&attributes, "{ss}", "user", user.c_str());
@@ -111,7 +115,7 @@ CreateOneByOne(GDBusConnection* bus, const char* session, const char* collection
 		g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Label",
 			g_variant_new_string("bench"));
 		g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes",
-			SchemaAttributes(prefix + std::to_string(i)));
+			SchemaAttributes(kSinglesSchema, prefix + std::to_string(i)));
 		std::string secret = "password-" + std::to_string(i);
 		GVariant* value = g_variant_new("(o@ay@ays)", session,
 			g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
@@ -148,17 +152,20 @@ main(int argc, char** argv)
 		entries[login] = "password-" + std::to_string(i);
 		labels[login] = "Pelk password for " + login.second + "@" + login.first;
 	}
+	GVariant* opened = Call(bus, kServicePath, "org.freedesktop.Secret.Service", "OpenSession",
+		g_variant_new("(sv)", "plain", g_variant_new_string("")));
+	const char* session = NULL;
+	g_variant_get(opened, "(v&o)", NULL, &session);
+	const char* file = "/org/freedesktop/secrets/aliases/default";
+	double oneAtStart = CreateOneByOne(bus, session, file, "start", singles);
+
 	bigtime_t start = system_time();
 	if (!service.Change(entries, labels, &failure)) {
 		std::fprintf(stderr, "the save failed: %s\n", failure.c_str());
 		return 1;
 	}
 	double save = Since(start);
-
-	GVariant* opened = Call(bus, kServicePath, "org.freedesktop.Secret.Service", "OpenSession",
-		g_variant_new("(sv)", "plain", g_variant_new_string("")));
-	const char* session = NULL;
-	g_variant_get(opened, "(v&o)", NULL, &session);
+	double oneAfter = CreateOneByOne(bus, session, file, "after", singles);
 
 	SecretService::Entries found;
 	start = system_time();
@@ -170,7 +177,7 @@ main(int argc, char** argv)
 
 	start = system_time();
 	GVariant* searched = Call(bus, kServicePath, "org.freedesktop.Secret.Service", "SearchItems",
-		g_variant_new("(@a{ss})", SchemaAttributes("")));
+		g_variant_new("(@a{ss})", SchemaAttributes(kSchema, "")));
 	double search = Since(start);
 	GVariant* unlocked = g_variant_get_child_value(searched, 0);
 	gsize items = 0;
@@ -189,9 +196,6 @@ main(int argc, char** argv)
 	CallTogether(bus, paths, "org.freedesktop.DBus.Peer", "Ping", [] { return (GVariant*)NULL; });
 	double pings = Since(start);
 
-	// After the load: the load reads the first save's items only.
-	double oneFile =
-		CreateOneByOne(bus, session, "/org/freedesktop/secrets/aliases/default", "single", singles);
 	double oneMemory = CreateOneByOne(bus, session, "/org/freedesktop/secrets/collection/session",
 		"memory", singles);
 
@@ -200,12 +204,14 @@ main(int argc, char** argv)
 	std::printf("%-62s %10s\n", "saving", "ms");
 	std::printf("%-62s %10.1f\n", "key store: first save, all new (CreateItem sent together)",
 		save);
-	std::printf("%-62s %10.2f\n", "one CreateItem alone, file-backed collection (per item)",
-		oneFile);
-	std::printf("%-62s %10.2f\n", "one CreateItem alone, session collection in memory (per item)",
-		oneMemory);
-	std::printf("%-62s %10.1f\n", "  floor for the save: COUNT x one alone in the file",
-		oneFile * count);
+	std::printf("%-62s %10.2f\n", "one CreateItem alone, into the file, before the save",
+		oneAtStart);
+	std::printf("%-62s %10.2f\n", "one CreateItem alone, into the file, after the save", oneAfter);
+	std::printf("%-62s %10.2f\n", "one CreateItem alone, session collection in memory", oneMemory);
+	// gnome-keyring writes the whole file at each item: its cost grows
+	// with the items already there.
+	std::printf("%-62s %10.1f\n", "  gnome-keyring's own floor for the save (COUNT items alone)",
+		(oneAtStart + oneAfter) / 2 * count);
 	std::printf("%-62s %10s\n", "loading", "ms");
 	std::printf("%-62s %10.1f\n", "key store: load of every entry", load);
 	std::printf("%-62s %10.1f\n", "  SearchItems alone", search);
