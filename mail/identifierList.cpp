@@ -7,39 +7,41 @@
 
 namespace {
 
-// Open addressing over the other list's positions; a slot holds a
-// position + 1, 0 is free. At most half of the slots are used.
+std::string_view
+ItemView(const identifierList& list, int32 index)
+{
+	int32 length;
+	const char* bytes = list.itemAt(index, &length);
+	return std::string_view(bytes, length);
+}
+
+// Open addressing over a list's positions from a first one on; a slot
+// holds a position + 1, 0 is free. At most half of the slots are used.
 class IdentifierIndex {
 public:
-	explicit IdentifierIndex(const identifierList& list) : fList(list)
+	IdentifierIndex(const identifierList& list, int32 first) : fList(list)
 	{
 		size_t size = 16;
-		while (size < 2 * (size_t)list.count())
+		while (size < 2 * (size_t)(list.count() - first))
 			size *= 2;
 		fSlots.assign(size, 0);
-		for (int32 i = 0; i < list.count(); i++) {
-			size_t slot = Find(At(i));
+		for (int32 i = first; i < list.count(); i++) {
+			size_t slot = Find(ItemView(list, i));
 			if (fSlots[slot] == 0)
 				fSlots[slot] = i + 1;
 		}
 	}
 
-	bool contains(std::string_view id) const { return fSlots[Find(id)] != 0; }
+	// The first position of id in the indexed part, or -1.
+	int32 find(std::string_view id) const { return (int32)fSlots[Find(id)] - 1; }
 
 private:
-	std::string_view At(int32 index) const
-	{
-		int32 length;
-		const char* bytes = fList.itemAt(index, &length);
-		return std::string_view(bytes, length);
-	}
-
 	// The slot that holds id, or the free slot where it would go.
 	size_t Find(std::string_view id) const
 	{
 		size_t mask = fSlots.size() - 1;
 		size_t slot = std::hash<std::string_view>()(id) & mask;
-		while (fSlots[slot] != 0 && At(fSlots[slot] - 1) != id)
+		while (fSlots[slot] != 0 && ItemView(fList, fSlots[slot] - 1) != id)
 			slot = (slot + 1) & mask;
 		return slot;
 	}
@@ -47,6 +49,17 @@ private:
 	const identifierList& fList;
 	std::vector<uint32> fSlots;
 };
+
+// How many identifiers both lists begin with, in the same order.
+int32
+CommonStart(const identifierList& a, const identifierList& b)
+{
+	int32 same = 0;
+	int32 shorter = std::min(a.count(), b.count());
+	while (same < shorter && ItemView(a, same) == ItemView(b, same))
+		same++;
+	return same;
+}
 
 }  // namespace
 
@@ -110,19 +123,26 @@ identifierList::stringAt(int32 index) const
 	return BString(bytes, length);
 }
 
+// A listing mostly begins with the previous one, in its order: that common
+// start is compared in one pass. Only the rest is indexed (often a few new
+// identifiers, or none), and the whole other list is looked up in it: an
+// identifier of the rest may stand anywhere in the other list.
 int32
 identifierList::countMissingFrom(const identifierList& other) const
 {
-	if (other.isEmpty())
-		return count();
-	IdentifierIndex index(other);
-	int32 missing = 0;
-	for (int32 i = 0; i < count(); i++) {
-		int32 length;
-		const char* bytes = itemAt(i, &length);
-		if (!index.contains(std::string_view(bytes, length)))
-			missing++;
+	int32 same = CommonStart(*this, other);
+	if (same == count())
+		return 0;
+	IdentifierIndex rest(*this, same);
+	std::vector<bool> held(count() - same, false);
+	for (int32 i = 0; i < other.count(); i++) {
+		int32 position = rest.find(ItemView(other, i));
+		if (position >= 0)
+			held[position - same] = true;
 	}
+	int32 missing = 0;
+	for (int32 i = same; i < count(); i++)
+		missing += !held[rest.find(ItemView(*this, i)) - same];
 	return missing;
 }
 
@@ -130,11 +150,9 @@ std::vector<int32>
 identifierList::lastMissingFrom(const identifierList& other, int32 limit) const
 {
 	std::vector<int32> missing;
-	IdentifierIndex index(other);
+	IdentifierIndex index(other, 0);
 	for (int32 i = count() - 1; i >= 0 && (int32)missing.size() < limit; i--) {
-		int32 length;
-		const char* bytes = itemAt(i, &length);
-		if (!index.contains(std::string_view(bytes, length)))
+		if (index.find(ItemView(*this, i)) < 0)
 			missing.push_back(i);
 	}
 	return missing;
