@@ -63,9 +63,9 @@ const Point kCancelButton{164, 475};
 const Point kImapButton{125, 150};
 // The list with its header, inside its border.
 const Desktop::Geometry kListArea{5, 25, 191, 301};
-// The file panel: its entry list starts below the path line; "Open" is at
+// The file panel: its entry list starts below the path field; "Open" is at
 // its bottom right.
-const int kPanelListTop = 29;
+const int kPanelListTop = 35;
 const int kPanelTextX = 100;
 const Point kPanelOpenButton{373, 299};
 
