@@ -50,17 +50,6 @@ private:
 	std::vector<uint32> fSlots;
 };
 
-// How many identifiers both lists begin with, in the same order.
-int32
-CommonStart(const identifierList& a, const identifierList& b)
-{
-	int32 same = 0;
-	int32 shorter = std::min(a.count(), b.count());
-	while (same < shorter && ItemView(a, same) == ItemView(b, same))
-		same++;
-	return same;
-}
-
 }  // namespace
 
 namespace {
@@ -130,7 +119,7 @@ identifierList::stringAt(int32 index) const
 int32
 identifierList::countMissingFrom(const identifierList& other) const
 {
-	int32 same = CommonStart(*this, other);
+	int32 same = CommonStart(other);
 	if (same == count())
 		return 0;
 	IdentifierIndex rest(*this, same);
@@ -156,6 +145,35 @@ identifierList::lastMissingFrom(const identifierList& other, int32 limit) const
 			missing.push_back(i);
 	}
 	return missing;
+}
+
+// How many identifiers both lists begin with, in the same order. Lists
+// that grew alike hold those in the same places (equal entries), their
+// bytes one after another in each block: those are compared a block at a
+// time, and the rest from the first block that differs one by one.
+int32
+identifierList::CommonStart(const identifierList& other) const
+{
+	size_t shorter = std::min(fEntries.size(), other.fEntries.size());
+	size_t alike =
+		std::mismatch(fEntries.begin(), fEntries.begin() + shorter, other.fEntries.begin()).first
+		- fEntries.begin();
+	size_t same = 0;
+	while (same < alike) {
+		uint64 block = fEntries[same] >> 48;
+		size_t end = same;
+		while (end < alike && fEntries[end] >> 48 == block)
+			end++;
+		size_t from = fEntries[same] >> 24 & 0xffffff;
+		size_t to = (fEntries[end - 1] >> 24 & 0xffffff) + (fEntries[end - 1] & 0xffffff);
+		if (std::memcmp(fBlocks[block].get() + from, other.fBlocks[block].get() + from, to - from)
+			!= 0)
+			break;
+		same = end;
+	}
+	while (same < shorter && ItemView(*this, same) == ItemView(other, same))
+		same++;
+	return (int32)same;
 }
 
 void

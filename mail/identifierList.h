@@ -43,6 +43,7 @@ public:
 
 private:
 	char* Room(size_t length);
+	int32 CommonStart(const identifierList& other) const;
 
 	std::vector<std::unique_ptr<char[]>> fBlocks;
 	size_t fLastUsed = 0;  // bytes taken in the last block

@@ -184,6 +184,21 @@ TEST(IdentifierList, CountsOnLargeLists)
 	}
 	EXPECT_EQ(fresh.countMissingFrom(old), 1000);
 	EXPECT_EQ(old.countMissingFrom(fresh), 1000);
+
+	// Lists that grew alike over many blocks, one identifier changed (its
+	// length kept) in a late block, or the last one.
+	for (int changed : {150000, 199999}) {
+		SCOPED_TRACE(changed);
+		identifierList copy;
+		for (int i = 0; i < 200000; i++) {
+			std::string id = "uid-" + std::to_string(i);
+			if (i == changed)
+				id[0] = 'x';
+			copy.append(id.data(), (int32)id.size());
+		}
+		EXPECT_EQ(copy.countMissingFrom(old), 1);
+		EXPECT_EQ(old.countMissingFrom(copy), 1);
+	}
 }
 
 }  // namespace
