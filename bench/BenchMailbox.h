@@ -100,6 +100,21 @@ countEntries(const char* folder)
 	return count;
 }
 
+// The process's private memory in KiB: every page it alone has written
+// (Private_Dirty of /proc/self/smaps_rollup).
+inline long
+privateKiB()
+{
+	long kib = 0;
+	if (FILE* rollup = std::fopen("/proc/self/smaps_rollup", "r")) {
+		char line[256];
+		while (std::fgets(line, sizeof(line), rollup) != NULL)
+			std::sscanf(line, "Private_Dirty: %ld kB", &kib);
+		std::fclose(rollup);
+	}
+	return kib;
+}
+
 // The checks' trace goes to /dev/null: the figures go to standard error.
 inline bool
 quietTrace()

@@ -5,8 +5,9 @@
 #    comparison with the previous identifier list) of mailboxes of 10,
 #    1,000, 10,000 and 50,000 messages, by Pelk, Python's poplib and
 #    fetchmail --check; medians and ratios.
-# 2. One pulse over 1,000 mailboxes: time until every check has ended, peak
-#    memory, threads and descriptors left over.
+# 2. One pulse over 1,000 mailboxes of 10 messages: time until every check
+#    has ended, peak memory, the private memory the checked records keep
+#    (goal: 32 KB a mailbox), threads and descriptors left over.
 #
 #   [SIZES=...] [RUNS=N] bench/run-pop3.sh [BUILD-DIR]      (as root)
 set -euo pipefail
@@ -49,7 +50,7 @@ if [[ -n ${pelk_ms[10000]:-} && -n ${pelk_ms[50000]:-} ]]; then
     'BEGIN {printf "Pelk growth from 10,000 to 50,000 messages: %.2fx the time for 5x the messages\n", b / a}'
 fi
 
-echo "== One pulse over 1,000 mailboxes (50 users of 20 messages)"
-add_users 50 20
+echo "== One pulse over 1,000 mailboxes (50 users of 10 messages)"
+add_users 50 10
 ulimit -n 8192
 "$build/bench/pelk-pulse-bench" "$addr" 50 1000

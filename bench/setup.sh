@@ -37,6 +37,14 @@ need_tools() {
   done
 }
 
+# install_tool TOOL PACKAGE: TOOL from the Debian package PACKAGE,
+# installed when missing (a peer only the benchmarks use, not ./test).
+install_tool() {
+  command -v "$1" >/dev/null && return
+  echo "== Installing $2 (for $1)" >&2
+  apt-get install -y "$2" >/dev/null || die "$2 could not be installed"
+}
+
 # need_dovecot TOOL...: root (Dovecot serves its mailboxes as nobody),
 # Dovecot and the other tools.
 need_dovecot() {

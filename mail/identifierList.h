@@ -33,7 +33,8 @@ public:
 	const char* itemAt(int32 index, int32* length) const;
 	BString stringAt(int32 index) const;
 	// How many of this list's identifiers the other list does not hold,
-	// each occurrence here counted by itself. Linear: the other list is
+	// each occurrence here counted by itself. Linear: what both lists begin
+	// with in the same order is compared in one pass, the rest of this one
 	// indexed once with a hash table.
 	int32 countMissingFrom(const identifierList& other) const;
 	// The indexes of the last identifiers (at most limit) that the other
@@ -46,6 +47,7 @@ public:
 
 private:
 	char* Room(size_t length);
+	int32 CommonStart(const identifierList& other) const;
 
 	std::vector<std::unique_ptr<char[]>> fBlocks;
 	size_t fLastUsed = 0;  // bytes taken in the last block

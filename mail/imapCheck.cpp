@@ -194,8 +194,10 @@ imapCheck::Search(const char* command, std::vector<uint32>* uids)
 	fSearching = false;
 	if (!searched)
 		return false;
-	// A UID the server repeats is still one message.
-	std::sort(fSearch.begin(), fSearch.end());
+	// A UID the server repeats is still one message. Servers list them in
+	// order: sorting is then a pass that finds nothing to do.
+	if (!std::is_sorted(fSearch.begin(), fSearch.end()))
+		std::sort(fSearch.begin(), fSearch.end());
 	fSearch.erase(std::unique(fSearch.begin(), fSearch.end()), fSearch.end());
 	uids->swap(fSearch);
 	std::vector<uint32>().swap(fSearch);

@@ -1,19 +1,21 @@
 // Start-up time of a program to its first window on the X server, as a user
 // sees it: from the start of the process until a window with the given title
-// is mapped, and until its content is drawn.
+// is mapped, and until its content is drawn (its first frame).
 //
 //   pelk-first-frame [--runs N] [--pelk] [--quit COMMAND] TITLE PROGRAM [ARGS...]
 //
 // Runs PROGRAM N times (default 15), one after the other; after each run it
 // runs COMMAND through the shell (to ask the program to quit) and waits for
-// the program's end, killing it after 10 s. --pelk also waits for Pelk's main
-// window to show its list: the "Server" header label drawn in dark pixels
-// and the list's white inside below it (a window mapped but not yet drawn is
-// black or grey there). Prints one line: the medians in milliseconds,
-// "MAPPED DRAWN" (DRAWN is "-" without --pelk).
+// the program's end, killing it after 10 s. A window counts as drawn once
+// it shows more than one colour (a mapped window not yet drawn shows only
+// its background); with --pelk, once Pelk's main window shows its list:
+// the "Server" header label drawn in dark pixels and the list's white
+// inside below it (a window mapped but not yet drawn is black or grey
+// there). Prints one line: the medians in milliseconds, "MAPPED DRAWN".
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -91,6 +93,27 @@ PelkListDrawn(Display* display, Window window)
 	return white && text;
 }
 
+// Any window with more than one colour in its top left 120 x 160 pixels.
+bool
+WindowDrawn(Display* display, Window window)
+{
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(display, window, &attributes))
+		return false;
+	int width = std::min(attributes.width, 120), height = std::min(attributes.height, 160);
+	XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+	if (image == NULL)
+		return false;
+	unsigned long first = XGetPixel(image, 0, 0);
+	bool drawn = false;
+	for (int y = 0; y < height && !drawn; y++) {
+		for (int x = 0; x < width && !drawn; x++)
+			drawn = XGetPixel(image, x, y) != first;
+	}
+	XDestroyImage(image);
+	return drawn;
+}
+
 int
 IgnoreErrors(Display*, XErrorEvent*)
 {
@@ -153,11 +176,16 @@ main(int argc, char** argv)
 	XSetErrorHandler(IgnoreErrors);
 	Window root = DefaultRootWindow(display);
 
+	// The program's output (Pelk's trace) must not mix with the figures.
+	posix_spawn_file_actions_t quiet;
+	posix_spawn_file_actions_init(&quiet);
+	posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
 	std::vector<double> mapped, drawn;
 	for (int run = 0; run < runs; run++) {
 		Clock::time_point start = Clock::now();
 		pid_t pid;
-		if (posix_spawnp(&pid, program[0], NULL, NULL, program, environ) != 0) {
+		if (posix_spawnp(&pid, program[0], &quiet, NULL, program, environ) != 0) {
 			fprintf(stderr, "pelk-first-frame: cannot start %s\n", program[0]);
 			return 1;
 		}
@@ -166,7 +194,10 @@ main(int argc, char** argv)
 		while ((window = FindMapped(display, root, title)) == None && Clock::now() < deadline)
 			std::this_thread::sleep_for(std::chrono::microseconds(500));
 		mapped.push_back(Milliseconds(Clock::now() - start));
-		while (pelk && window != None && !PelkListDrawn(display, window) && Clock::now() < deadline)
+		auto drawnYet = [&] {
+			return pelk ? PelkListDrawn(display, window) : WindowDrawn(display, window);
+		};
+		while (window != None && !drawnYet() && Clock::now() < deadline)
 			std::this_thread::sleep_for(std::chrono::microseconds(500));
 		drawn.push_back(Milliseconds(Clock::now() - start));
 		if (Clock::now() >= deadline) {
@@ -184,10 +215,8 @@ main(int argc, char** argv)
 			WaitForEnd(pid, std::chrono::seconds(10));
 		}
 	}
+	posix_spawn_file_actions_destroy(&quiet);
 	XCloseDisplay(display);
-	if (pelk)
-		printf("%.1f %.1f\n", Median(mapped), Median(drawn));
-	else
-		printf("%.1f -\n", Median(mapped));
+	printf("%.1f %.1f\n", Median(mapped), Median(drawn));
 	return 0;
 }

@@ -83,7 +83,12 @@ TEST(X11Window, ClicksAndTypedKeysArrive)
 
 	log.Clear();
 	ASSERT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).status, 0);
-	ASSERT_EQ(runCommand({"xdotool", "type", "--window", id, "--delay", "20", "a\xc3\xa9"}).status,
+	// xdotool types a character the keyboard lacks on a spare key mapped for
+	// a moment; the window's first key opens its input method, which takes
+	// a while: "a" is handled before that moment comes.
+	ASSERT_EQ(runCommand({"xdotool", "type", "--window", id, "a"}).status, 0);
+	WaitForEntries(log, 1);
+	ASSERT_EQ(runCommand({"xdotool", "type", "--window", id, "--delay", "20", "\xc3\xa9"}).status,
 		0);
 	ASSERT_EQ(runCommand({"xdotool", "key", "--window", id, "Tab"}).status, 0);
 	std::vector<std::string> typed = WaitForEntries(log, 3);
@@ -99,6 +104,37 @@ TEST(X11Window, ClicksAndTypedKeysArrive)
 	ASSERT_EQ(pixel.status, 0);
 	EXPECT_NE(pixel.output.find("(0,0,255)"), std::string::npos) << pixel.output;
 	EXPECT_NE(pixel.output.find("255,255,255"), std::string::npos) << pixel.output;
+
+	QuitWindow(window);
+}
+
+// A dead key and the key after it make one character through the input
+// method, also when they are the first keys a new window gets.
+TEST(X11Window, ADeadKeyComposesWithTheNextKey)
+{
+	Watchdog watchdog(60s);
+	ASSERT_NE(getenv("DISPLAY"), nullptr) << "runs under tests/fixtures/with-xvfb.sh";
+
+	EventLog log;
+	BWindow* window =
+		new BWindow(BRect(100, 120, 299, 319), "Pelk X11 compose", B_TITLED_WINDOW, 0);
+	LoggingView* view = new InkView(BRect(0, 0, 199, 199), "view", &log);
+	window->AddChild(view);
+	view->MakeFocus(true);
+	window->Show();
+	std::string id = WindowId("Pelk X11 compose");
+
+	// The dead key on a key of its own for good: xdotool would map a spare
+	// key for a moment only, which the window may read too late.
+	ASSERT_EQ(runCommand({"xmodmap", "-e", "keycode 200 = dead_acute"}).status, 0);
+	ASSERT_EQ(runCommand({"xdotool", "windowfocus", "--sync", id}).status, 0);
+	ASSERT_EQ(
+		runCommand({"xdotool", "key", "--window", id, "--delay", "20", "dead_acute", "e", "x"})
+			.status,
+		0);
+	std::vector<std::string> typed = WaitForEntries(log, 2);
+	EXPECT_EQ(typed[0], "view:KeyDown \xc3\xa9");
+	EXPECT_EQ(typed[1], "view:KeyDown x");
 
 	QuitWindow(window);
 }

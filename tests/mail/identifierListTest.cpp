@@ -111,6 +111,12 @@ TEST(IdentifierList, CountsMissingIdentifiersAsTheSearchDoes)
 		{"empty identifier not seen", {""}, {"x"}, 1},
 		{"a prefix is another identifier", {"ab", "a"}, {"abc"}, 2},
 		{"bytes after a NUL count", {std::string("a\0b", 3)}, {std::string("a\0c", 3)}, 1},
+		{"the same start, two added at the end", {"a", "b", "c", "d", "e"}, {"a", "b", "c"}, 2},
+		{"the same start, then one of it again", {"a", "b", "a"}, {"a", "b"}, 0},
+		{"the same start, then one from the old end", {"a", "b", "x", "n"}, {"a", "b", "c", "x"},
+			1},
+		{"the same start, then a new one twice", {"a", "n", "n"}, {"a", "b"}, 2},
+		{"the same start, the old list longer", {"a", "b"}, {"a", "b", "c"}, 0},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);
@@ -155,8 +161,13 @@ TEST(IdentifierList, AgreesWithTheSearchOnRandomLists)
 			}
 			return ids;
 		};
-		Ids fresh = randomIds(std::uniform_int_distribution<int>(0, 40)(random));
 		Ids old = randomIds(std::uniform_int_distribution<int>(0, 40)(random));
+		Ids fresh = randomIds(std::uniform_int_distribution<int>(0, 40)(random));
+		// Every other round the new list begins as the old one did.
+		if (round % 2 == 1) {
+			size_t kept = std::uniform_int_distribution<size_t>(0, old.size())(random);
+			fresh.insert(fresh.begin(), old.begin(), old.begin() + kept);
+		}
 		ASSERT_EQ(Make(fresh).countMissingFrom(Make(old)), MissingBySearch(fresh, old))
 			<< "round " << round;
 	}
@@ -173,6 +184,21 @@ TEST(IdentifierList, CountsOnLargeLists)
 	}
 	EXPECT_EQ(fresh.countMissingFrom(old), 1000);
 	EXPECT_EQ(old.countMissingFrom(fresh), 1000);
+
+	// Lists that grew alike over many blocks, one identifier changed (its
+	// length kept) in a late block, or the last one.
+	for (int changed : {150000, 199999}) {
+		SCOPED_TRACE(changed);
+		identifierList copy;
+		for (int i = 0; i < 200000; i++) {
+			std::string id = "uid-" + std::to_string(i);
+			if (i == changed)
+				id[0] = 'x';
+			copy.append(id.data(), (int32)id.size());
+		}
+		EXPECT_EQ(copy.countMissingFrom(old), 1);
+		EXPECT_EQ(old.countMissingFrom(copy), 1);
+	}
 }
 
 }  // namespace

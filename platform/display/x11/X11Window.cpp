@@ -65,11 +65,6 @@ X11Window::X11Window(const DisplayWindowOptions& options, Display* display, X11B
 		SetIdentity(options);
 	SetOwner(options.transientFor);
 
-	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
-	if (fIM != nullptr) {
-		fIC = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-			fWindow, XNFocusWindow, fWindow, nullptr);
-	}
 	MakeImage();
 	XFlush(fDisplay);
 }
@@ -139,6 +134,20 @@ X11Window::~X11Window()
 	XFreeGC(fDisplay, fGC);
 	XDestroyWindow(fDisplay, fWindow);
 	XCloseDisplay(fDisplay);
+}
+
+// The input method reads the locale's whole compose table (half a
+// megabyte of memory for UTF-8 locales): it is opened at the window's first
+// key, which it then filters as every key after it.
+void
+X11Window::OpenInputMethod()
+{
+	fInputMethodTried = true;
+	fIM = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
+	if (fIM != nullptr) {
+		fIC = XCreateIC(fIM, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+			fWindow, XNFocusWindow, fWindow, nullptr);
+	}
 }
 
 void
@@ -408,6 +417,8 @@ X11Window::NextEvent(DisplayEvent* event)
 	while (XPending(fDisplay) > 0) {
 		XEvent xevent;
 		XNextEvent(fDisplay, &xevent);
+		if (xevent.type == KeyPress && !fInputMethodTried)
+			OpenInputMethod();
 		if (XFilterEvent(&xevent, None))
 			continue;
 		*event = DisplayEvent();

@@ -45,6 +45,7 @@ private:
 	void Grab();
 	void AnswerSelectionRequest(const XSelectionRequestEvent& request);
 	bool ReadSelection(std::string* text);
+	void OpenInputMethod();
 	void MakeImage();
 	bool WindowManagerRuns() const;
 	void KeepFrameInside();
@@ -58,6 +59,7 @@ private:
 	XImage* fImage = nullptr;
 	XIM fIM = nullptr;
 	XIC fIC = nullptr;
+	bool fInputMethodTried = false;
 	const bool fPopup;
 	const bool fTooltip;
 	Atom fDeleteWindow;
