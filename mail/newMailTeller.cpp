@@ -54,10 +54,13 @@ newMailTeller::previewLines(const std::vector<headerSummary>& previews, int32 fo
 {
 	std::string lines;
 	int32 shown = 0;
-	for (; shown < (int32)previews.size() && shown < kMaxLines; shown++)
-		lines += (shown > 0 ? "\n" : "") + previews[shown].line();
+	for (; shown < (int32)previews.size() && shown < kMaxLines; shown++) {
+		if (shown > 0)
+			lines += '\n';
+		lines += previews[shown].line();
+	}
 	if (found > shown)
-		lines += "\nand " + std::to_string(found - shown) + " more";
+		lines.append("\nand ").append(std::to_string(found - shown)).append(" more");
 	return lines;
 }
 

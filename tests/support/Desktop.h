@@ -46,8 +46,10 @@ public:
 	{
 		auto deadline = std::chrono::steady_clock::now() + timeout;
 		for (;;) {
-			CommandResult found = runCommand(
-				{"xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(title) + "$"});
+			std::string pattern = Escaped(title);
+			pattern.insert(0, 1, '^').push_back('$');
+			CommandResult found =
+				runCommand({"xdotool", "search", "--onlyvisible", "--name", pattern});
 			if (found.status == 0 && !found.output.empty())
 				return found.output.substr(0, found.output.find('\n'));
 			if (std::chrono::steady_clock::now() > deadline)

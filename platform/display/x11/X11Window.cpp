@@ -642,7 +642,9 @@ X11Window::TranslateKey(XKeyEvent& key, DisplayEvent* event)
 		XLookupString(&plain, buffer, sizeof(buffer), &sym, nullptr);
 	}
 	if (const char* special = SpecialKey(sym)) {
-		event->bytes = special;
+		// A new string: GCC 12 warns wrongly (-Wrestrict) of a literal
+		// assigned in place.
+		event->bytes = std::string(special);
 		if (sym >= XK_F1 && sym <= XK_F12)
 			event->key = kDisplayF1Key + (int32)(sym - XK_F1);
 		return true;
