@@ -1,6 +1,7 @@
 #include "pelkServerWindow.h"
 
 #include "PassControl.h"
+#include "folderList.h"
 #include "identifierCache.h"
 #include "pelkMailServer.h"
 #include "pelkServerView.h"
@@ -64,6 +65,7 @@ pelkServerWindow::showServer()
 	serverView->setSecurity(mailServer->security.String());
 	serverView->nameControl->SetText(mailServer->name.String());
 	serverView->previewBox->SetValue(mailServer->preview ? B_CONTROL_ON : B_CONTROL_OFF);
+	serverView->foldersControl->SetText(folderList::joined(mailServer->folders).String());
 	serverView->hostControl->SetText(mailServer->hostName.String());
 	serverView->userControl->SetText(mailServer->userName.String());
 	serverView->passControl->SetText(mailServer->password.String());
@@ -80,6 +82,7 @@ pelkServerWindow::showServer()
 	mailServer->locker.Unlock();
 	serverView->pop3Button->SetValue(imap ? 0 : 1);
 	serverView->imapButton->SetValue(imap ? 1 : 0);
+	serverView->updateFoldersField();
 	enableOwnSignIn(!fromAccount);
 }
 
@@ -98,6 +101,7 @@ pelkServerWindow::chooseAccount(int32 index)
 	serverView->setSecurity(account.imapUseSsl ? "tls" : account.imapUseTls ? "starttls" : "none");
 	serverView->pop3Button->SetValue(0);
 	serverView->imapButton->SetValue(1);
+	serverView->updateFoldersField();
 }
 
 void
@@ -134,6 +138,8 @@ pelkServerWindow::MessageReceived(BMessage* message)
 			break;
 		}
 		case 'SgIn': serverView->updateSignInFields(); break;
+		case 'POP3':
+		case 'IMAP': serverView->updateFoldersField(); break;
 		case 'SgBt': openSignIn(); break;
 		case 'SgOk':
 			oauthIssuer = message->FindString("issuer");
@@ -250,6 +256,7 @@ pelkServerWindow::fillServer()
 	mailServer->locker.Lock();
 	mailServer->security = serverView->security();
 	mailServer->preview = serverView->previewBox->Value() == B_CONTROL_ON;
+	mailServer->folders = folderList::split(serverView->foldersControl->Text());
 	// A pinned certificate is trusted for its own server only.
 	if (mailServer->hostName != serverView->hostControl->Text())
 		mailServer->certificate = "";
@@ -282,6 +289,7 @@ pelkServerWindow::clearView()
 	serverView->setSecurity("tls");
 	serverView->nameControl->SetText("");
 	serverView->previewBox->SetValue(B_CONTROL_ON);
+	serverView->foldersControl->SetText("");
 	serverView->hostControl->SetText("");
 	serverView->userControl->SetText("");
 	serverView->passControl->SetText("");
@@ -293,4 +301,5 @@ pelkServerWindow::clearView()
 	serverView->freqSlider->SetValue(1);
 	serverView->pop3Button->SetValue(1);
 	serverView->imapButton->SetValue(0);
+	serverView->updateFoldersField();
 }

@@ -1,6 +1,7 @@
 #include "pelkMailServer.h"
 
 #include "failedRowLook.h"
+#include "folderList.h"
 #include "newMailTeller.h"
 
 #include <Message.h>
@@ -81,6 +82,9 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	bool shown;
 	if (settings->FindBool("preview", index, &shown) == B_OK)
 		preview = shown;
+	// Files from before folders have no "folders": their mailboxes watch the INBOX.
+	if (settings->FindString("folders", index, &text) == B_OK)
+		folders = folderList::split(text);
 	identifierList cached;
 	memory.readCached(&cached);
 	startAfresh(&cached);
@@ -165,6 +169,7 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("oauth_scopes", oauthScopes);
 	settings->AddString("token_command", tokenCommand);
 	settings->AddBool("preview", preview);
+	settings->AddString("folders", folderList::joined(folders));
 	locker.Unlock();
 }
 

@@ -38,6 +38,7 @@
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class BMessage;
@@ -113,8 +114,8 @@ public:
 	BString shownName();
 
 	// The settings are name, hostName, userName, password, commandLine,
-	// interval, soundPath, security, certificate, account, preview and the
-	// sign-in's; the rest is run-time state of the checks, never saved.
+	// interval, soundPath, security, certificate, account, preview, folders
+	// and the sign-in's; the rest is run-time state of the checks, never saved.
 	BString name;  // the user's name for the mailbox; may be empty
 	BString hostName;
 	BString userName;
@@ -130,6 +131,8 @@ public:
 	// (its password or token asked at each check), or empty.
 	BString account;
 	bool preview;  // fetch and show who wrote new messages and what about
+	// The IMAP folders watched (folderList); none: the INBOX.
+	std::vector<std::string> folders;
 	// How the mailbox signs in: "password" (or empty), "browser" (OAuth2:
 	// the provider's issuer, client ID and scopes) or "command" (the
 	// command that prints an access token). No token is kept here.

@@ -46,7 +46,7 @@ linkPage(uint32 code)
 	return NULL;
 }
 
-const BRect kEditorFrame(200, 200, 400, 695);
+const BRect kEditorFrame(200, 200, 400, 720);
 
 }  // namespace
 

@@ -82,7 +82,7 @@ protected:
 
 	void Open(pelkMailServer* record = nullptr)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 695),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 720),
 			record != nullptr ? "Edit Server" : "Add Server", messenger.get(), record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -157,7 +157,7 @@ TEST_F(OnlineAccountField, HiddenWithoutTheService)
 	Open();
 	BAutolock lock(editor);
 	EXPECT_EQ(view->accountField, nullptr);
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 695));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 720));
 	EXPECT_EQ(view->hostControl->Frame().top, 50);
 }
 
@@ -183,12 +183,13 @@ TEST_F(OnlineAccountField, ListedWithFramesAndTabOrder)
 		EXPECT_EQ(view->hostControl->Frame().top, 75);
 		EXPECT_EQ(view->passControl->Frame().top, 125);
 		EXPECT_EQ(view->securityField->Frame(), BRect(5, 195, 185, 215));
-		EXPECT_EQ(view->previewBox->Frame(), BRect(5, 220, 185, 240));
-		EXPECT_EQ(view->signInField->Frame(), BRect(5, 245, 185, 265));
-		EXPECT_EQ(view->signInButton->Frame(), BRect(105, 295, 185, 315));
-		EXPECT_EQ(view->hostControl->Parent()->Frame(), BRect(5, 5, 195, 325));
-		EXPECT_EQ(Ok()->Frame(), BRect(70, 490, 120, 510));
-		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 720));
+		EXPECT_EQ(view->foldersControl->Frame().top, 220);
+		EXPECT_EQ(view->previewBox->Frame(), BRect(5, 245, 185, 265));
+		EXPECT_EQ(view->signInField->Frame(), BRect(5, 270, 185, 290));
+		EXPECT_EQ(view->signInButton->Frame(), BRect(105, 320, 185, 340));
+		EXPECT_EQ(view->hostControl->Parent()->Frame(), BRect(5, 5, 195, 350));
+		EXPECT_EQ(Ok()->Frame(), BRect(70, 515, 120, 535));
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 745));
 		EXPECT_EQ(view->Frame(), editor->Bounds());
 	}
 	// Tab goes from the account field to the server and on down.
@@ -225,6 +226,7 @@ TEST_F(OnlineAccountField, ChoosingAnAccountFillsTheFormAndOkStoresIt)
 		EXPECT_STREQ(view->security(), "starttls");
 		EXPECT_EQ(view->imapButton->Value(), 1);
 		EXPECT_EQ(view->pop3Button->Value(), 0);
+		EXPECT_TRUE(view->foldersControl->IsEnabled());
 		EXPECT_FALSE(view->passControl->IsEnabled());
 		EXPECT_FALSE(view->pop3Button->IsEnabled());
 		EXPECT_STREQ(view->signIn(), "password");
@@ -276,7 +278,7 @@ TEST_F(OnlineAccountField, EditingAMailboxFromAnAccount)
 	{
 		BAutolock lock(editor);
 		EXPECT_EQ(view->accountField, nullptr);
-		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 695));
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 720));
 		EXPECT_FALSE(view->passControl->IsEnabled());
 		EXPECT_FALSE(view->pop3Button->IsEnabled());
 		EXPECT_FALSE(view->signInField->IsEnabled());
