@@ -7,8 +7,6 @@
 
 namespace {
 
-// How long a wait in IDLE listens before it asks whether it should end.
-
 uint32
 ParseUidValidity(const std::string& text)
 {
@@ -19,16 +17,6 @@ ParseUidValidity(const std::string& text)
 		value = value * 10 + (c - '0');
 	}
 	return value > 0xffffffffu ? 0 : (uint32)value;
-}
-
-std::string
-Masked(std::string text, const std::string& secret)
-{
-	if (secret.empty())
-		return text;
-	for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-		text.replace(at, secret.size(), "***");
-	return text;
 }
 
 // The text a failed command's reply gives after its NO, BAD or BYE.
@@ -42,12 +30,9 @@ ReplyText(const imapResponse& response)
 
 imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	: fLink(link),
-	  fReplyLimit(replyLimit),
-	  fNextTag(1),
-	  fFailed(false),
+	  fWire(link, replyLimit,
+		  [this](const imapResponse& response) { return WithinUidBound(response); }),
 	  fSearching(false),
-	  fResponses(0),
-	  fResponseBytes(0),
 	  fPreauth(false),
 	  fRefused(false),
 	  fLoginRefused(false),
@@ -60,7 +45,7 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 bool
 imapCheck::open(const std::string& user, const std::string& secret, bool startTls, Secret kind)
 {
-	fPassword = secret;
+	fWire.keepSecret(secret);
 	fTokenRefused = false;
 	if (!Greeting() || !Capabilities() || (startTls && !StartTls()))
 		return false;
@@ -73,10 +58,10 @@ bool
 imapCheck::Greeting()
 {
 	imapResponse response;
-	if (!Receive(&response, true))
+	if (!fWire.receive(&response, true))
 		return false;
 	if (response.kind != imapResponse::kUntagged || !(response.is("OK") || response.is("PREAUTH")))
-		return Fail(ReplyText(response));
+		return fWire.fail(ReplyText(response));
 	fPreauth = response.is("PREAUTH");
 	fCapabilities = response.capabilities;
 	return true;
@@ -94,13 +79,13 @@ bool
 imapCheck::StartTls()
 {
 	if (fPreauth || !Has("STARTTLS"))
-		return Fail("SERVER OFFERS NO STARTTLS");
-	std::string tag = NextTag();
-	if (!Send(imapCommand::simple(tag, "STARTTLS")))
-		return Fail(fLink->failure());
+		return fWire.fail("SERVER OFFERS NO STARTTLS");
+	std::string tag = fWire.nextTag();
+	if (!fWire.send(imapCommand::simple(tag, "STARTTLS")))
+		return fWire.fail(fLink->failure());
 	if (!WaitForTagged(tag, false))
-		return Fail("SERVER OFFERS NO STARTTLS");
-	fParser.reset();
+		return fWire.fail("SERVER OFFERS NO STARTTLS");
+	fWire.dropUnread();
 	if (!fLink->startTls())
 		return false;
 	fCapabilities.clear();
@@ -111,15 +96,15 @@ bool
 imapCheck::Login(const std::string& user, const std::string& password)
 {
 	if (Has("LOGINDISABLED"))
-		return Fail("LOGIN DISABLED BY SERVER");
+		return fWire.fail("LOGIN DISABLED BY SERVER");
 	fLink->sendStatus("LOGIN");
-	std::string tag = NextTag();
+	std::string tag = fWire.nextTag();
 	std::vector<std::string> pieces = imapCommand::login(tag, user, password, Has("LITERAL+"));
 	for (size_t i = 0; i < pieces.size(); i++) {
 		if (i > 0 && !WaitForContinuation(tag))
 			return false;
-		if (!Send(pieces[i]))
-			return Fail(fLink->failure());
+		if (!fWire.send(pieces[i]))
+			return fWire.fail(fLink->failure());
 	}
 	fRefused = false;
 	bool loggedIn = WaitForTagged(tag, true);
@@ -133,18 +118,18 @@ imapCheck::Authenticate(const std::string& user, const std::string& token)
 	saslOAuth::Mechanism mechanism =
 		saslOAuth::choose(Has("AUTH=OAUTHBEARER"), Has("AUTH=XOAUTH2"));
 	if (mechanism == saslOAuth::kNone)
-		return Fail("SERVER OFFERS NO OAUTH2 SIGN-IN");
+		return fWire.fail("SERVER OFFERS NO OAUTH2 SIGN-IN");
 	fLink->sendStatus("LOGIN");
-	std::string tag = NextTag();
+	std::string tag = fWire.nextTag();
 	std::string command = tag + " AUTHENTICATE " + saslOAuth::name(mechanism);
 	std::string response = saslOAuth::initialResponse(mechanism, user, token);
 	bool inCommand = Has("SASL-IR");
-	if (!Send(inCommand ? command + " " + response + "\r\n" : command + "\r\n"))
-		return Fail(fLink->failure());
+	if (!fWire.send(inCommand ? command + " " + response + "\r\n" : command + "\r\n"))
+		return fWire.fail(fLink->failure());
 	if (!inCommand && !WaitForContinuation(tag))
 		return false;
-	if (!inCommand && !Send(response + "\r\n"))
-		return Fail(fLink->failure());
+	if (!inCommand && !fWire.send(response + "\r\n"))
+		return fWire.fail(fLink->failure());
 	return WaitForAuthentication(tag, mechanism);
 }
 
@@ -156,13 +141,13 @@ imapCheck::WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism me
 {
 	imapResponse response;
 	bool answered = false;
-	while (Receive(&response, true)) {
+	while (fWire.receive(&response, true)) {
 		if (response.kind == imapResponse::kContinuation) {
 			if (answered)
-				return Fail("SERVER DID NOT END THE SIGN-IN");
+				return fWire.fail("SERVER DID NOT END THE SIGN-IN");
 			answered = true;
-			if (!Send(saslOAuth::errorAnswer(mechanism) + "\r\n"))
-				return Fail(fLink->failure());
+			if (!fWire.send(saslOAuth::errorAnswer(mechanism) + "\r\n"))
+				return fWire.fail(fLink->failure());
 			continue;
 		}
 		if (response.kind == imapResponse::kUntagged) {
@@ -177,7 +162,7 @@ imapCheck::WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism me
 			return true;
 		}
 		fTokenRefused = response.is("NO");
-		return Fail(ReplyText(response));
+		return fWire.fail(ReplyText(response));
 	}
 	return false;
 }
@@ -228,8 +213,8 @@ imapCheck::fetchHeaders(const std::vector<uint32>& uids)
 void
 imapCheck::logout()
 {
-	std::string tag = NextTag();
-	if (Send(imapCommand::simple(tag, "LOGOUT")))
+	std::string tag = fWire.nextTag();
+	if (fWire.send(imapCommand::simple(tag, "LOGOUT")))
 		WaitForTagged(tag, false);
 }
 
@@ -244,13 +229,13 @@ imapCheck::idle()
 {
 	if (!Has("IDLE"))
 		return kRefused;
-	fIdleTag = NextTag();
-	if (!Send(imapCommand::simple(fIdleTag, "IDLE")))
+	fIdleTag = fWire.nextTag();
+	if (!fWire.send(imapCommand::simple(fIdleTag, "IDLE")))
 		return kDropped;
 	bool changed = false;
 	imapResponse response;
 	for (;;) {
-		if (Next(&response, fReplyLimit) != kGot)
+		if (!fWire.receive(&response, false))
 			return kDropped;
 		if (response.kind == imapResponse::kContinuation)
 			break;
@@ -267,10 +252,10 @@ imapCheck::idle()
 			case mailLink::kWaitStopped: return kStopped;
 			case mailLink::kWaitOn: break;
 		}
-		Got got = Next(&response, mailLink::kUntilWoken);
-		if (got == kLost)
+		imapWire::Got got = fWire.next(&response, mailLink::kUntilWoken);
+		if (got == imapWire::kLost)
 			return kDropped;
-		if (got == kSilent)
+		if (got == imapWire::kSilent)
 			continue;
 		if (response.kind == imapResponse::kUntagged && Untagged(response))
 			return kChanged;
@@ -283,100 +268,29 @@ imapCheck::idle()
 bool
 imapCheck::endIdle()
 {
-	return Send("DONE\r\n") && WaitForTagged(fIdleTag, false);
+	return fWire.send("DONE\r\n") && WaitForTagged(fIdleTag, false);
 }
 
 bool
 imapCheck::Command(const char* command)
 {
-	std::string tag = NextTag();
-	if (!Send(imapCommand::simple(tag, command)))
-		return Fail(fLink->failure());
+	std::string tag = fWire.nextTag();
+	if (!fWire.send(imapCommand::simple(tag, command)))
+		return fWire.fail(fLink->failure());
 	return WaitForTagged(tag, true);
-}
-
-bool
-imapCheck::Send(const std::string& bytes)
-{
-	fResponses = 0;
-	fResponseBytes = 0;
-	return fLink->sendBytes(bytes.data(), bytes.size());
-}
-
-std::string
-imapCheck::NextTag()
-{
-	std::string tag = "a";
-	return tag.append(std::to_string(fNextTag++));
-}
-
-imapCheck::Got
-imapCheck::Next(imapResponse* response, bigtime_t limit)
-{
-	char buffer[16384];
-	for (;;) {
-		switch (fParser.next(response)) {
-			case imapParser::kResponse: return Spend(*response) ? kGot : TooLarge();
-			case imapParser::kTooLarge: return TooLarge();
-			case imapParser::kNeedMore: break;
-		}
-		ssize_t received = fLink->receiveBytes(buffer, sizeof buffer, limit);
-		if (received > 0) {
-			fParser.append(buffer, received);
-			continue;
-		}
-		if (received == mailLink::kTimedOut) {
-			fCause = "TIMED OUT";
-			return kSilent;
-		}
-		if (received == 0)
-			fCause = fBye.empty() ? "CONNECTION CLOSED BY SERVER" : fBye;
-		else
-			fCause = fLink->failure();
-		return kLost;
-	}
-}
-
-bool
-imapCheck::Spend(const imapResponse& response)
-{
-	fResponses++;
-	fResponseBytes += response.size;
-	bool tooManyUids = TakesSearch(response)
-		&& (response.tooManyNumbers || fSearch.size() + response.numbers.size() > kMaxIdentifiers);
-	return fResponses <= kMaxResponses && fResponseBytes <= kMaxBytes && !tooManyUids;
-}
-
-// Past the bounds the session is over, whatever step waited.
-imapCheck::Got
-imapCheck::TooLarge()
-{
-	fCause = "LISTING TOO LARGE";
-	Fail(fCause);
-	return kLost;
-}
-
-bool
-imapCheck::Receive(imapResponse* response, bool report)
-{
-	if (Next(response, fReplyLimit) == kGot)
-		return true;
-	if (report)
-		Fail(fCause);
-	return false;
 }
 
 bool
 imapCheck::WaitForContinuation(const std::string& tag)
 {
 	imapResponse response;
-	while (Receive(&response, true)) {
+	while (fWire.receive(&response, true)) {
 		if (response.kind == imapResponse::kContinuation)
 			return true;
 		if (response.kind == imapResponse::kUntagged)
 			Untagged(response);
 		else if (response.tag == tag)
-			return Fail(ReplyText(response));
+			return fWire.fail(ReplyText(response));
 	}
 	return false;
 }
@@ -385,7 +299,7 @@ bool
 imapCheck::WaitForTagged(const std::string& tag, bool report)
 {
 	imapResponse response;
-	while (Receive(&response, report)) {
+	while (fWire.receive(&response, report)) {
 		if (response.kind == imapResponse::kUntagged) {
 			Untagged(response);
 			continue;
@@ -398,7 +312,7 @@ imapCheck::WaitForTagged(const std::string& tag, bool report)
 			return true;
 		}
 		fRefused = true;
-		return report ? Fail(ReplyText(response)) : false;
+		return report ? fWire.fail(ReplyText(response)) : false;
 	}
 	return false;
 }
@@ -427,7 +341,7 @@ imapCheck::Untagged(const imapResponse& response)
 	if (TakesSearch(response))
 		fSearch.insert(fSearch.end(), response.numbers.begin(), response.numbers.end());
 	if (response.name == "BYE")
-		fBye = ReplyText(response);
+		fWire.noteBye(ReplyText(response));
 	return false;
 }
 
@@ -440,6 +354,16 @@ imapCheck::KeepHeader(const imapResponse& response)
 	fHeaders[response.uid] = response.body.substr(0, headerSummary::kMaxHeader);
 }
 
+// The UIDs of one UID SEARCH, all its responses together, are at most
+// kMaxIdentifiers.
+bool
+imapCheck::WithinUidBound(const imapResponse& response) const
+{
+	return !TakesSearch(response)
+		|| (!response.tooManyNumbers
+			&& fSearch.size() + response.numbers.size() <= kMaxIdentifiers);
+}
+
 bool
 imapCheck::TakesSearch(const imapResponse& response) const
 {
@@ -450,15 +374,4 @@ bool
 imapCheck::Has(const char* capability) const
 {
 	return std::find(fCapabilities.begin(), fCapabilities.end(), capability) != fCapabilities.end();
-}
-
-bool
-imapCheck::Fail(const std::string& cause)
-{
-	if (fFailed)
-		return false;
-	fFailed = true;
-	std::string status = "**ERROR " + Masked(cause, fPassword) + "**";
-	fLink->sendStatus(status.c_str());
-	return false;
 }

@@ -24,7 +24,7 @@
 #define PELK_IMAP_CHECK_H
 
 #include "mailLink.h"
-#include "imapParser.h"
+#include "imapWire.h"
 #include "saslOAuth.h"
 
 #include <map>
@@ -37,8 +37,8 @@ public:
 	enum IdleEnd { kChanged, kDue, kStopped, kDropped, kRefused };
 
 	static constexpr bigtime_t kReplyLimit = 60000000;
-	static constexpr uint32 kMaxResponses = 1000000;
-	static constexpr size_t kMaxBytes = 64 * 1024 * 1024;
+	static constexpr uint32 kMaxResponses = imapWire::kMaxResponses;
+	static constexpr size_t kMaxBytes = imapWire::kMaxBytes;
 	static constexpr size_t kMaxIdentifiers = 1000000;
 
 	imapCheck(mailLink* link, bigtime_t replyLimit = kReplyLimit);
@@ -88,41 +88,22 @@ private:
 	bool WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism);
 	bool Examine();
 	bool Command(const char* command);
-	bool Send(const std::string& bytes);
-	std::string NextTag();
-	enum Got { kGot, kSilent, kLost };
-	// The next response, waiting at most limit for each block of bytes;
-	// otherwise the cause is in fCause.
-	Got Next(imapResponse* response, bigtime_t limit);
-	// The same, the cause posted when none came and report is set.
-	bool Receive(imapResponse* response, bool report);
-	// Counts the response against the bounds; false past them.
-	bool Spend(const imapResponse& response);
-	Got TooLarge();
 	bool WaitForContinuation(const std::string& tag);
 	bool WaitForTagged(const std::string& tag, bool report);
 	// Takes in what an untagged response says; true when the mailbox changed.
 	bool Untagged(const imapResponse& response);
 	void KeepHeader(const imapResponse& response);
+	bool WithinUidBound(const imapResponse& response) const;
 	bool TakesSearch(const imapResponse& response) const;
 	bool Has(const char* capability) const;
-	bool Fail(const std::string& cause);
 
 	mailLink* fLink;
-	bigtime_t fReplyLimit;
-	imapParser fParser;
-	uint32 fNextTag;
+	imapWire fWire;
 	std::string fIdleTag;
-	std::string fPassword;  // kept out of every status text
-	std::string fBye;       // the text of the server's BYE, if one came
-	std::string fCause;     // why Next got no response
-	bool fFailed;           // a failure has been posted
-	bool fSearching;        // UID SEARCH awaits its reply
-	uint32 fResponses;      // since the last write
-	size_t fResponseBytes;  // since the last write
-	bool fPreauth;          // the greeting logged the session in
-	bool fRefused;          // the last tagged reply waited for was not OK
-	bool fLoginRefused;     // that reply was LOGIN's
+	bool fSearching;     // UID SEARCH awaits its reply
+	bool fPreauth;       // the greeting logged the session in
+	bool fRefused;       // the last tagged reply waited for was not OK
+	bool fLoginRefused;  // that reply was LOGIN's
 	bool fTokenRefused;
 	std::vector<std::string> fCapabilities;
 	uint32 fExists;

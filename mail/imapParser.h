@@ -13,14 +13,13 @@
 // One response, literals included, may hold at most kMaxResponse bytes: a
 // SEARCH response holds every UID of the mailbox on its one line. Past the
 // bound the parser stops for good (kTooLarge) and lets go of what it holds,
-// so memory stays bounded whatever the server sends. What a response keeps
-// is bounded too: each text at most kMaxText bytes (cut on a UTF-8
-// boundary), its capability names kMaxText bytes together, a SEARCH
-// response's first kMaxNumbers numbers.
+// so memory stays bounded whatever the server sends. Each response is read
+// by imapResponseParser, which bounds what it keeps.
 #ifndef PELK_IMAP_PARSER_H
 #define PELK_IMAP_PARSER_H
 
 #include "imapResponse.h"
+#include "imapResponseParser.h"
 
 #include <SupportDefs.h>
 
@@ -29,8 +28,8 @@
 class imapParser {
 public:
 	static constexpr size_t kMaxResponse = 64 * 1024 * 1024;
-	static constexpr size_t kMaxText = 4096;
-	static constexpr size_t kMaxNumbers = 1000000;
+	static constexpr size_t kMaxText = imapResponseParser::kMaxText;
+	static constexpr size_t kMaxNumbers = imapResponseParser::kMaxNumbers;
 
 	enum Result { kNeedMore, kResponse, kTooLarge };
 
@@ -40,8 +39,6 @@ public:
 	// Moves the next whole response into response.
 	Result next(imapResponse* response);
 	void reset();
-
-	static void parse(const char* bytes, size_t length, imapResponse* response);
 
 private:
 	bool Literal(size_t segmentEnd, size_t* size) const;

@@ -42,13 +42,9 @@ mailboxChecker::mailboxChecker(pelkMailServer& record)
 	  fTrust(record),
 	  fWatch(record),
 	  fConnection(record, fStatus, fTrust, fWatch),
-	  fOnlineAccount(fStatus),
-	  fToken(record),
+	  fSecret(record, fStatus),
 	  fChecking(false),
-	  fAgain(false),
-	  fAccountRefused(false),
-	  fRenewToken(false),
-	  fTokenRenewed(false)
+	  fAgain(false)
 {
 }
 
@@ -94,7 +90,7 @@ mailboxChecker::checkMail()
 	if (!startCheckIfDue())
 		return;
 	fStatus.post("Checking Mail");
-	fTokenRenewed = false;
+	fSecret.beginCheck();
 	// Again when the user has just trusted the server's certificate, on a
 	// new connection when the one kept for IDLE was lost, with a renewed
 	// token once the server refused one, and with the new settings after an
@@ -123,7 +119,6 @@ mailboxChecker::startCheckIfDue()
 	if (due) {
 		fChecking = true;
 		fWatch.beginCheck();
-		fOnlineAccount.beginCheck();
 	}
 	fWatch.tick(reached);
 	fRecord.locker.Unlock();
@@ -151,7 +146,7 @@ mailboxChecker::runCheck()
 	bool isConnected = fRecord.connected;
 	fRecord.locker.Unlock();
 	bool again = false;
-	fAccountRefused = false;
+	fSecret.beginConnection();
 	if (isConnected && imap)
 		again = checkImap();
 	else if (isConnected && getMessages()) {
@@ -159,67 +154,8 @@ mailboxChecker::runCheck()
 		fRecord.memory.saveCache();
 	}
 	fConnection.closeSocket();
-	// The service checks the credentials with a login of its own: the
-	// refused connection is closed first.
-	if (fAccountRefused && fOnlineAccount.renewAfterRefusal())
-		again = true;
-	return fTrust.askToTrust() || again || fRenewToken;
-}
-
-// The secret of this check: the online account's, the password, or an
-// access token (false, the error posted, when none came).
-bool
-mailboxChecker::Secret(BString* secret, bool* isToken)
-{
-	fRecord.locker.Lock();
-	BString account(fRecord.account);
-	*isToken = signInToken::kindOf(fRecord.signIn) != signInToken::kPassword;
-	*secret = fRecord.password;
-	bool inClear = fRecord.security == "none";
-	fRecord.locker.Unlock();
-	bool renew = fRenewToken;
-	fRenewToken = false;
-	bool fromAccount = !account.IsEmpty();
-	if (fromAccount && !fOnlineAccount.secret(account, secret, isToken))
-		return false;
-	if (!*isToken)
-		return true;
-	// A token never goes over a connection in the clear.
-	if (inClear) {
-		fStatus.fail("OAUTH2 SIGN-IN NEEDS TLS OR STARTTLS");
-		return false;
-	}
-	return fromAccount || fToken.token(fStatus, renew, secret);
-}
-
-// When a browser sign-in's session must sign in again: before its token
-// ends, in time to renew it. A token command's tokens say no end.
-bigtime_t
-mailboxChecker::SignInEnds()
-{
-	fRecord.locker.Lock();
-	bool browser = signInToken::kindOf(fRecord.signIn) == signInToken::kBrowser;
-	fRecord.locker.Unlock();
-	return browser ? fToken.expires() - signInToken::kRenewBefore : 0;
-}
-
-// A refused online account has the service renew its credentials, a
-// refused browser sign-in token is renewed; each once per check.
-void
-mailboxChecker::NoteRefusal(bool refused)
-{
-	fRecord.locker.Lock();
-	bool fromAccount = !fRecord.account.IsEmpty();
-	bool browser = signInToken::kindOf(fRecord.signIn) == signInToken::kBrowser;
-	fRecord.locker.Unlock();
-	if (fromAccount) {
-		fAccountRefused = refused;
-		return;
-	}
-	if (refused && browser && !fTokenRenewed) {
-		fRenewToken = true;
-		fTokenRenewed = true;
-	}
+	bool anotherTry = fSecret.wantsAnotherTry();
+	return fTrust.askToTrust() || again || anotherTry;
 }
 
 // After checkNow() asked for it (an edit, a resume): the check runs once
@@ -250,13 +186,13 @@ mailboxChecker::getMessages()
 	fRecord.locker.Unlock();
 	BString secret;
 	bool isToken = false;
-	if (!Secret(&secret, &isToken))
+	if (!fSecret.take(&secret, &isToken))
 		return false;
 
 	pop3Check session(&fConnection, LayerConnection::DefaultLimits().reply);
 	bool success = session.getMessages(user, secret, fConnection.secured(), startTls,
 		pipeliningKnown, isToken ? pop3Check::kAccessToken : pop3Check::kPassword);
-	NoteRefusal(session.tokenRefused());
+	fSecret.noteRefusal(session.tokenRefused());
 	if (session.pipelining() != pop3Check::kNotAsked) {
 		fRecord.locker.Lock();
 		fRecord.pipeliningHost =
@@ -288,13 +224,13 @@ mailboxChecker::checkImap()
 	fRecord.locker.Unlock();
 	BString secret;
 	bool isToken = false;
-	if (!Secret(&secret, &isToken))
+	if (!fSecret.take(&secret, &isToken))
 		return false;
 
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
 	bool opened = session.open(user, std::string(secret.String(), secret.Length()), startTls,
 		isToken ? imapCheck::kAccessToken : imapCheck::kPassword);
-	NoteRefusal(session.tokenRefused() || session.refusedLogin());
+	fSecret.noteRefusal(session.tokenRefused() || session.refusedLogin());
 	if (!opened || !session.count())
 		return false;
 	bool fetched = storeImap(&session);
@@ -314,7 +250,7 @@ mailboxChecker::watchImap(imapCheck* session)
 	}
 	for (;;) {
 		// Entering IDLE ends a check as far as the status line goes.
-		fWatch.enter(SignInEnds());
+		fWatch.enter(fSecret.signInEnds());
 		keepResult();
 		fStatus.post("Waiting...");
 		imapWatch::Round round = fWatch.wait(session);

@@ -19,11 +19,10 @@
 #define PELK_MAILBOX_CHECKER_H
 
 #include "certificateTrust.h"
+#include "checkSecret.h"
 #include "checkStatus.h"
 #include "imapWatch.h"
 #include "mailConnection.h"
-#include "onlineAccountLogin.h"
-#include "signInToken.h"
 
 #include <SupportDefs.h>
 
@@ -73,22 +72,15 @@ private:
 		bool byGrowth);
 	void keepResult();
 	void refreshRow();
-	bool Secret(BString* secret, bool* isToken);
-	void NoteRefusal(bool refused);
-	bigtime_t SignInEnds();
 
 	pelkMailServer& fRecord;
 	checkStatus fStatus;
 	certificateTrust fTrust;
 	imapWatch fWatch;
 	mailConnection fConnection;
-	onlineAccountLogin fOnlineAccount;
-	signInToken fToken;
-	bool fChecking;        // a check of this record runs
-	bool fAgain;           // checkNow() asked for another run
-	bool fAccountRefused;  // the server refused an online account's login
-	bool fRenewToken;      // the server refused the token: renew it and try again
-	bool fTokenRenewed;    // this check renewed a refused token already
+	checkSecret fSecret;
+	bool fChecking;  // a check of this record runs
+	bool fAgain;     // checkNow() asked for another run
 	static std::atomic<bool> sNetwork;
 };
 

@@ -10,16 +10,6 @@ namespace {
 // Capability names kept of a CAPA reply, in bytes: a server cannot make
 // the check keep more.
 const int32 kMaxCapabilities = 4096;
-// Counts line into a listing's lines and bytes (its CR LF too); false once
-// they pass the bounds.
-bool
-CountListingLine(const BString& line, int32* lines, size_t* bytes)
-{
-	*lines += 1;
-	*bytes += line.Length() + 1;  // the leading LF is the line end before it
-	return *lines <= pop3Check::kMaxListingLines && *bytes <= pop3Check::kMaxListingBytes;
-}
-
 // The capability's name; for SASL each mechanism as "SASL=NAME" too.
 void
 AddCapability(const BString& text, BString* names)
@@ -54,7 +44,7 @@ Offers(const BString& capabilities, const char* name)
 
 pop3Check::pop3Check(mailLink* link, bigtime_t replyLimit)
 	: fLink(link),
-	  fReplyLimit(replyLimit),
+	  fWire(link, replyLimit),
 	  fPipelining(kNotAsked),
 	  fTokenRefused(false)
 {
@@ -68,10 +58,10 @@ pop3Check::getMessages(const BString& user, const BString& secret, bool secured,
 	fPass.SetTo("pass ") << secret;
 	fPassword = secret;
 	fTokenRefused = false;
-	fReader.reset();
+	fWire.start(secret);
 
 	BString line;
-	if (!ReadReply(NULL, &line))
+	if (!fWire.readReply(NULL, &line))
 		return false;
 	if (!secured)
 		return ExchangeOneAtATime();
@@ -101,48 +91,19 @@ pop3Check::StartTlsIfAsked()
 	if (!ReadCapabilities(&capabilities))
 		return false;
 	if (!Offers(capabilities, "STLS")) {
-		Fail("SERVER OFFERS NO STARTTLS");
+		fWire.fail("SERVER OFFERS NO STARTTLS");
 		return false;
 	}
 	BString line("STLS");
-	sock_writeline(&line);
+	fWire.writeLine(line);
 	line.SetTo("");
-	if (!sock_readline(&line))
+	if (!fWire.readLine(&line))
 		return false;
 	if (!pop3Reply::isPositive(line)) {
-		Fail("SERVER OFFERS NO STARTTLS");
+		fWire.fail("SERVER OFFERS NO STARTTLS");
 		return false;
 	}
-	if (!ReadLineEnd())
-		return false;
-	// What came in the clear after the reply is dropped; the next line
-	// starts after the line end, as every reply line does.
-	fReader.reset();
-	fReader.append("\n", 1);
-	return fLink->startTls();
-}
-
-// The rest of the line just read, up to and including its LF, one byte at
-// a time: TLS begins after the whole line (RFC 2595 section 4), and the
-// handshake must neither meet that LF nor lose a byte read beyond it. The
-// rest of an over-long line is bounded as ReceiveLine bounds a line.
-bool
-pop3Check::ReadLineEnd()
-{
-	for (size_t taken = 0; !fReader.takeLineEnd(); taken++) {
-		if (taken > kMaxListingBytes) {
-			Fail("LISTING TOO LARGE");
-			return false;
-		}
-		char byte;
-		ssize_t received = fLink->receiveBytes(&byte, 1, fReplyLimit);
-		if (received <= 0) {
-			Fail(received == 0 ? "CONNECTION CLOSED BY SERVER" : fLink->failure());
-			return false;
-		}
-		fReader.append(&byte, 1);
-	}
-	return true;
+	return fWire.readLineEnd() && fLink->startTls();
 }
 
 // CAPA (RFC 2449); a refusal means no capabilities. names gets the
@@ -151,7 +112,7 @@ bool
 pop3Check::ReadCapabilities(BString* names)
 {
 	BString line("CAPA");
-	sock_writeline(&line);
+	fWire.writeLine(line);
 	return ReadCapabilityReply(names);
 }
 
@@ -160,11 +121,11 @@ pop3Check::ReadCapabilityReply(BString* names)
 {
 	names->SetTo("");
 	BString line;
-	if (!sock_readline(&line))
+	if (!fWire.readLine(&line))
 		return false;
 	if (!pop3Reply::isPositive(line))
 		return true;
-	return ReadListing([names](const BString& listed) {
+	return fWire.readListing([names](const BString& listed) {
 		BString text = pop3Reply::listingLine(listed);
 		text.ToUpper();
 		if (names->Length() < kMaxCapabilities)
@@ -183,10 +144,10 @@ pop3Check::ExchangeOneAtATime()
 {
 	BString line;
 	fLink->sendStatus("USER");
-	if (!ReadReply(fUser.String(), &line))
+	if (!fWire.readReply(fUser.String(), &line))
 		return false;
 	fLink->sendStatus("PASS");
-	return ReadReply(fPass.String(), &line) && CountAndList();
+	return fWire.readReply(fPass.String(), &line) && CountAndList();
 }
 
 bool
@@ -198,7 +159,7 @@ pop3Check::ExchangeWithToken(const BString& user)
 	saslOAuth::Mechanism mechanism = saslOAuth::choose(Offers(capabilities, "SASL=OAUTHBEARER"),
 		Offers(capabilities, "SASL=XOAUTH2"));
 	if (mechanism == saslOAuth::kNone) {
-		Fail("SERVER OFFERS NO OAUTH2 SIGN-IN");
+		fWire.fail("SERVER OFFERS NO OAUTH2 SIGN-IN");
 		return false;
 	}
 	return Authenticate(user, mechanism) && CountAndList();
@@ -213,29 +174,29 @@ pop3Check::Authenticate(const BString& user, saslOAuth::Mechanism mechanism)
 	fLink->sendStatus("AUTH");
 	BString line("AUTH ");
 	line << saslOAuth::name(mechanism);
-	sock_writeline(&line);
+	fWire.writeLine(line);
 	BString reply;
-	if (!sock_readline(&reply))
+	if (!fWire.readLine(&reply))
 		return false;
 	if (!pop3Reply::isContinuation(reply)) {
-		Fail(WithoutPassword(pop3Reply::text(reply)).String());
+		fWire.fail(fWire.withoutPassword(pop3Reply::text(reply)).String());
 		return false;
 	}
 	line.SetTo(saslOAuth::initialResponse(mechanism, user.String(), fPassword.String()).c_str());
-	sock_writeline(&line);
+	fWire.writeLine(line);
 	for (int32 answered = 0;; answered++) {
 		reply.SetTo("");
-		if (!sock_readline(&reply))
+		if (!fWire.readLine(&reply))
 			return false;
 		if (pop3Reply::isPositive(reply))
 			return true;
 		if (!pop3Reply::isContinuation(reply) || answered > 0)
 			break;
 		line.SetTo(saslOAuth::errorAnswer(mechanism).c_str());
-		sock_writeline(&line);
+		fWire.writeLine(line);
 	}
 	fTokenRefused = true;
-	Fail(WithoutPassword(pop3Reply::text(reply)).String());
+	fWire.fail(fWire.withoutPassword(pop3Reply::text(reply)).String());
 	return false;
 }
 
@@ -244,13 +205,14 @@ bool
 pop3Check::CountAndList()
 {
 	BString line;
-	if (!ReadReply("stat", &line))
+	if (!fWire.readReply("stat", &line))
 		return false;
 	fLink->sendStatus("Getting Message Count");
 
 	// The listing, not STAT, says what the mailbox holds; STAT only says
 	// whether to ask for it.
-	return pop3Reply::messageCount(line) == 0 || (ReadReply("uidl", &line) && ReadIdentifiers());
+	return pop3Reply::messageCount(line) == 0
+		|| (fWire.readReply("uidl", &line) && ReadIdentifiers());
 }
 
 // The commands in two writes (RFC 2449 PIPELINING): USER and PASS (after
@@ -291,7 +253,7 @@ pop3Check::ExchangePipelined(bool withCapabilities)
 	fLink->sendStatus("Getting Message Count");
 
 	if (pop3Reply::messageCount(line) == 0) {
-		DropReplies(1, true);
+		fWire.dropReplies(1, true);
 		return true;
 	}
 	return ReadBatchReply(&line, 0, true) && ReadIdentifiers();
@@ -305,53 +267,12 @@ bool
 pop3Check::ReadBatchReply(BString* line, int32 repliesAfter, bool endsWithListing)
 {
 	line->SetTo("");
-	if (!sock_readline(line))
+	if (!fWire.readLine(line))
 		return false;
 	if (pop3Reply::isPositive(*line))
 		return true;
-	Fail(WithoutPassword(pop3Reply::text(*line)).String());
-	DropReplies(repliesAfter, endsWithListing);
-	return false;
-}
-
-// Reads count replies, the last one UIDL's when endsWithListing, and keeps
-// none; a failure ends the dropping without a word, the check's result is
-// already known.
-void
-pop3Check::DropReplies(int32 count, bool endsWithListing)
-{
-	BString line, cause;
-	for (int32 i = 0; i < count; i++) {
-		line.SetTo("");
-		if (!ReceiveLine(&line, true, &cause))
-			return;
-		if (i < count - 1 || !endsWithListing || !pop3Reply::isPositive(line))
-			continue;
-		int32 lines = 0;
-		size_t bytes = 0;
-		do {
-			line.SetTo("");
-			if (!ReceiveLine(&line, false, &cause) || pop3Reply::isListingEnd(line))
-				return;
-		} while (CountListingLine(line, &lines, &bytes));
-	}
-}
-
-// Sends command (none: only read, for the greeting) and reads its reply,
-// which must be positive.
-bool
-pop3Check::ReadReply(const char* command, BString* line)
-{
-	if (command != NULL) {
-		BString text(command);
-		sock_writeline(&text);
-	}
-	line->SetTo("");
-	if (!sock_readline(line))
-		return false;
-	if (pop3Reply::isPositive(*line))
-		return true;
-	Fail(WithoutPassword(pop3Reply::text(*line)).String());
+	fWire.fail(fWire.withoutPassword(pop3Reply::text(*line)).String());
+	fWire.dropReplies(repliesAfter, endsWithListing);
 	return false;
 }
 
@@ -361,7 +282,7 @@ bool
 pop3Check::ReadIdentifiers()
 {
 	BString identifier;
-	return ReadListing([this, &identifier](const BString& line) {
+	return fWire.readListing([this, &identifier](const BString& line) {
 		if (pop3Reply::identifier(line, &identifier)) {
 			fIdentifiers.append(identifier);
 			fNumbers.push_back(strtoul(pop3Reply::listingLine(line).String(), NULL, 10));
@@ -383,7 +304,7 @@ pop3Check::fetchHeaders(const std::vector<int32>& indexes)
 		if (!together) {
 			BString command("top ");
 			command << fNumbers[index] << " 0";
-			sock_writeline(&command);
+			fWire.writeLine(command);
 		}
 		if (!ReadHeader(index))
 			return false;
@@ -397,12 +318,12 @@ bool
 pop3Check::ReadHeader(int32 index)
 {
 	BString line;
-	if (!sock_readline(&line))
+	if (!fWire.readLine(&line))
 		return false;
 	if (!pop3Reply::isPositive(line))
 		return true;
 	std::string header;
-	bool read = ReadListing([&header](const BString& listed) {
+	bool read = fWire.readListing([&header](const BString& listed) {
 		if (header.size() >= headerSummary::kMaxHeader)
 			return;
 		// A line without the LF before it went on after a lone CR, which
@@ -418,101 +339,4 @@ pop3Check::ReadHeader(int32 index)
 	if (read)
 		fHeaders[index].swap(header);
 	return read;
-}
-
-// A listing's lines up to its closing ".", each handed to take, within the
-// listing bounds; false when the connection failed or the listing passed
-// them ("LISTING TOO LARGE").
-bool
-pop3Check::ReadListing(const std::function<void(const BString& line)>& take)
-{
-	BString line;
-	int32 lines = 0;
-	size_t bytes = 0;
-	for (;;) {
-		line.SetTo("");
-		if (!ReadLine(&line, false))
-			return false;
-		if (pop3Reply::isListingEnd(line))
-			return true;
-		if (!CountListingLine(line, &lines, &bytes)) {
-			Fail("LISTING TOO LARGE");
-			return false;
-		}
-		take(line);
-	}
-}
-
-void
-pop3Check::sock_writeline(BString* line)
-{
-	// One write for the line and its CR LF: the same bytes, one segment. A
-	// failed write shows at the read of its reply.
-	BString data(*line);
-	data << "\r\n";
-	fLink->sendBytes(data.String(), data.Length());
-}
-
-bool
-pop3Check::sock_readline(BString* line)
-{
-	return ReadLine(line, true);
-}
-
-// A line cut off by the end of the connection counts as a line only where
-// acceptCut says so.
-bool
-pop3Check::ReadLine(BString* line, bool acceptCut)
-{
-	BString cause;
-	if (ReceiveLine(line, acceptCut, &cause))
-		return true;
-	Fail(cause.String());
-	return false;
-}
-
-// As ReadLine, but a failure only gives its cause and posts nothing. A
-// line that has not ended after the listing bytes ends the check as a
-// listing too large does: the rest of an over-long line is dropped, and a
-// server could otherwise send it for ever.
-bool
-pop3Check::ReceiveLine(BString* line, bool acceptCut, BString* cause)
-{
-	char buffer[16384];
-	size_t waited = 0;  // bytes received while the line has not ended
-	while (!fReader.nextLine(line)) {
-		if (waited > kMaxListingBytes) {
-			cause->SetTo("LISTING TOO LARGE");
-			return false;
-		}
-		ssize_t received = fLink->receiveBytes(buffer, sizeof buffer, fReplyLimit);
-		if (received > 0) {
-			waited += received;
-			fReader.append(buffer, (int32)received);
-			continue;
-		}
-		if (received == 0 && acceptCut && fReader.lastLine(line))
-			return true;
-		cause->SetTo(received == 0 ? "CONNECTION CLOSED BY SERVER" : fLink->failure());
-		return false;
-	}
-	return true;
-}
-
-// A server may repeat the password in a reply; it is never shown.
-BString
-pop3Check::WithoutPassword(const BString& text)
-{
-	BString shown(text);
-	if (!fPassword.IsEmpty())
-		shown.ReplaceAll(fPassword.String(), "***");
-	return shown;
-}
-
-void
-pop3Check::Fail(const char* cause)
-{
-	BString status("**ERROR ");
-	status << cause << "**";
-	fLink->sendStatus(status.String());
 }

@@ -8,7 +8,7 @@
 // With an access token, a secured session signs in by AUTH OAUTHBEARER or
 // XOAUTH2 (RFC 5034; the mechanisms from CAPA's SASL line; the initial
 // response on the line after the server's "+ "), then STAT and UIDL.
-// Lines come through a pop3LineReader, replies are read with pop3Reply.
+// Lines go through a pop3Wire, replies are read with pop3Reply.
 //
 // A failed step posts "**ERROR " and its cause (the server's text, the
 // password replaced by "***") and the session is over. It touches only its
@@ -18,12 +18,11 @@
 
 #include "identifierList.h"
 #include "mailLink.h"
-#include "pop3LineReader.h"
+#include "pop3Wire.h"
 #include "saslOAuth.h"
 
 #include <String.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,10 +33,8 @@ public:
 	enum Pipelining { kNotAsked, kOffered, kNotOffered };
 	// What getMessages() signs in with.
 	enum Secret { kPassword, kAccessToken };
-	// Beyond these a listing ends the check: a server's listing decides how
-	// much memory it takes.
-	static const int32 kMaxListingLines = 1000000;
-	static const size_t kMaxListingBytes = 64 * 1024 * 1024;
+	static const int32 kMaxListingLines = pop3Wire::kMaxListingLines;
+	static const size_t kMaxListingBytes = pop3Wire::kMaxListingBytes;
 
 	pop3Check(mailLink* link, bigtime_t replyLimit);
 
@@ -60,7 +57,6 @@ public:
 
 private:
 	bool StartTlsIfAsked();
-	bool ReadLineEnd();
 	bool ReadCapabilities(BString* names);
 	bool ReadCapabilityReply(BString* names);
 	void RememberPipelining(const BString& capabilities);
@@ -70,25 +66,14 @@ private:
 	bool CountAndList();
 	bool ExchangePipelined(bool withCapabilities);
 	bool ReadBatchReply(BString* line, int32 repliesAfter, bool endsWithListing);
-	void DropReplies(int32 count, bool endsWithListing);
-	bool ReadReply(const char* command, BString* line);
 	bool ReadIdentifiers();
 	bool ReadHeader(int32 index);
-	bool ReadListing(const std::function<void(const BString& line)>& take);
-	void sock_writeline(BString* line);
-	// False when the connection ended or failed before a line came.
-	bool sock_readline(BString* line);
-	bool ReadLine(BString* line, bool acceptCut);
-	bool ReceiveLine(BString* line, bool acceptCut, BString* cause);
-	BString WithoutPassword(const BString& text);
-	void Fail(const char* cause);
 
 	mailLink* fLink;
-	bigtime_t fReplyLimit;
-	pop3LineReader fReader;  // lines of the connection
-	BString fUser;           // the USER command
-	BString fPass;           // the PASS command
-	BString fPassword;       // kept out of every status text
+	pop3Wire fWire;
+	BString fUser;      // the USER command
+	BString fPass;      // the PASS command
+	BString fPassword;  // or the access token
 	Pipelining fPipelining;
 	bool fTokenRefused;
 	identifierList fIdentifiers;

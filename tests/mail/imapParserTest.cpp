@@ -151,7 +151,7 @@ imapResponse
 ParseOne(const std::string& line)
 {
 	imapResponse response;
-	imapParser::parse(line.data(), line.size(), &response);
+	imapResponseParser::parse(line.data(), line.size(), &response);
 	return response;
 }
 
