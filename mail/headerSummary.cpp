@@ -180,5 +180,8 @@ headerSummary::fromHeader(const char* bytes, size_t length)
 std::string
 headerSummary::line() const
 {
-	return sender + " \xE2\x80\x94 " + subject;
+	std::string text = sender + " \xE2\x80\x94 " + subject;
+	if (!folder.empty() && folder != "INBOX")
+		text += " (" + folder + ")";
+	return text;
 }

@@ -175,3 +175,13 @@ identifierList::Room(size_t length)
 	fLastUsed += length;
 	return room;
 }
+
+void
+identifierList::appendAll(const identifierList& other)
+{
+	for (int32 i = 0; i < other.count(); i++) {
+		int32 length;
+		const char* id = other.itemAt(i, &length);
+		append(id, length);
+	}
+}

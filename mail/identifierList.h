@@ -22,6 +22,8 @@ public:
 	// Appends the identifier; a longer one than 16 MB keeps its first 16 MB.
 	void append(const char* bytes, int32 length);
 	void append(const BString& identifier);
+	// Appends every identifier of the other list.
+	void appendAll(const identifierList& other);
 	int32 count() const;
 	// The identifiers' bytes together.
 	size_t byteCount() const;

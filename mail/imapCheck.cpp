@@ -1,5 +1,7 @@
 #include "imapCheck.h"
 
+#include "folderList.h"
+#include "folderName.h"
 #include "headerSummary.h"
 #include "imapCommand.h"
 
@@ -37,13 +39,14 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	  fRefused(false),
 	  fLoginRefused(false),
 	  fTokenRefused(false),
+	  fUtf8Accepted(false),
 	  fExists(0),
 	  fUidValidity(0)
 {
 }
 
 bool
-imapCheck::open(const std::string& user, const std::string& secret, bool startTls, Secret kind)
+imapCheck::signIn(const std::string& user, const std::string& secret, bool startTls, Secret kind)
 {
 	fWire.keepSecret(secret);
 	fTokenRefused = false;
@@ -51,7 +54,14 @@ imapCheck::open(const std::string& user, const std::string& secret, bool startTl
 		return false;
 	if (!fPreauth && !(kind == kAccessToken ? Authenticate(user, secret) : Login(user, secret)))
 		return false;
-	return Examine();
+	fUtf8Accepted = Has("UTF8=ACCEPT") && Command("ENABLE UTF8=ACCEPT");
+	return fUtf8Accepted || !Has("UTF8=ACCEPT");
+}
+
+bool
+imapCheck::open(const std::string& user, const std::string& secret, bool startTls, Secret kind)
+{
+	return signIn(user, secret, startTls, kind) && examine("INBOX");
 }
 
 bool
@@ -99,13 +109,8 @@ imapCheck::Login(const std::string& user, const std::string& password)
 		return fWire.fail("LOGIN DISABLED BY SERVER");
 	fLink->sendStatus("LOGIN");
 	std::string tag = fWire.nextTag();
-	std::vector<std::string> pieces = imapCommand::login(tag, user, password, Has("LITERAL+"));
-	for (size_t i = 0; i < pieces.size(); i++) {
-		if (i > 0 && !WaitForContinuation(tag))
-			return false;
-		if (!fWire.send(pieces[i]))
-			return fWire.fail(fLink->failure());
-	}
+	if (!SendPieces(imapCommand::login(tag, user, password, Has("LITERAL+")), tag))
+		return false;
 	fRefused = false;
 	bool loggedIn = WaitForTagged(tag, true);
 	fLoginRefused = !loggedIn && fRefused;
@@ -168,11 +173,65 @@ imapCheck::WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism me
 }
 
 bool
-imapCheck::Examine()
+imapCheck::examine(const std::string& folder)
 {
 	fExists = 0;
 	fUidValidity = 0;
-	return Command("EXAMINE INBOX");
+	fFolder = folder;
+	std::string mailbox;
+	if (!folderName::encoded(folder, fUtf8Accepted, &mailbox))
+		return fWire.fail("FOLDER NAME IS NOT UTF-8");
+	std::string tag = fWire.nextTag();
+	return SendPieces(imapCommand::withMailbox(tag, "EXAMINE", mailbox, "", Has("LITERAL+")), tag)
+		&& WaitForTagged(tag, true);
+}
+
+imapCheck::FolderAnswer
+imapCheck::status(const std::string& folder, folderStatus* status)
+{
+	std::string mailbox;
+	if (!folderName::encoded(folder, fUtf8Accepted, &mailbox)) {
+		fRefusal = "its name is not UTF-8";
+		return kNoFolder;
+	}
+	std::string tag = fWire.nextTag();
+	if (!SendPieces(imapCommand::withMailbox(tag, "STATUS", mailbox,
+						"(MESSAGES UIDNEXT UIDVALIDITY)", Has("LITERAL+")),
+			tag))
+		return kBroken;
+	*status = folderStatus();
+	fRefused = false;
+	if (WaitForStatus(tag, mailbox, status))
+		return kAnswered;
+	return fRefused ? kNoFolder : kBroken;
+}
+
+// The folder's STATUS response (the INBOX's name in any case) until the
+// tagged reply; a NO is the folder's refusal, not the session's failure.
+bool
+imapCheck::WaitForStatus(const std::string& tag, const std::string& mailbox, folderStatus* status)
+{
+	imapResponse response;
+	while (fWire.receive(&response, true)) {
+		bool inbox = mailbox == "INBOX" && folderList::isInbox(response.mailbox);
+		if (response.hasStatus && (response.mailbox == mailbox || inbox)) {
+			*status = {response.messages, response.uidNext, response.uidValidity};
+			continue;
+		}
+		if (response.kind == imapResponse::kUntagged) {
+			Untagged(response);
+			continue;
+		}
+		if (response.kind != imapResponse::kTagged || response.tag != tag)
+			continue;
+		if (response.is("OK"))
+			return true;
+		fRefused = response.is("NO");
+		if (fRefused)
+			fRefusal = ReplyText(response);
+		return fRefused ? false : fWire.fail(ReplyText(response));
+	}
+	return false;
 }
 
 bool
@@ -278,6 +337,18 @@ imapCheck::Command(const char* command)
 	if (!fWire.send(imapCommand::simple(tag, command)))
 		return fWire.fail(fLink->failure());
 	return WaitForTagged(tag, true);
+}
+
+bool
+imapCheck::SendPieces(const std::vector<std::string>& pieces, const std::string& tag)
+{
+	for (size_t i = 0; i < pieces.size(); i++) {
+		if (i > 0 && !WaitForContinuation(tag))
+			return false;
+		if (!fWire.send(pieces[i]))
+			return fWire.fail(fLink->failure());
+	}
+	return true;
 }
 
 bool

@@ -2,11 +2,11 @@
 
 #include "identifierList.h"
 #include "imapCheck.h"
+#include "imapIdentifier.h"
 #include "pelkMailServer.h"
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 
 namespace {
 
@@ -127,13 +127,7 @@ imapWatch::wait(imapCheck* session)
 void
 imapWatch::identifiers(const imapCheck& session, identifierList* list)
 {
-	char id[24];
-	char* afterValidity = std::to_chars(id, id + sizeof id, session.uidValidity()).ptr;
-	*afterValidity++ = '.';
-	for (uint32 uid : session.uids()) {
-		char* end = std::to_chars(afterValidity, id + sizeof id, uid).ptr;
-		list->append(id, (int32)(end - id));
-	}
+	imapIdentifier::append(session.folder(), session.uidValidity(), session.uids(), list);
 }
 
 void
@@ -160,10 +154,7 @@ imapWatch::validityOf(const identifierList& list)
 {
 	int32 length;
 	const char* id = list.isEmpty() ? NULL : list.itemAt(0, &length);
-	uint32 validity = 0;
-	if (id != NULL)
-		std::from_chars(id, id + length, validity);
-	return validity;
+	return id == NULL ? 0 : imapIdentifier::validityOf(id, length);
 }
 
 void

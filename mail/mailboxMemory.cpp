@@ -39,6 +39,7 @@ mailboxMemory::startKey()
 		fLeftCache = fKeyCache;
 	fKeyCache = name;
 	fStale = false;
+	folderStatuses.clear();
 }
 
 BString

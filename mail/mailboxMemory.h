@@ -15,8 +15,13 @@
 #ifndef PELK_MAILBOX_MEMORY_H
 #define PELK_MAILBOX_MEMORY_H
 
+#include "folderStatus.h"
+
 #include <Locker.h>
 #include <String.h>
+
+#include <map>
+#include <string>
 
 class identifierList;
 class pelkMailServer;
@@ -51,6 +56,10 @@ public:
 	// After a good check whose identifiers changed: they replace the cached
 	// ones of the mailbox's key.
 	void saveCache();
+	// With the record locked: the status each IMAP folder had at the last
+	// check that counted it (kept for this run only: a start examines
+	// every folder once).
+	std::map<std::string, folderStatus> folderStatuses;
 
 private:
 	pelkMailServer& fRecord;

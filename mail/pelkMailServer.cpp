@@ -261,6 +261,7 @@ pelkMailServer::startAfresh(identifierList* cached)
 	result = "";
 	validityChanged = false;
 	countedByTotal = false;
+	newInFolders.clear();
 	memory.startKey();
 	idList.swap(*cached);
 }
@@ -398,6 +399,11 @@ pelkMailServer::keepResult(const BString& firstError)
 		if (!failed && newCount > 0 && !previews.empty())
 			result << " \xE2\x80\x94 " << previews[0].sender.c_str() << ": "
 				   << previews[0].subject.c_str();
+		if (!failed && newCount > 0 && !previews.empty() && !previews[0].folder.empty()
+			&& previews[0].folder != "INBOX")
+			result << " (" << previews[0].folder.c_str() << ")";
+		else if (!failed && newCount > 0 && previews.empty() && !newInFolders.empty())
+			result << " (" << newInFolders.c_str() << ")";
 	}
 	locker.Unlock();
 }

@@ -148,6 +148,9 @@ public:
 	// The newest of the messages the latest check counted as new, newest
 	// first (none when the mailbox shows no previews).
 	std::vector<headerSummary> previews;
+	// "2 new in Work, 1 new in INBOX" after a check that found new mail in a
+	// folder other than the INBOX; else empty.
+	std::string newInFolders;
 	bool connected;
 	// The host text whose server offered PIPELINING at the last check that
 	// read its capabilities; empty when it did not.

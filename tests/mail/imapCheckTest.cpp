@@ -303,13 +303,24 @@ Cases()
 	return cases;
 }
 
+// The identifiers of a check of the INBOX: "INBOX/" and the UIDVALIDITY.UID
+// that the cases write.
+Texts
+InInbox(const Texts& ids)
+{
+	Texts inInbox;
+	for (const std::string& id : ids)
+		inInbox.push_back("INBOX/" + id);
+	return inInbox;
+}
+
 std::unique_ptr<pelkMailServer>
 MakeServer(const std::string& host, const Texts& before, bool preview = false)
 {
 	// Silence ends a wait for a reply soon.
 	LayerConnection::SetDefaultLimits({2000000, kShortLimit, 20000000});
 	auto server = pelk::test::TestMailbox{.protocol = 'IMAP', .preview = preview}.make(host);
-	pelk::test::SetLastCheck(server.get(), before, before.empty() ? 0 : 1);
+	pelk::test::SetLastCheck(server.get(), InInbox(before), before.empty() ? 0 : 1);
 	return server;
 }
 
@@ -330,7 +341,7 @@ RunCase(const ImapCase& test, unsigned seed)
 			+ Texts{"Closing Socket", "Waiting..."}));
 	EXPECT_EQ(record->newCount, test.newCount);
 	EXPECT_EQ(record->totalCount, test.totalCount);
-	EXPECT_EQ(pelk::test::Identifiers(record.get()), test.ids);
+	EXPECT_EQ(pelk::test::Identifiers(record.get()), InInbox(test.ids));
 	EXPECT_EQ(pelk::test::Cells(record.get()),
 		(Texts{server.address(), std::to_string(test.newCount), std::to_string(test.totalCount)}));
 	EXPECT_FALSE(record->connection.IsOpen());
@@ -451,7 +462,7 @@ TEST(ImapIdle, ChangesCountOnTheSameConnectionAndADropIsNoFailure)
 	EXPECT_EQ(record->totalCount, 2);
 	EXPECT_EQ(record->newCount, 0);
 	EXPECT_EQ(pelk::test::Cells(record.get()), (Texts{server.address(), "0", "2"}));
-	EXPECT_EQ(pelk::test::Identifiers(record.get()), (Texts{"7.2", "7.3"}));
+	EXPECT_EQ(pelk::test::Identifiers(record.get()), InInbox({"7.2", "7.3"}));
 }
 
 // A due tick proves the connection alive (DONE, OK, count, IDLE again)
@@ -679,7 +690,7 @@ TEST(ImapCheck, AUidValidityThatChangesAtEveryCheck)
 		std::string note = " (by the total: the server renumbers its messages)";
 		EXPECT_EQ(result.substr(result.find(": ")), counts + (check.byTotal ? note : ""));
 		EXPECT_EQ(pelk::test::Identifiers(record.get()).front(),
-			std::to_string(check.validity) + ".1");
+			"INBOX/" + std::to_string(check.validity) + ".1");
 	}
 }
 

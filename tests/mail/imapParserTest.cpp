@@ -27,6 +27,10 @@ Describe(const imapResponse& response)
 		text += " text=" + response.text;
 	for (const std::string& capability : response.capabilities)
 		text += " cap=" + capability;
+	if (response.hasStatus)
+		text += " mailbox=" + response.mailbox + " messages=" + std::to_string(response.messages)
+			+ " uidnext=" + std::to_string(response.uidNext)
+			+ " uidvalidity=" + std::to_string(response.uidValidity);
 	if (!response.numbers.empty()) {
 		text += " numbers=";
 		for (uint32 number : response.numbers)
@@ -65,6 +69,19 @@ ParserCases()
 			"* SEARCH 1 2 4294967295 4294967296 x7 (MODSEQ 917) 9\r\n",
 			{"untagged name=SEARCH numbers=1,2,4294967295,9,"}},
 		{"empty search", "* SEARCH\r\n", {"untagged name=SEARCH"}},
+		{"status of an atom, a quoted and a literal mailbox",
+			"* STATUS Lists/Rust (MESSAGES 3 UIDNEXT 9 UIDVALIDITY 7)\r\n"
+			"* STATUS \"My \\\"Box\\\"\" (UIDVALIDITY 1 MESSAGES 0 UIDNEXT 1)\r\n"
+			"* STATUS {9}\r\nEntw\xc3\xbcrfe (messages 12)\r\n",
+			{"untagged name=STATUS mailbox=Lists/Rust messages=3 uidnext=9 uidvalidity=7",
+				"untagged name=STATUS mailbox=My \"Box\" messages=0 uidnext=1 uidvalidity=1",
+				"untagged name=STATUS mailbox=Entw\xc3\xbcrfe messages=12 uidnext=0 "
+				"uidvalidity=0"}},
+		{"status from NOTIFY: items not kept skipped, a 64-bit one too",
+			"* STATUS Work (MESSAGES 1 UIDNEXT 2 UNSEEN 1 HIGHESTMODSEQ 18446744073709551615)\r\n",
+			{"untagged name=STATUS mailbox=Work messages=1 uidnext=2 uidvalidity=0"}},
+		{"status without its list keeps nothing", "* STATUS Work\r\n* STATUS\r\n",
+			{"untagged name=STATUS", "untagged name=STATUS"}},
 		{"a literal's bytes never end or fake a response",
 			"* 1 FETCH (BODY[] {14}\r\na1 OK fake\r\n\r\n)\r\na1 OK done\r\n",
 			{"untagged number=1 name=FETCH", "tagged tag=a1 name=OK text=done"}},
