@@ -40,6 +40,7 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	  fLoginRefused(false),
 	  fTokenRefused(false),
 	  fUtf8Accepted(false),
+	  fRefusable(false),
 	  fExists(0),
 	  fUidValidity(0)
 {
@@ -199,39 +200,30 @@ imapCheck::status(const std::string& folder, folderStatus* status)
 						"(MESSAGES UIDNEXT UIDVALIDITY)", Has("LITERAL+")),
 			tag))
 		return kBroken;
-	*status = folderStatus();
+	// The folder's STATUS response comes before the tagged reply, whose NO
+	// is the folder's refusal, not the session's failure.
+	fStatusOf = mailbox;
+	fStatus = folderStatus();
 	fRefused = false;
-	if (WaitForStatus(tag, mailbox, status))
-		return kAnswered;
-	return fRefused ? kNoFolder : kBroken;
+	fRefusable = true;
+	bool answered = WaitForTagged(tag, true);
+	fRefusable = false;
+	fStatusOf.clear();
+	*status = fStatus;
+	return answered ? kAnswered : fRefused ? kNoFolder : kBroken;
 }
 
-// The folder's STATUS response (the INBOX's name in any case) until the
-// tagged reply; a NO is the folder's refusal, not the session's failure.
 bool
-imapCheck::WaitForStatus(const std::string& tag, const std::string& mailbox, folderStatus* status)
+imapCheck::notify(const std::vector<std::string>& folders)
 {
-	imapResponse response;
-	while (fWire.receive(&response, true)) {
-		bool inbox = mailbox == "INBOX" && folderList::isInbox(response.mailbox);
-		if (response.hasStatus && (response.mailbox == mailbox || inbox)) {
-			*status = {response.messages, response.uidNext, response.uidValidity};
-			continue;
-		}
-		if (response.kind == imapResponse::kUntagged) {
-			Untagged(response);
-			continue;
-		}
-		if (response.kind != imapResponse::kTagged || response.tag != tag)
-			continue;
-		if (response.is("OK"))
-			return true;
-		fRefused = response.is("NO");
-		if (fRefused)
-			fRefusal = ReplyText(response);
-		return fRefused ? false : fWire.fail(ReplyText(response));
-	}
-	return false;
+	std::vector<std::string> mailboxes(folders.size());
+	for (size_t i = 0; i < folders.size(); i++)
+		if (!folderName::encoded(folders[i], fUtf8Accepted, &mailboxes[i]))
+			return false;
+	if (!Has("NOTIFY"))
+		return false;
+	std::string tag = fWire.nextTag();
+	return fWire.send(imapCommand::notifySet(tag, mailboxes)) && WaitForTagged(tag, true);
 }
 
 bool
@@ -383,7 +375,8 @@ imapCheck::WaitForTagged(const std::string& tag, bool report)
 			return true;
 		}
 		fRefused = true;
-		return report ? fWire.fail(ReplyText(response)) : false;
+		fRefusal = ReplyText(response);
+		return report && !(fRefusable && response.is("NO")) ? fWire.fail(fRefusal) : false;
 	}
 	return false;
 }
@@ -407,6 +400,15 @@ imapCheck::Untagged(const imapResponse& response)
 	}
 	if (!response.capabilities.empty())
 		fCapabilities = response.capabilities;
+	// The folder asked of STATUS (the INBOX's name in any case); any other
+	// is NOTIFY's word of a change.
+	if (response.hasStatus) {
+		bool asked = response.mailbox == fStatusOf
+			|| (fStatusOf == "INBOX" && folderList::isInbox(response.mailbox));
+		if (asked)
+			fStatus = {response.messages, response.uidNext, response.uidValidity};
+		return !asked;
+	}
 	if (response.code == "UIDVALIDITY")
 		fUidValidity = ParseUidValidity(response.codeText);
 	if (TakesSearch(response))

@@ -66,6 +66,10 @@ public:
 	// kBroken: the session is over, the failure posted.
 	FolderAnswer status(const std::string& folder, folderStatus* status);
 	const std::string& refusal() const { return fRefusal; }
+	// Where the server offers NOTIFY: from now on it tells of every change
+	// in the folders, during IDLE too. False when it does not, or the
+	// session failed.
+	bool notify(const std::vector<std::string>& folders);
 	// The last open() failed because the server refused the access token.
 	bool tokenRefused() const { return fTokenRefused; }
 	// UID SEARCH ALL.
@@ -106,7 +110,6 @@ private:
 	bool Command(const char* command);
 	// Sends a command's pieces, waiting for the continuation between them.
 	bool SendPieces(const std::vector<std::string>& pieces, const std::string& tag);
-	bool WaitForStatus(const std::string& tag, const std::string& mailbox, folderStatus* status);
 	bool WaitForContinuation(const std::string& tag);
 	bool WaitForTagged(const std::string& tag, bool report);
 	// Takes in what an untagged response says; true when the mailbox changed.
@@ -126,7 +129,10 @@ private:
 	bool fTokenRefused;
 	bool fUtf8Accepted;  // ENABLE UTF8=ACCEPT succeeded
 	std::string fFolder;
-	std::string fRefusal;
+	std::string fRefusal;   // the text of the last tagged reply that was not OK
+	bool fRefusable;        // a NO is an answer, not the session's failure
+	std::string fStatusOf;  // the mailbox whose STATUS is awaited
+	folderStatus fStatus;
 	std::vector<std::string> fCapabilities;
 	uint32 fExists;
 	uint32 fUidValidity;

@@ -257,7 +257,8 @@ mailboxChecker::storeCount(imapCheck* session, const std::vector<std::string>& f
 
 // Waits in IDLE and counts at each change and each due tick, until the
 // connection is lost or hung up. Of several folders IDLE watches the
-// first; each count counts them all.
+// first, and NOTIFY all of them where the server offers it; each count
+// counts them all.
 bool
 mailboxChecker::watchImap(imapCheck* session, const std::vector<std::string>& folders)
 {
@@ -265,6 +266,8 @@ mailboxChecker::watchImap(imapCheck* session, const std::vector<std::string>& fo
 		session->logout();
 		return false;
 	}
+	if (folders.size() > 1)
+		session->notify(folders);
 	for (;;) {
 		if (folders.size() > 1 && !session->examine(folders[0]))
 			return false;

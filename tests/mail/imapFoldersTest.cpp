@@ -62,15 +62,16 @@ protected:
 		return ids;
 	}
 
-	// The commands of those lines with their tags cut off.
-	static Texts Commands(const Texts& lines, const std::string& verb)
+	// The commands of those connections' lines with their tags cut off.
+	static Texts Commands(const std::vector<Texts>& connections, const std::string& verb)
 	{
 		Texts commands;
-		for (const std::string& line : lines) {
-			size_t space = line.find(' ');
-			if (space != std::string::npos && line.compare(space + 1, verb.size(), verb) == 0)
-				commands.push_back(line.substr(space + 1));
-		}
+		for (const Texts& lines : connections)
+			for (const std::string& line : lines) {
+				size_t space = line.find(' ');
+				if (space != std::string::npos && line.compare(space + 1, verb.size(), verb) == 0)
+					commands.push_back(line.substr(space + 1));
+			}
 		return commands;
 	}
 
@@ -90,7 +91,7 @@ TEST_F(ImapFolders, SumsAndStatusOnlyChecksOfUnchangedFolders)
 
 	// The record is taken before the test's own sessions add to it.
 	pelk::test::RunTickToIdle(server.get());
-	Texts first = fDovecot.takeImapRecord();
+	std::vector<Texts> first = fDovecot.takeImapRecord();
 	EXPECT_FALSE(server->lastCheckFailed()) << server->lastResult().String();
 	EXPECT_EQ(server->newCount, 7);
 	EXPECT_EQ(server->totalCount, 7);
@@ -109,7 +110,7 @@ TEST_F(ImapFolders, SumsAndStatusOnlyChecksOfUnchangedFolders)
 	fDovecot.addMessages("test", 1, "Lists/Rust");
 	fDovecot.takeImapRecord();
 	pelk::test::RunTickToIdle(server.get());
-	Texts second = fDovecot.takeImapRecord();
+	std::vector<Texts> second = fDovecot.takeImapRecord();
 	EXPECT_EQ(server->newCount, 1);
 	EXPECT_EQ(server->totalCount, 8);
 	EXPECT_EQ(pelk::test::Identifiers(server.get()), ServerIds(folders));
@@ -127,6 +128,47 @@ TEST_F(ImapFolders, SumsAndStatusOnlyChecksOfUnchangedFolders)
 	EXPECT_EQ(server->newCount, 0);
 	EXPECT_EQ(server->totalCount, 8);
 	EXPECT_EQ(Commands(fDovecot.takeImapRecord(), "EXAMINE"), Texts{"EXAMINE INBOX"});
+}
+
+// Where the server offers NOTIFY, the one connection waiting in IDLE hears
+// of mail sorted into any folder and counts it at once; without NOTIFY
+// only the first folder is watched, the others counted at the next check.
+TEST_F(ImapFolders, NotifyWatchesEveryFolderOnTheOneConnection)
+{
+	pelk::test::Watchdog watchdog(90s);
+	const Texts folders = {"INBOX", "Work", "Lists/Rust"};
+	for (bool notify : {true, false}) {
+		SCOPED_TRACE(notify ? "NOTIFY" : "without NOTIFY");
+		if (!notify) {
+			fDovecot.withoutNotify();
+			fDovecot.stop();
+			fDovecot.start(fDovecot.address());
+		}
+		fDovecot.addMessages("test", 1, "Work");
+		fDovecot.addMessages("test", 1, "Lists/Rust");
+		auto server = MakeServer(folders);
+		pelk::test::RunTickToIdle(server.get());
+		int32 total = server->totalCount;
+		fDovecot.recordImap();
+		fDovecot.takeImapRecord();
+		if (notify) {
+			// Delivered while the check waits in IDLE; the tick ends once the
+			// row shows it.
+			pelk::test::RunTickToIdle(
+				server.get(), [&] { fDovecot.addMessages("test", 1, "Lists/Rust"); }, total + 1);
+		} else {
+			fDovecot.addMessages("test", 1, "Lists/Rust");
+			pelk::test::RunTickToIdle(server.get());
+		}
+		EXPECT_EQ(server->totalCount, total + 1);
+		EXPECT_EQ(server->newCount, 1);
+		std::vector<Texts> sent = fDovecot.takeImapRecord();
+		EXPECT_EQ(sent.size(), 1u) << "one connection";
+		EXPECT_EQ(Commands(sent, "NOTIFY"),
+			notify ? Texts{"NOTIFY SET (selected (MessageNew MessageExpunge)) (mailboxes (INBOX "
+						   "Work Lists/Rust) (MessageNew MessageExpunge FlagChange))"}
+				   : Texts{});
+	}
 }
 
 // Without previews the last result and the notification say where the

@@ -198,17 +198,32 @@ public:
 		runChecked({"chown", "nobody:nogroup", (fDir / "rawlog").string()});
 	}
 
+	// From the next start on, Dovecot's capabilities after login without
+	// NOTIFY: a server that tells of the selected folder alone.
+	void withoutNotify()
+	{
+		std::ofstream(fDir / "imap.conf")
+			<< "imap_capability = IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT "
+			   "SORT=DISPLAY THREAD=REFERENCES THREAD=REFS THREAD=ORDEREDSUBJECT MULTIAPPEND "
+			   "URL-PARTIAL CATENATE UNSELECT CHILDREN NAMESPACE UIDPLUS LIST-EXTENDED "
+			   "I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES WITHIN CONTEXT=SEARCH "
+			   "LIST-STATUS BINARY MOVE SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE "
+			   "SAVEDATE LITERAL+\n";
+	}
+
 	// The lines the IMAP clients sent since recordImap() or the last call,
-	// connection by connection, without the server's time stamps.
-	std::vector<std::string> takeImapRecord()
+	// connection by connection (after their login), without the server's
+	// time stamps.
+	std::vector<std::vector<std::string>> takeImapRecord()
 	{
 		std::vector<std::filesystem::path> files;
 		for (const auto& entry : std::filesystem::directory_iterator(fDir / "rawlog"))
 			if (entry.path().extension() == ".in")
 				files.push_back(entry.path());
 		std::sort(files.begin(), files.end());
-		std::vector<std::string> lines;
+		std::vector<std::vector<std::string>> connections;
 		for (const std::filesystem::path& file : files) {
+			std::vector<std::string>& lines = connections.emplace_back();
 			std::ifstream in(file);
 			// Each line begins with the time it came: "1798789737.871554 ".
 			for (std::string line; std::getline(in, line);)
@@ -216,7 +231,7 @@ public:
 					line.substr(line.find(' ') + 1, line.find_last_not_of('\r') - line.find(' ')));
 			std::filesystem::remove(file);
 		}
-		return lines;
+		return connections;
 	}
 
 	// Delivers one message, header and body as given.
