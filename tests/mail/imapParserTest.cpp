@@ -346,4 +346,33 @@ TEST(ImapCommand, LoginFramesAsOneLineWithItsLiterals)
 	}
 }
 
+// A folder's name goes as an atom where it is one, else quoted or as a
+// literal; NOTIFY SET lists the folders as atoms or quoted strings.
+TEST(ImapCommand, FolderNamesAsAtomsQuotedOrLiterals)
+{
+	using Pieces = std::vector<std::string>;
+	struct {
+		const char* mailbox;
+		bool literalPlus;
+		Pieces pieces;
+	} cases[] = {
+		{"INBOX", false, {"a3 STATUS INBOX (MESSAGES)\r\n"}},
+		{"Lists/Rust", false, {"a3 STATUS Lists/Rust (MESSAGES)\r\n"}},
+		{"Entw&APw-rfe", false, {"a3 STATUS Entw&APw-rfe (MESSAGES)\r\n"}},
+		{"My Box", false, {"a3 STATUS \"My Box\" (MESSAGES)\r\n"}},
+		{"a\"b\\c", false, {"a3 STATUS \"a\\\"b\\\\c\" (MESSAGES)\r\n"}},
+		{"{x}", false, {"a3 STATUS \"{x}\" (MESSAGES)\r\n"}},
+		{"", false, {"a3 STATUS \"\" (MESSAGES)\r\n"}},
+		{"Entw\xc3\xbcrfe", false, {"a3 STATUS {9}\r\n", "Entw\xc3\xbcrfe (MESSAGES)\r\n"}},
+		{"Entw\xc3\xbcrfe", true, {"a3 STATUS {9+}\r\nEntw\xc3\xbcrfe (MESSAGES)\r\n"}},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(imapCommand::withMailbox("a3", "STATUS", c.mailbox, "(MESSAGES)", c.literalPlus),
+			c.pieces)
+			<< c.mailbox;
+	EXPECT_EQ(imapCommand::notifySet("a7", {"INBOX", "Lists/Rust", "My \"Box\""}),
+		"a7 NOTIFY SET (selected (MessageNew MessageExpunge)) (mailboxes (INBOX Lists/Rust \"My "
+		"\\\"Box\\\"\") (MessageNew MessageExpunge FlagChange))\r\n");
+}
+
 }  // namespace
