@@ -394,6 +394,40 @@ TEST(ImapCheck, UserNameAsASynchronisingLiteral)
 		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
 }
 
+// A server with UTF8=ACCEPT has it enabled, and then gets folder names as
+// UTF-8 (here as literals, with LITERAL+) and names them so.
+TEST(ImapCheck, FolderNamesAsUtf8WhereTheServerAcceptsIt)
+{
+	pelk::test::Watchdog watchdog(20s);
+	const std::string name = "Entw\xc3\xbcrfe";
+	S server(
+		Script{S::reply("* OK [CAPABILITY IMAP4rev1 LITERAL+ UTF8=ACCEPT] ready"), S::receive(),
+			S::tagged("OK [CAPABILITY IMAP4rev1 LITERAL+ UTF8=ACCEPT] Logged in"), S::receive(),
+			S::reply("* ENABLED UTF8=ACCEPT"), S::tagged("OK Enabled"), S::receive(),
+			S::reply("* STATUS INBOX (MESSAGES 1 UIDNEXT 2 UIDVALIDITY 7)"), S::tagged("OK")}
+			+ Examine(1, 7) + Search("1")
+			+ Script{S::receive(), S::receive(),
+				S::reply("* STATUS " + name + " (MESSAGES 2 UIDNEXT 3 UIDVALIDITY 9)"),
+				S::reply("a6 OK"), S::receive(), S::receive(), S::reply("* 2 EXISTS"),
+				S::reply("* OK [UIDVALIDITY 9] UIDs valid"),
+				S::reply("a7 OK [READ-ONLY] Examine completed")}
+			+ Search("1 2") + kLogout,
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	record->folders = {"INBOX", name};
+	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
+	EXPECT_EQ(server.received(),
+		(Texts{"a1 LOGIN \"test\" \"secret\"", "a2 ENABLE UTF8=ACCEPT",
+			"a3 STATUS INBOX (MESSAGES UIDNEXT UIDVALIDITY)", "a4 EXAMINE INBOX",
+			"a5 UID SEARCH ALL", "a6 STATUS {9+}", name + " (MESSAGES UIDNEXT UIDVALIDITY)",
+			"a7 EXAMINE {9+}", name, "a8 UID SEARCH ALL", "a9 LOGOUT"}));
+	EXPECT_EQ(record->totalCount, 3);
+	EXPECT_EQ(pelk::test::Identifiers(record.get()),
+		(Texts{"INBOX/7.1", name + "/9.1", name + "/9.2"}));
+	for (const std::string& status : run.statuses)
+		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
+}
+
 // The greeting offers IDLE: the check ends in IDLE, not in LOGOUT.
 const Script kIdleGreeting = {S::reply("* OK [CAPABILITY IMAP4rev1 LITERAL+ IDLE] ready")};
 const Script kIdleLogin = {S::receive(), S::tagged("OK [CAPABILITY IMAP4rev1 IDLE] Logged in")};
