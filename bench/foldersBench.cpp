@@ -5,7 +5,8 @@
 // the record's total has it. With NOTIFY the connection waiting in IDLE
 // hears of it; without, the message waits for the next due check, here a
 // tick every TICK milliseconds (in Pelk a tick is a minute, and a check is
-// due every interval). Prints the medians and the largest in milliseconds.
+// due every interval). Prints the medians and the largest in milliseconds
+// on standard error (the checks' trace goes to /dev/null).
 //
 //   pelk-folders-bench [ROUNDS] [TICK]       (default 20, 1000)
 #include "BenchMailbox.h"
@@ -70,7 +71,7 @@ DeliveryTimes(pelk::test::DovecotServer& dovecot, int rounds, bigtime_t tick)
 void
 Print(const char* name, std::vector<double> times)
 {
-	std::printf("| %-16s | %10.1f | %10.1f |\n", name, bench::median(times),
+	std::fprintf(stderr, "| %-16s | %10.1f | %10.1f |\n", name, bench::median(times),
 		*std::max_element(times.begin(), times.end()));
 }
 
@@ -93,8 +94,8 @@ main(int argc, char** argv)
 	std::vector<double> without = DeliveryTimes(dovecot, rounds, tick);
 	std::fprintf(stderr, "delivery into Work to the row, %d rounds, a tick every %lld ms\n", rounds,
 		(long long)(tick / 1000));
-	std::printf("| %-16s | %10s | %10s |\n", "server", "median ms", "largest ms");
-	std::printf("|------------------|------------|------------|\n");
+	std::fprintf(stderr, "| %-16s | %10s | %10s |\n", "server", "median ms", "largest ms");
+	std::fprintf(stderr, "|------------------|------------|------------|\n");
 	Print("NOTIFY", notify);
 	Print("without NOTIFY", without);
 	return 0;
