@@ -1,7 +1,8 @@
 // pelkServerView: the form of the server editor: the mailbox's optional
 // name, the desktop's online account (only when there are accounts to
 // offer), server, user name, password, protocol (POP3 or IMAP), security,
-// the IMAP folders watched, whether previews of new messages are shown, sign-in (the password, a
+// the IMAP folders watched, whether previews of new messages are shown and
+// whether new mail is kept new until seen, sign-in (the password, a
 // browser sign-in, or a command that prints a token, with that command),
 // check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
@@ -45,6 +46,7 @@ public:
 	BTextControl* foldersControl;  // names separated by commas (folderList)
 	BMenuField* accountField;      // NULL when no accounts were offered
 	BCheckBox* previewBox;
+	BCheckBox* keepNewBox;
 	BMenuField* signInField;
 	BTextControl* tokenCommandControl;
 	BButton* signInButton;

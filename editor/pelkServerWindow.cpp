@@ -66,6 +66,7 @@ pelkServerWindow::showServer()
 	serverView->nameControl->SetText(mailServer->name.String());
 	serverView->previewBox->SetValue(mailServer->preview ? B_CONTROL_ON : B_CONTROL_OFF);
 	serverView->foldersControl->SetText(folderList::joined(mailServer->folders).String());
+	serverView->keepNewBox->SetValue(mailServer->keepNew ? B_CONTROL_ON : B_CONTROL_OFF);
 	serverView->hostControl->SetText(mailServer->hostName.String());
 	serverView->userControl->SetText(mailServer->userName.String());
 	serverView->passControl->SetText(mailServer->password.String());
@@ -250,13 +251,14 @@ pelkServerWindow::fillServer()
 	int32 protocol = serverView->imapButton->Value() != 0 ? 'IMAP' : 'POP3';
 	BString key = identifierCache::nameFor(protocol, serverView->hostControl->Text(),
 		serverView->userControl->Text());
-	identifierList cached;
+	identifierList cached, cachedUnseen;
 	if (key != mailServer->cacheName())
-		identifierCache::read(key, &cached);
+		identifierCache::read(key, &cached, &cachedUnseen);
 	mailServer->locker.Lock();
 	mailServer->security = serverView->security();
 	mailServer->preview = serverView->previewBox->Value() == B_CONTROL_ON;
 	mailServer->folders = folderList::split(serverView->foldersControl->Text());
+	mailServer->keepNew = serverView->keepNewBox->Value() == B_CONTROL_ON;
 	// A pinned certificate is trusted for its own server only.
 	if (mailServer->hostName != serverView->hostControl->Text())
 		mailServer->certificate = "";
@@ -278,7 +280,7 @@ pelkServerWindow::fillServer()
 	// Another mailbox's counts and identifiers (another server, user name or
 	// protocol) are not this one's.
 	if (mailServer->keyChanged())
-		mailServer->startAfresh(&cached);
+		mailServer->startAfresh(&cached, &cachedUnseen);
 	mailServer->locker.Unlock();
 	mailServer->forgetTrustAnswer();
 }
@@ -290,6 +292,7 @@ pelkServerWindow::clearView()
 	serverView->nameControl->SetText("");
 	serverView->previewBox->SetValue(B_CONTROL_ON);
 	serverView->foldersControl->SetText("");
+	serverView->keepNewBox->SetValue(B_CONTROL_ON);
 	serverView->hostControl->SetText("");
 	serverView->userControl->SetText("");
 	serverView->passControl->SetText("");

@@ -11,7 +11,9 @@
 
 namespace {
 
-const char kMagic[] = "PelkIDs1";
+const char kMagic[] = "PelkIDs2";
+// The first form, without the unseen-new identifiers.
+const char kFirstMagic[] = "PelkIDs1";
 const size_t kMagicLength = sizeof kMagic - 1;
 // A cache file larger than this is taken for damaged, not read into memory.
 const off_t kLargestFile = 512 * 1024 * 1024;
@@ -31,6 +33,34 @@ TakeNumber(const char** bytes, const char* end, uint32* number)
 	const unsigned char* at = reinterpret_cast<const unsigned char*>(*bytes);
 	*number = (uint32)at[0] | (uint32)at[1] << 8 | (uint32)at[2] << 16 | (uint32)at[3] << 24;
 	*bytes += 4;
+	return true;
+}
+
+void
+AppendList(std::string* bytes, const identifierList& list)
+{
+	AppendNumber(bytes, (uint32)list.count());
+	for (int32 i = 0; i < list.count(); i++) {
+		int32 length = 0;
+		const char* identifier = list.itemAt(i, &length);
+		AppendNumber(bytes, (uint32)length);
+		bytes->append(identifier, (size_t)length);
+	}
+}
+
+bool
+TakeList(const char** bytes, const char* end, identifierList* list)
+{
+	uint32 count = 0;
+	if (!TakeNumber(bytes, end, &count))
+		return false;
+	for (uint32 i = 0; i < count; i++) {
+		uint32 size = 0;
+		if (!TakeNumber(bytes, end, &size) || (size_t)(end - *bytes) < size)
+			return false;
+		list->append(*bytes, (int32)size);
+		*bytes += size;
+	}
 	return true;
 }
 
@@ -63,9 +93,13 @@ identifierCache::pathOf(const BString& name, bool createFolder)
 }
 
 void
-identifierCache::read(const BString& name, identifierList* list)
+identifierCache::read(const BString& name, identifierList* list, identifierList* unseen)
 {
+	identifierList unseenRead;
+	if (unseen == NULL)
+		unseen = &unseenRead;
 	list->clear();
+	unseen->clear();
 	BFile file(pathOf(name, false).Path(), B_READ_ONLY);
 	off_t size = 0;
 	if (file.InitCheck() != B_OK || file.GetSize(&size) != B_OK || size > kLargestFile)
@@ -73,7 +107,7 @@ identifierCache::read(const BString& name, identifierList* list)
 	std::string bytes((size_t)size, '\0');
 	if (file.Read(bytes.data(), bytes.size()) != (ssize_t)bytes.size())
 		return;
-	parse(bytes.data(), bytes.size(), list);
+	parse(bytes.data(), bytes.size(), list, unseen);
 }
 
 status_t
@@ -94,43 +128,34 @@ identifierCache::remove(const BString& name)
 }
 
 std::string
-identifierCache::format(const identifierList& list)
+identifierCache::format(const identifierList& list, const identifierList& unseen)
 {
 	std::string bytes(kMagic, kMagicLength);
-	bytes.reserve(kMagicLength + 4 + list.byteCount() + 4 * (size_t)list.count());
-	AppendNumber(&bytes, (uint32)list.count());
-	for (int32 i = 0; i < list.count(); i++) {
-		int32 length = 0;
-		const char* identifier = list.itemAt(i, &length);
-		AppendNumber(&bytes, (uint32)length);
-		bytes.append(identifier, (size_t)length);
-	}
+	bytes.reserve(kMagicLength + 8 + list.byteCount() + unseen.byteCount()
+		+ 4 * (size_t)(list.count() + unseen.count()));
+	AppendList(&bytes, list);
+	AppendList(&bytes, unseen);
 	return bytes;
 }
 
 bool
-identifierCache::parse(const char* bytes, size_t length, identifierList* list)
+identifierCache::parse(const char* bytes, size_t length, identifierList* list,
+	identifierList* unseen)
 {
 	list->clear();
+	unseen->clear();
 	const char* end = bytes + length;
-	uint32 count = 0;
-	if (length < kMagicLength || memcmp(bytes, kMagic, kMagicLength) != 0)
+	if (length < kMagicLength)
+		return false;
+	bool first = memcmp(bytes, kFirstMagic, kMagicLength) == 0;
+	if (!first && memcmp(bytes, kMagic, kMagicLength) != 0)
 		return false;
 	bytes += kMagicLength;
-	if (!TakeNumber(&bytes, end, &count))
-		return false;
-	for (uint32 i = 0; i < count; i++) {
-		uint32 size = 0;
-		if (!TakeNumber(&bytes, end, &size) || (size_t)(end - bytes) < size) {
-			list->clear();
-			return false;
-		}
-		list->append(bytes, (int32)size);
-		bytes += size;
-	}
-	if (bytes != end) {
+	bool whole =
+		TakeList(&bytes, end, list) && (first || TakeList(&bytes, end, unseen)) && bytes == end;
+	if (!whole) {
 		list->clear();
-		return false;
+		unseen->clear();
 	}
-	return true;
+	return whole;
 }

@@ -76,6 +76,14 @@ identifierList::append(const BString& identifier)
 	append(identifier.String(), identifier.Length());
 }
 
+void
+identifierList::appendFrom(const identifierList& other, int32 index)
+{
+	int32 length = 0;
+	const char* bytes = other.itemAt(index, &length);
+	append(bytes, length);
+}
+
 int32
 identifierList::count() const
 {
@@ -140,6 +148,21 @@ identifierList::lastMissingFrom(const identifierList& other, int32 limit) const
 	return missing;
 }
 
+std::vector<bool>
+identifierList::heldBy(const identifierList& other) const
+{
+	std::vector<bool> held((size_t)count(), false);
+	if (other.isEmpty())
+		return held;
+	IdentifierIndex index(other);
+	for (int32 i = 0; i < count(); i++) {
+		int32 length;
+		const char* bytes = itemAt(i, &length);
+		held[(size_t)i] = index.contains(std::string_view(bytes, length));
+	}
+	return held;
+}
+
 void
 identifierList::clear()
 {
@@ -179,9 +202,6 @@ identifierList::Room(size_t length)
 void
 identifierList::appendAll(const identifierList& other)
 {
-	for (int32 i = 0; i < other.count(); i++) {
-		int32 length;
-		const char* id = other.itemAt(i, &length);
-		append(id, length);
-	}
+	for (int32 i = 0; i < other.count(); i++)
+		appendFrom(other, i);
 }

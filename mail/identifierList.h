@@ -24,6 +24,8 @@ public:
 	void append(const BString& identifier);
 	// Appends every identifier of the other list.
 	void appendAll(const identifierList& other);
+	// Appends the other list's identifier at index.
+	void appendFrom(const identifierList& other, int32 index);
 	int32 count() const;
 	// The identifiers' bytes together.
 	size_t byteCount() const;
@@ -39,6 +41,8 @@ public:
 	// The indexes of the last identifiers (at most limit) that the other
 	// list does not hold, the last first.
 	std::vector<int32> lastMissingFrom(const identifierList& other, int32 limit) const;
+	// For each identifier of this list, whether the other list holds it.
+	std::vector<bool> heldBy(const identifierList& other) const;
 	void clear();
 	void swap(identifierList& other);
 

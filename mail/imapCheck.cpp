@@ -41,6 +41,7 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	  fTokenRefused(false),
 	  fUtf8Accepted(false),
 	  fRefusable(false),
+	  fCountUnseen(false),
 	  fExists(0),
 	  fUidValidity(0)
 {
@@ -214,32 +215,27 @@ imapCheck::status(const std::string& folder, folderStatus* status)
 }
 
 bool
-imapCheck::notify(const std::vector<std::string>& folders)
-{
-	std::vector<std::string> mailboxes(folders.size());
-	for (size_t i = 0; i < folders.size(); i++)
-		if (!folderName::encoded(folders[i], fUtf8Accepted, &mailboxes[i]))
-			return false;
-	if (!Has("NOTIFY"))
-		return false;
-	std::string tag = fWire.nextTag();
-	return fWire.send(imapCommand::notifySet(tag, mailboxes)) && WaitForTagged(tag, true);
-}
-
-bool
 imapCheck::count()
 {
 	fLink->sendStatus("Getting Message Count");
+	fUnseen.clear();
+	return Search("UID SEARCH ALL", &fUids)
+		&& (!fCountUnseen || Search("UID SEARCH UNSEEN", &fUnseen));
+}
+
+bool
+imapCheck::Search(const char* command, std::vector<uint32>* uids)
+{
 	fSearch.clear();
 	fSearching = true;
-	bool counted = Command("UID SEARCH ALL");
+	bool searched = Command(command);
 	fSearching = false;
-	if (!counted)
+	if (!searched)
 		return false;
 	// A UID the server repeats is still one message.
 	std::sort(fSearch.begin(), fSearch.end());
 	fSearch.erase(std::unique(fSearch.begin(), fSearch.end()), fSearch.end());
-	fUids.swap(fSearch);
+	uids->swap(fSearch);
 	std::vector<uint32>().swap(fSearch);
 	return true;
 }
@@ -396,7 +392,7 @@ imapCheck::Untagged(const imapResponse& response)
 		}
 		if (response.name == "FETCH")
 			KeepHeader(response);
-		return false;
+		return response.name == "FETCH" && response.seen;
 	}
 	if (!response.capabilities.empty())
 		fCapabilities = response.capabilities;

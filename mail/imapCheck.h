@@ -6,9 +6,11 @@
 // where the server offers SASL-IR, RFC 4959), ENABLE UTF8=ACCEPT where it is
 // offered (folder names then go as UTF-8, else in modified UTF-7), STATUS of
 // the folders watched, EXAMINE of one (read-only: nothing of the mailbox
-// changes), UID SEARCH ALL, and either LOGOUT or IDLE (RFC 2177) for as
-// long as the mailbox is watched. A folder the server does not have is
-// answered as such; the session goes on.
+// changes), UID SEARCH ALL (and UID SEARCH UNSEEN when asked), and either
+// LOGOUT or IDLE (RFC 2177) for as long as the mailbox is watched. A folder
+// the server does not have is answered as such; the session goes on. In
+// IDLE, EXISTS, EXPUNGE, a FETCH whose FLAGS hold \Seen (a message read
+// elsewhere) and NOTIFY's STATUS of another folder end the wait as a change.
 //
 // The total is the mailbox's EXISTS count, kept current by the EXISTS and
 // EXPUNGE responses that may come at any time; the UIDs are those of the
@@ -66,14 +68,17 @@ public:
 	// kBroken: the session is over, the failure posted.
 	FolderAnswer status(const std::string& folder, folderStatus* status);
 	const std::string& refusal() const { return fRefusal; }
-	// Where the server offers NOTIFY: from now on it tells of every change
-	// in the folders, during IDLE too. False when it does not, or the
-	// session failed.
-	bool notify(const std::vector<std::string>& folders);
+	bool utf8Accepted() const { return fUtf8Accepted; }
+	bool offers(const char* capability) const { return Has(capability); }
+	// A command of the caller's (without its tag); false when it failed,
+	// the failure posted.
+	bool command(const std::string& text) { return Command(text.c_str()); }
 	// The last open() failed because the server refused the access token.
 	bool tokenRefused() const { return fTokenRefused; }
-	// UID SEARCH ALL.
+	// UID SEARCH ALL, and UID SEARCH UNSEEN after it once asked.
 	bool count();
+	void countUnseen(bool asked) { fCountUnseen = asked; }
+	bool countsUnseen() const { return fCountUnseen; }
 	// One UID FETCH of the header fields From, Subject and Date of the
 	// messages uids (PEEK: no flag changes); each header kept up to
 	// headerSummary::kMaxHeader bytes, answers for UIDs not asked ignored.
@@ -97,6 +102,8 @@ public:
 	int32 total() const { return fExists > INT32_MAX ? INT32_MAX : (int32)fExists; }
 	uint32 uidValidity() const { return fUidValidity; }
 	const std::vector<uint32>& uids() const { return fUids; }
+	// The UIDs of the unread messages at the last count (none unless asked).
+	const std::vector<uint32>& unseenUids() const { return fUnseen; }
 	// The headers the last fetchHeaders got, by UID.
 	const std::map<uint32, std::string>& headers() const { return fHeaders; }
 
@@ -107,6 +114,7 @@ private:
 	bool Login(const std::string& user, const std::string& password);
 	bool Authenticate(const std::string& user, const std::string& token);
 	bool WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism);
+	bool Search(const char* command, std::vector<uint32>* uids);
 	bool Command(const char* command);
 	// Sends a command's pieces, waiting for the continuation between them.
 	bool SendPieces(const std::vector<std::string>& pieces, const std::string& tag);
@@ -133,10 +141,12 @@ private:
 	bool fRefusable;        // a NO is an answer, not the session's failure
 	std::string fStatusOf;  // the mailbox whose STATUS is awaited
 	folderStatus fStatus;
+	bool fCountUnseen;
 	std::vector<std::string> fCapabilities;
 	uint32 fExists;
 	uint32 fUidValidity;
 	std::vector<uint32> fUids;
+	std::vector<uint32> fUnseen;
 	std::vector<uint32> fSearch;
 	std::vector<uint32> fWanted;  // the UIDs asked of the FETCH under way
 	std::map<uint32, std::string> fHeaders;

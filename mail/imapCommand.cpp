@@ -92,11 +92,11 @@ imapCommand::withMailbox(const std::string& tag, const char* verb, const std::st
 }
 
 std::string
-imapCommand::notifySet(const std::string& tag, const std::vector<std::string>& mailboxes)
+imapCommand::notifySet(const std::vector<std::string>& mailboxes)
 {
 	std::string list;
 	for (const std::string& mailbox : mailboxes)
 		list += (list.empty() ? "" : " ") + (IsAtom(mailbox) ? mailbox : Quoted(mailbox));
-	return tag + " NOTIFY SET (selected (MessageNew MessageExpunge)) (mailboxes (" + list
-		+ ") (MessageNew MessageExpunge FlagChange))\r\n";
+	return "NOTIFY SET (selected (MessageNew MessageExpunge)) (mailboxes (" + list
+		+ ") (MessageNew MessageExpunge FlagChange))";
 }

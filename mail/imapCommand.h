@@ -24,7 +24,8 @@ public:
 	// NOTIFY SET (RFC 5465) for the mailboxes (their names as the server
 	// has them, atoms or quoted strings): new and expunged messages of the
 	// selected one, and any change of each of them.
-	static std::string notifySet(const std::string& tag, const std::vector<std::string>& mailboxes);
+	// The command without its tag.
+	static std::string notifySet(const std::vector<std::string>& mailboxes);
 	// "TAG COMMAND" with CRLF, for commands without arguments of the user's.
 	static std::string simple(const std::string& tag, const char* command);
 };

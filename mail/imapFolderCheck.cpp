@@ -2,7 +2,9 @@
 
 #include "checkStatus.h"
 #include "folderList.h"
+#include "folderName.h"
 #include "imapCheck.h"
+#include "imapCommand.h"
 #include "imapIdentifier.h"
 
 #include <algorithm>
@@ -96,4 +98,22 @@ imapFolderCheck::NoteNew(const std::string& folder, int32 found)
 		return;
 	fNewOutsideInbox = fNewOutsideInbox || !folderList::isInbox(folder);
 	fNewIn += (fNewIn.empty() ? "" : ", ") + std::to_string(found) + " new in " + folder;
+}
+
+void
+imapFolderCheck::watchAll(imapCheck& session, const std::vector<std::string>& folders)
+{
+	std::vector<std::string> mailboxes(folders.size());
+	for (size_t i = 0; i < folders.size(); i++)
+		if (!folderName::encoded(folders[i], session.utf8Accepted(), &mailboxes[i]))
+			return;
+	if (session.offers("NOTIFY"))
+		session.command(imapCommand::notifySet(mailboxes));
+}
+
+std::string
+imapFolderCheck::newIn(const std::string& folder, int32 found)
+{
+	bool outside = found > 0 && !folderList::isInbox(folder);
+	return outside ? std::to_string(found) + " new in " + folder : std::string();
 }

@@ -36,6 +36,12 @@ public:
 	bool count(const std::vector<std::string>& folders, const identifierList& before,
 		Statuses* statuses, bool previews);
 
+	// Where the server offers NOTIFY: from now on it tells the session of
+	// every change in the folders, during IDLE too.
+	static void watchAll(imapCheck& session, const std::vector<std::string>& folders);
+	// "2 new in Work" for new mail outside the INBOX; empty otherwise.
+	static std::string newIn(const std::string& folder, int32 found);
+
 	identifierList& identifiers() { return fIds; }
 	int32 total() const { return (int32)std::min<int64>(fTotal, INT32_MAX); }
 	// The newest new messages of all folders, newest first.

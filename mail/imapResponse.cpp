@@ -27,6 +27,8 @@ imapResponse::clear()
 	messages = 0;
 	uidNext = 0;
 	uidValidity = 0;
+	hasFlags = false;
+	seen = false;
 	tooManyNumbers = false;
 	size = 0;
 }

@@ -45,6 +45,9 @@ public:
 	uint32 messages;
 	uint32 uidNext;
 	uint32 uidValidity;
+	// Its FLAGS, when it has them: whether \Seen is among them.
+	bool hasFlags;
+	bool seen;
 	bool tooManyNumbers;  // the SEARCH response held more numbers than were kept
 	size_t size;          // the response's bytes, literals and line end included
 };

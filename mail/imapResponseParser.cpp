@@ -238,9 +238,24 @@ FetchValue(std::string_view items, size_t* at, std::string* value)
 	return true;
 }
 
+// Whether a FLAGS list ("(\Seen \Flagged)") holds \Seen, in any case.
+bool
+HoldsSeen(const std::string& flags)
+{
+	Words words(flags.data(), flags.size());
+	for (std::string flag = words.next(); !flag.empty(); flag = words.next()) {
+		std::string bare = Upper(flag);
+		bare.erase(std::remove(bare.begin(), bare.end(), '('), bare.end());
+		bare.erase(std::remove(bare.begin(), bare.end(), ')'), bare.end());
+		if (bare == "\\SEEN")
+			return true;
+	}
+	return false;
+}
+
 // FETCH: "(NAME value NAME value ...)"; a name may hold a section in
-// brackets ("BODY[HEADER.FIELDS (FROM SUBJECT DATE)]"). Keeps the UID and
-// the body section.
+// brackets ("BODY[HEADER.FIELDS (FROM SUBJECT DATE)]"). Keeps the UID,
+// the body section and whether the flags say \Seen.
 void
 ParseFetch(std::string_view items, imapResponse* response)
 {
@@ -270,6 +285,9 @@ ParseFetch(std::string_view items, imapResponse* response)
 		else if (name.compare(0, 5, "BODY[") == 0) {
 			response->hasBody = true;
 			response->body.swap(value);
+		} else if (name == "FLAGS") {
+			response->hasFlags = true;
+			response->seen = HoldsSeen(value);
 		}
 	}
 }

@@ -127,7 +127,14 @@ imapWatch::wait(imapCheck* session)
 void
 imapWatch::identifiers(const imapCheck& session, identifierList* list)
 {
-	imapIdentifier::append(session.folder(), session.uidValidity(), session.uids(), list);
+	identifiers(session, session.uids(), list);
+}
+
+void
+imapWatch::identifiers(const imapCheck& session, const std::vector<uint32>& uids,
+	identifierList* list)
+{
+	imapIdentifier::append(session.folder(), session.uidValidity(), uids, list);
 }
 
 void

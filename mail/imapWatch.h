@@ -22,6 +22,8 @@
 
 #include <OS.h>
 
+#include <vector>
+
 class identifierList;
 class imapCheck;
 class pelkMailServer;
@@ -54,6 +56,9 @@ public:
 	Round wait(imapCheck* session);
 
 	static void identifiers(const imapCheck& session, identifierList* list);
+	// The identifiers of the session's uids, made the same way.
+	static void identifiers(const imapCheck& session, const std::vector<uint32>& uids,
+		identifierList* list);
 	// The UIDVALIDITY of such identifiers; 0 (never a UIDVALIDITY) for none.
 	static uint32 validityOf(const identifierList& list);
 

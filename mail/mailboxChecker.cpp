@@ -225,6 +225,7 @@ mailboxChecker::checkImap()
 	std::string user(fRecord.userName.String(), fRecord.userName.Length());
 	bool startTls = fRecord.security == "starttls";
 	std::vector<std::string> folders = folderList::watched(fRecord.folders);
+	bool keepNew = fRecord.keepNew;
 	fRecord.locker.Unlock();
 	BString secret;
 	bool isToken = false;
@@ -232,6 +233,7 @@ mailboxChecker::checkImap()
 		return false;
 
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
+	session.countUnseen(keepNew);
 	bool opened = session.signIn(user, std::string(secret.String(), secret.Length()), startTls,
 		isToken ? imapCheck::kAccessToken : imapCheck::kPassword);
 	fSecret.noteRefusal(session.tokenRefused() || session.refusedLogin());
@@ -241,9 +243,8 @@ mailboxChecker::checkImap()
 	return storeCount(&session, folders) && watchImap(&session, folders);
 }
 
-// Stores the count of the session's folders (one counted already, several
-// counted here by their status) and shows it: false when nothing could be
-// stored, or fetching the previews failed.
+// Stores and shows the count of the session's folders (one counted, several
+// counted here): false when nothing was stored, or the previews failed.
 bool
 mailboxChecker::storeCount(imapCheck* session, const std::vector<std::string>& folders)
 {
@@ -256,9 +257,8 @@ mailboxChecker::storeCount(imapCheck* session, const std::vector<std::string>& f
 }
 
 // Waits in IDLE and counts at each change and each due tick, until the
-// connection is lost or hung up. Of several folders IDLE watches the
-// first, and NOTIFY all of them where the server offers it; each count
-// counts them all.
+// connection is lost or hung up. IDLE watches the first folder, NOTIFY
+// (where offered) all; each count counts them all.
 bool
 mailboxChecker::watchImap(imapCheck* session, const std::vector<std::string>& folders)
 {
@@ -267,7 +267,7 @@ mailboxChecker::watchImap(imapCheck* session, const std::vector<std::string>& fo
 		return false;
 	}
 	if (folders.size() > 1)
-		session->notify(folders);
+		imapFolderCheck::watchAll(*session, folders);
 	for (;;) {
 		if (folders.size() > 1 && !session->examine(folders[0]))
 			return false;
@@ -333,13 +333,14 @@ mailboxChecker::storeImap(imapCheck* session)
 	std::vector<headerSummary> newest = Summaries(uids, session->headers());
 	for (headerSummary& summary : newest)
 		summary.folder = session->folder();
-	fRecord.storeResult(&list, (int32)session->total(), byGrowth, newest);
+	// Those read elsewhere leave the unseen mail.
+	identifierList unread;
+	imapWatch::identifiers(*session, session->unseenUids(), &unread);
+	fRecord.storeResult(&list, (int32)session->total(), byGrowth, newest,
+		session->countsUnseen() ? &unread : NULL);
 	fRecord.locker.Lock();
-	if (fRecord.memory.keyKept()) {
-		bool outside = fRecord.newCount > 0 && !folderList::isInbox(session->folder());
-		fRecord.newInFolders =
-			outside ? std::to_string(fRecord.newCount) + " new in " + session->folder() : "";
-	}
+	if (fRecord.memory.keyKept())
+		fRecord.newInFolders = imapFolderCheck::newIn(session->folder(), fRecord.newCount);
 	fRecord.locker.Unlock();
 	return fetched;
 }

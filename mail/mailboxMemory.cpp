@@ -26,9 +26,9 @@ mailboxMemory::keyChanged()
 }
 
 void
-mailboxMemory::readCached(identifierList* ids)
+mailboxMemory::readCached(identifierList* ids, identifierList* unseen)
 {
-	identifierCache::read(cacheName(), ids);
+	identifierCache::read(cacheName(), ids, unseen);
 }
 
 void
@@ -99,20 +99,24 @@ mailboxMemory::noteChanged()
 	fRecord.locker.Unlock();
 }
 
-// The identifiers are taken out of the record while they are formatted.
+// The identifiers are taken out of the record while they are formatted;
+// the unseen-new ones (few) are copied, as the user may look meanwhile.
 void
 mailboxMemory::saveCache()
 {
-	identifierList saved;
+	identifierList saved, unseen;
 	fRecord.locker.Lock();
 	bool save = fStale && fInList && keyKept();
-	if (save)
+	if (save) {
 		saved.swap(fRecord.idList);
+		for (int32 i = 0; i < fRecord.unseen.count(); i++)
+			unseen.appendFrom(fRecord.unseen.identifiers(), i);
+	}
 	fStale = false;
 	fRecord.locker.Unlock();
 	if (!save)
 		return;
-	std::string bytes = identifierCache::format(saved);
+	std::string bytes = identifierCache::format(saved, unseen);
 	fRecord.locker.Lock();
 	// An edit meanwhile has put the new key's identifiers in the record.
 	save = keyKept();

@@ -1,5 +1,5 @@
 // mailboxMemory: the identifiers a mailbox record keeps across runs. Those
-// of the last good check are written to the cache folder under the
+// of the last good check, and its unseen-new ones, are written to the cache folder under the
 // mailbox's key (protocol, host name, user name; identifierCache) and read
 // back when the record is made or its key changes, so the first check
 // after a start counts only what arrived meanwhile.
@@ -33,8 +33,9 @@ public:
 	BString cacheName();
 	bool keyChanged();
 	// The cached identifiers of the key as it stands now (or none) into
-	// ids; with the record unlocked.
-	void readCached(identifierList* ids);
+	// ids, the unseen-new ones among them into unseen; with the record
+	// unlocked.
+	void readCached(identifierList* ids, identifierList* unseen);
 	// With the record locked: the identifiers are the key's as it stands
 	// now, as written.
 	void startKey();

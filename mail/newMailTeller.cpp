@@ -61,6 +61,12 @@ newMailTeller::previewLines(const std::vector<headerSummary>& previews, int32 fo
 	return lines;
 }
 
+void
+newMailTeller::withdraw(pelkMailServer& record)
+{
+	Notifier().Close(record.notificationTag);
+}
+
 uint32
 newMailTeller::nextNotificationTag()
 {
@@ -85,8 +91,11 @@ newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
 	hints.category = "email.arrived";
 	hints.desktopEntry = "pelk";
 	hints.suppressSound = record.soundPath.Length() > 0;
+	bool allSeen = record.keepNew && record.unseen.count() == 0;
 	record.locker.Unlock();
-	if (found <= 0)
+	if (allSeen)
+		withdraw(record);
+	if (found <= 0 || allSeen)
 		return;
 	BString summary;
 	summary << found << (found == 1 ? " new message" : " new messages");

@@ -27,7 +27,10 @@ public:
 	// from those of other records.
 	static uint32 nextNotificationTag();
 	// When the record's last check counted new mail; "Open" goes to window.
+	// A record that keeps mail new until seen and has none unseen has its
+	// notification withdrawn instead.
 	static void notifyNewMail(pelkMailServer& record, const BMessenger& window);
+	static void withdraw(pelkMailServer& record);
 
 	static constexpr int32 kMaxLines = 5;
 	// The body for found new messages of which previews are the newest.

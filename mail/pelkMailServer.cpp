@@ -85,9 +85,12 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	// Files from before folders have no "folders": their mailboxes watch the INBOX.
 	if (settings->FindString("folders", index, &text) == B_OK)
 		folders = folderList::split(text);
-	identifierList cached;
-	memory.readCached(&cached);
-	startAfresh(&cached);
+	// Nor "keep_new": their mailboxes count new mail as they did.
+	if (settings->FindBool("keep_new", index, &shown) == B_OK)
+		keepNew = shown;
+	identifierList cached, cachedUnseen;
+	memory.readCached(&cached, &cachedUnseen);
+	startAfresh(&cached, &cachedUnseen);
 	updateColumns();
 }
 
@@ -127,6 +130,7 @@ pelkMailServer::Init()
 	// read from the settings say otherwise.
 	security = "none";
 	preview = true;
+	keepNew = false;
 	useCount = 1;
 }
 
@@ -170,6 +174,7 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("token_command", tokenCommand);
 	settings->AddBool("preview", preview);
 	settings->AddString("folders", folderList::joined(folders));
+	settings->AddBool("keep_new", keepNew);
 	locker.Unlock();
 }
 
@@ -190,7 +195,7 @@ pelkMailServer::updateColumns()
 	BString alert(soundPath);
 	bool play = newCount > 0;
 	BString newText, totalText;
-	newText << newCount;
+	newText << (keepNew ? unseen.count() : newCount);
 	totalText << totalCount;
 	locker.Unlock();
 
@@ -201,14 +206,41 @@ pelkMailServer::updateColumns()
 	SetColumnContent(2, totalText.String(), true);
 }
 
+// The token goes in the command's environment, quoted for the shell, so
+// that the mail program it starts may come to the front.
 void
-pelkMailServer::runCommand()
+pelkMailServer::runCommand(const char* activationToken)
 {
 	locker.Lock();
 	BString line(commandLine);
 	locker.Unlock();
-	if (line.Length() > 0)
-		system(line.String());
+	if (line.Length() == 0)
+		return;
+	if (activationToken != NULL) {
+		BString quoted(activationToken);
+		quoted.ReplaceAll("'", "'\\''");
+		BString exported("export XDG_ACTIVATION_TOKEN='");
+		exported << quoted << "'; ";
+		line.Prepend(exported);
+	}
+	system(line.String());
+}
+
+bool
+pelkMailServer::markSeen()
+{
+	locker.Lock();
+	bool emptied = keepNew && unseen.count() > 0;
+	if (emptied) {
+		unseen.clear();
+		memory.noteChanged();
+	}
+	locker.Unlock();
+	if (emptied) {
+		SetColumnContent(1, "0", true);
+		newMailTeller::withdraw(*this);
+	}
+	return emptied;
 }
 
 bool
@@ -253,7 +285,7 @@ pelkMailServer::keyChanged()
 }
 
 void
-pelkMailServer::startAfresh(identifierList* cached)
+pelkMailServer::startAfresh(identifierList* cached, identifierList* cachedUnseen)
 {
 	newCount = 0;
 	totalCount = 0;
@@ -264,6 +296,7 @@ pelkMailServer::startAfresh(identifierList* cached)
 	newInFolders.clear();
 	memory.startKey();
 	idList.swap(*cached);
+	unseen.swap(*cachedUnseen);
 }
 
 BString
@@ -335,7 +368,7 @@ pelkMailServer::storeResult(identifierList* list)
 // the key during the check drops the result.
 void
 pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth,
-	std::vector<headerSummary> newest)
+	std::vector<headerSummary> newest, const identifierList* unread)
 {
 	identifierList before;
 	locker.Lock();
@@ -360,6 +393,14 @@ pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth,
 	locker.Lock();
 	// An edit meanwhile has put the new key's identifiers in the record.
 	if (memory.keyKept()) {
+		int32 unseenBefore = unseen.count();
+		if (keepNew)
+			unseen.update(*list, before, byGrowth ? found : -1);
+		else
+			unseen.clear();
+		if (keepNew && unread != NULL)
+			unseen.keepOnly(*unread);
+		changed = changed || unseen.count() != unseenBefore;
 		if (changed)
 			memory.noteChanged();
 		newCount = found;

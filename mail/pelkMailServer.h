@@ -29,6 +29,7 @@
 #include "identifierList.h"
 #include "mailboxChecker.h"
 #include "mailboxMemory.h"
+#include "unseenMail.h"
 
 #include <CLVEasyItem.h>
 #include <LayerConnection.h>
@@ -51,9 +52,17 @@ public:
 	virtual ~pelkMailServer();
 
 	void saveToMessage(BMessage* settings);
-	// Plays the alert when the new count is above 0 and sets the cells.
+	// Plays the alert when the new count is above 0 and sets the cells
+	// (the "New" cell: the unseen mail's count when the mailbox keeps mail
+	// new until seen).
 	void updateColumns();
-	void runCommand();
+	// In the main window's thread: the user has looked at the mailbox. With
+	// keepNew its unseen mail is emptied: the "New" cell shows 0 and the
+	// notification goes. True when the cell changed.
+	bool markSeen();
+	// activationToken: the desktop's token for the program the command
+	// starts (XDG_ACTIVATION_TOKEN), or NULL.
+	void runCommand(const char* activationToken = NULL);
 
 	// A row whose last check failed: its text in the error colour, a
 	// warning mark before the host name. Others as the kit draws them.
@@ -77,7 +86,7 @@ public:
 	// With the record locked: counts 0, no last result, and cached (taken
 	// over), the identifiers cached for the key as it stands now, read
 	// before locking, as a record made anew for that mailbox.
-	void startAfresh(identifierList* cached);
+	void startAfresh(identifierList* cached, identifierList* cachedUnseen);
 	// The cache name the key had before the last startAfresh, once; empty
 	// when it has been taken or the key never changed.
 	BString takeLeftCacheName();
@@ -114,8 +123,9 @@ public:
 	BString shownName();
 
 	// The settings are name, hostName, userName, password, commandLine,
-	// interval, soundPath, security, certificate, account, preview, folders
-	// and the sign-in's; the rest is run-time state of the checks, never saved.
+	// interval, soundPath, security, certificate, account, preview, keepNew,
+	// folders and the sign-in's; the rest is run-time state of the checks,
+	// never saved.
 	BString name;  // the user's name for the mailbox; may be empty
 	BString hostName;
 	BString userName;
@@ -133,6 +143,7 @@ public:
 	bool preview;  // fetch and show who wrote new messages and what about
 	// The IMAP folders watched (folderList); none: the INBOX.
 	std::vector<std::string> folders;
+	bool keepNew;  // new mail counts until the user looks at the mailbox
 	// How the mailbox signs in: "password" (or empty), "browser" (OAuth2:
 	// the provider's issuer, client ID and scopes) or "command" (the
 	// command that prints an access token). No token is kept here.
@@ -141,10 +152,11 @@ public:
 	BString oauthClient;
 	BString oauthScopes;
 	BString tokenCommand;
-	int32 newCount;
+	int32 newCount;  // what the latest check counted as new
 	int32 totalCount;
 	int32 tickCounter;
 	identifierList idList;  // unique identifiers of the latest check
+	unseenMail unseen;      // with keepNew: what came since the user looked
 	// The newest of the messages the latest check counted as new, newest
 	// first (none when the mailbox shows no previews).
 	std::vector<headerSummary> previews;
@@ -167,10 +179,12 @@ private:
 	void readSignIn(BMessage* settings, int32 index);
 	// Stores a check's listing (count: its count, or the IMAP EXISTS) as
 	// the record's identifiers and counts; byGrowth: the new count is the
-	// growth of the total, as the identifiers cannot tell.
+	// growth of the total, as the identifiers cannot tell. unread: IMAP's
+	// unread messages, which alone stay unseen mail; NULL on POP3.
 	void storeResult(identifierList* list);
 	void storeResult(identifierList* list, int32 count, bool byGrowth,
-		std::vector<headerSummary> newest = std::vector<headerSummary>());
+		std::vector<headerSummary> newest = std::vector<headerSummary>(),
+		const identifierList* unread = NULL);
 	static int32 compareLists(const identifierList& list, const identifierList& before);
 	// firstError: the check's first error status, or empty.
 	void keepResult(const BString& firstError);

@@ -8,6 +8,7 @@
 
 #include <Alert.h>
 #include <Application.h>
+#include <LayerDesktopNotifier.h>
 #include <LayerSystemEvents.h>
 #include <ColumnListView.h>
 #include <Messenger.h>
@@ -46,7 +47,7 @@ linkPage(uint32 code)
 	return NULL;
 }
 
-const BRect kEditorFrame(200, 200, 400, 720);
+const BRect kEditorFrame(200, 200, 400, 725);
 
 }  // namespace
 
@@ -92,7 +93,7 @@ pelkWindow::MessageReceived(BMessage* message)
 		case 'EdtD': editListDone(message); break;
 		case 'Cmnd': commandFunc(message); break;
 		case 'StMg': updateStatus(message); break;
-		case 'SlSv': showSelectedResult(); break;
+		case 'SlSv': selectionMoved(); break;
 		case 'NtOp': openFromNotification(message); break;
 		case 'FlMn': fileMenuMessage(message); break;
 		case LayerSystemEvents::kMessage: systemEvent(message); break;
@@ -262,8 +263,27 @@ pelkWindow::commandFunc(BMessage* message)
 	if (message->FindPointer("source", (void**)&list) != B_OK || list != topView->serverList)
 		return;
 	pelkMailServer* server = static_cast<pelkMailServer*>(list->ItemAt(list->CurrentSelection()));
-	if (server != NULL)
+	if (server != NULL) {
+		lookedAt(server);
 		server->runCommand();
+	}
+}
+
+// The selection has moved onto a row (or off every row): the user looks at
+// that mailbox.
+void
+pelkWindow::selectionMoved()
+{
+	if (pelkMailServer* server = selectedServer())
+		lookedAt(server);
+	showSelectedResult();
+}
+
+void
+pelkWindow::lookedAt(pelkMailServer* server)
+{
+	if (server->markSeen())
+		topView->serverList->InvalidateItem(topView->serverList->IndexOf(server));
 }
 
 // The rows are redrawn at once: a check that posts its status has just
@@ -300,7 +320,8 @@ pelkWindow::showStatus(const char* text)
 }
 
 // "Open" in a mailbox's notification: its command line, as a double-click
-// on its row runs it. The row may have gone since.
+// on its row runs it, with the service's activation token when one came.
+// The row may have gone since.
 void
 pelkWindow::openFromNotification(BMessage* message)
 {
@@ -309,7 +330,10 @@ pelkWindow::openFromNotification(BMessage* message)
 	for (int32 i = 0; i < list->CountItems(); i++) {
 		pelkMailServer* server = static_cast<pelkMailServer*>(list->ItemAt(i));
 		if (server->notificationTag == (uint32)tag) {
-			server->runCommand();
+			const char* token = NULL;
+			message->FindString(LayerDesktopNotifier::kActivationTokenField, &token);
+			lookedAt(server);
+			server->runCommand(token);
 			return;
 		}
 	}

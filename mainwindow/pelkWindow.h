@@ -34,6 +34,9 @@ public:
 	void showSelectedResult();
 	void showStatus(const char* text);
 	void openFromNotification(BMessage* message);
+	void selectionMoved();
+	// With the mailbox's "Keep mail new until seen": its new mail is seen.
+	void lookedAt(pelkMailServer* server);
 	void saveNow();
 	void checkEveryMailbox();
 	// Resume from sleep and the network's going and return.

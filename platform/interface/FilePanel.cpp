@@ -4,19 +4,6 @@
 #include <FilePanelWindow.h>
 #include <Message.h>
 
-#include <cstdlib>
-
-namespace {
-
-BString
-HomeFolder()
-{
-	const char* home = getenv("HOME");
-	return BString(home != NULL && *home == '/' ? home : "/");
-}
-
-}  // namespace
-
 BFilePanel::BFilePanel(file_panel_mode, BMessenger* target, const entry_ref* startDirectory,
 	uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message, BRefFilter* filter, bool,
 	bool hideWhenDone)
@@ -24,7 +11,7 @@ BFilePanel::BFilePanel(file_panel_mode, BMessenger* target, const entry_ref* sta
 	  fMessage(message != NULL ? new BMessage(*message) : NULL),
 	  fDirectory(startDirectory != NULL && startDirectory->path() != NULL
 			  ? BString(startDirectory->path())
-			  : HomeFolder()),
+			  : BString(FilePanelWindow::HomeFolder().c_str())),
 	  fFlavors(nodeFlavors != 0 ? nodeFlavors : (uint32)B_FILE_NODE),
 	  fMultiple(allowMultipleSelection),
 	  fFilter(filter),

@@ -1,11 +1,13 @@
 // BFilePanel: the panel in which the user picks files. It is a window of
 // the layer (Window()) listing one folder: folders first, ".." to go up,
 // symbolic links shown by their own names and followed. A double click
-// enters a folder or opens a file; Open sends the target (be_app when none
-// was given) B_REFS_RECEIVED — or the panel's own message — with "refs",
-// one entry_ref per chosen entry, each as named (a link stays the link:
-// the receiver resolves it). Cancel and the close box send nothing. The
-// panel hides itself when done unless told otherwise. It starts in $HOME.
+// enters a folder or opens a file; a path typed or pasted into the field
+// at the top goes there (FilePanelWindow). Open sends the target (be_app
+// when none was given) B_REFS_RECEIVED — or the panel's own message — with
+// "refs", one entry_ref per chosen entry, each as named (a link stays the
+// link: the receiver resolves it). Cancel and the close box send nothing.
+// The panel hides itself when done unless told otherwise. It starts in
+// $HOME.
 #ifndef _FILE_PANEL_H
 #define _FILE_PANEL_H
 

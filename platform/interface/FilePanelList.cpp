@@ -77,11 +77,8 @@ FilePanelList::Read(const char* folder)
 		bool link = S_ISLNK(own.st_mode);
 		// A link counts as what it names; a broken one as a file.
 		struct stat* status = link && stat(path.c_str(), &target) == 0 ? &target : &own;
-		if (fFilter != NULL) {
-			entry_ref ref(path.c_str());
-			if (!fFilter->Filter(&ref, NULL, status, ""))
-				continue;
-		}
+		if (!Lists(path.c_str(), status))
+			continue;
 		entries.push_back({item->d_name, S_ISDIR(status->st_mode), link, false});
 	}
 	closedir(dir);
@@ -95,6 +92,13 @@ FilePanelList::Read(const char* folder)
 	SelectionChanged();
 	Invalidate();
 	return B_OK;
+}
+
+bool
+FilePanelList::Lists(const char* path, struct stat* status) const
+{
+	entry_ref ref(path);
+	return fFilter == NULL || fFilter->Filter(&ref, NULL, status, "");
 }
 
 const char*

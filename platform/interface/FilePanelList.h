@@ -17,6 +17,7 @@
 
 class BMessage;
 class BRefFilter;
+struct stat;
 
 class FilePanelList : public BView {
 public:
@@ -37,6 +38,9 @@ public:
 	// Lists that folder; an error status (and the old list) when it cannot be read.
 	status_t Read(const char* folder);
 	void SetRefFilter(BRefFilter* filter) { fFilter = filter; }
+	// Whether the filter lets the entry at path be listed; status is its
+	// own, a link's that of what it names.
+	bool Lists(const char* path, struct stat* status) const;
 
 	int32 CountEntries() const { return (int32)fEntries.size(); }
 	const char* EntryName(int32 index) const;

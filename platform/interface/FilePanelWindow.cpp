@@ -9,7 +9,13 @@
 #include <Message.h>
 #include <OS.h>
 #include <StringView.h>
+#include <TextControl.h>
+#include <TextView.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -37,15 +43,16 @@ FilePanelWindow::FilePanelWindow(BMessenger target, const BMessage* message, con
 	top->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddChild(top);
 
-	fPathView = new BStringView(BRect(kMargin, kMargin, bounds.right - kMargin, kMargin + 14),
-		"FilePanelPath", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
-	fPathView->SetViewColor(top->ViewColor());
-	top->AddChild(fPathView);
+	// The field takes the font's height; the list starts below it. Tab
+	// goes from the field to the list and on to the buttons.
+	fPathField = new BTextControl(BRect(kMargin, kMargin, bounds.right - kMargin, kMargin),
+		"FilePanelPath", NULL, "", NULL, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+	top->AddChild(fPathField);
 
 	float buttonTop = bounds.bottom - kMargin - kButtonHeight;
-	fList =
-		new FilePanelList(BRect(kMargin, kMargin + 20, bounds.right - kMargin, buttonTop - kMargin),
-			multiple, filter, new BMessage(kEntryInvoked), new BMessage(kSelectionChanged));
+	fList = new FilePanelList(BRect(kMargin, fPathField->Frame().bottom + kMargin,
+								  bounds.right - kMargin, buttonTop - kMargin),
+		multiple, filter, new BMessage(kEntryInvoked), new BMessage(kSelectionChanged));
 	top->AddChild(fList);
 
 	BRect openFrame(bounds.right - kMargin - kButtonWidth, buttonTop, bounds.right - kMargin,
@@ -58,6 +65,13 @@ FilePanelWindow::FilePanelWindow(BMessenger target, const BMessage* message, con
 	top->AddChild(cancel);
 	top->AddChild(fOpenButton);
 	fOpenButton->MakeDefault(true);
+
+	// Left of the buttons, as tall as they are.
+	fMessageLine = new BStringView(
+		BRect(kMargin, buttonTop, cancelFrame.left - kMargin, buttonTop + kButtonHeight),
+		"FilePanelMessage", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+	fMessageLine->SetViewColor(top->ViewColor());
+	top->AddChild(fMessageLine);
 
 	SetDirectory(directory);
 	fList->MakeFocus(true);
@@ -82,6 +96,13 @@ FilePanelWindow::SetRefFilter(BRefFilter* filter)
 	fList->Read(fDirectory.c_str());
 }
 
+std::string
+FilePanelWindow::HomeFolder()
+{
+	const char* home = getenv("HOME");
+	return home != NULL && *home == '/' ? home : "/";
+}
+
 void
 FilePanelWindow::SetDirectory(const char* path)
 {
@@ -91,14 +112,81 @@ FilePanelWindow::SetDirectory(const char* path)
 	status_t status = fList->Read(folder.c_str());
 	if (status != B_OK) {
 		// Stay where we were and say why.
-		BString text("Cannot open ");
-		text << folder.c_str() << ": " << strstatus(status);
-		fPathView->SetText(text.String());
+		Say("Cannot open " + folder + ": " + strstatus(status));
 		return;
 	}
 	fDirectory = folder;
-	fPathView->SetText(fDirectory.c_str());
+	Say("");
+	// The end of a long path names the folder: the field shows it.
+	fPathField->SetText(fDirectory.c_str());
+	fPathField->TextView()->ScrollToOffset(fPathField->TextView()->TextLength());
 	UpdateOpenButton();
+}
+
+// Cut to the line's width, the text shows whole in its tooltip.
+void
+FilePanelWindow::Say(const std::string& text)
+{
+	fMessageLine->SetText(text.c_str());
+	bool cut = fMessageLine->StringWidth(text.c_str()) > fMessageLine->Bounds().Width();
+	fMessageLine->SetToolTip(cut ? text.c_str() : NULL);
+}
+
+void
+FilePanelWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	int8 byte;
+	if (message->what == B_KEY_DOWN && handler == fPathField->TextView()
+		&& message->FindInt8("byte", &byte) == B_OK && byte == B_ENTER) {
+		GoToTypedPath();
+		return;
+	}
+	BWindow::DispatchMessage(message, handler);
+}
+
+// The path as typed, "~" the home folder, a relative one from the folder
+// shown. Spaces around it are dropped: a pasted line break becomes one.
+std::string
+FilePanelWindow::TypedPath() const
+{
+	std::string text = fPathField->Text();
+	size_t first = text.find_first_not_of(" \t");
+	text = first == std::string::npos
+		? ""
+		: text.substr(first, text.find_last_not_of(" \t") - first + 1);
+	std::filesystem::path path(text);
+	if (text == "~" || text.rfind("~/", 0) == 0)
+		path = HomeFolder() + text.substr(1);
+	else if (path.is_relative())
+		path = std::filesystem::path(fDirectory) / path;
+	return path.lexically_normal().string();
+}
+
+// A folder is shown, with the field ready for the next path; a file is
+// chosen as Open chooses it in the list.
+void
+FilePanelWindow::GoToTypedPath()
+{
+	std::string path = TypedPath();
+	struct stat status;
+	if (stat(path.c_str(), &status) != 0) {
+		Say("Cannot open " + path + ": " + strstatus(status_for_errno(errno)));
+		return;
+	}
+	if (S_ISDIR(status.st_mode)) {
+		SetDirectory(path.c_str());
+		fPathField->TextView()->SelectAll();
+		return;
+	}
+	if (!fList->Lists(path.c_str(), &status)) {
+		Say(path + " is not one of the files offered here");
+		return;
+	}
+	BMessage refs(B_REFS_RECEIVED);
+	entry_ref ref(path.c_str());
+	refs.AddRef("refs", &ref);
+	Say("");
+	Deliver(refs);
 }
 
 void

@@ -1,11 +1,11 @@
-// How a notification travels: Show() copies it into a Request, queues it
-// under the notifier's lock and wakes the notifier's GLib main context
-// (g_main_context_invoke, which is safe from any thread). Everything else runs on the notifier's
-// thread, in the Worker: the first request opens a private connection to the session bus
-// (asynchronously, given up after kTimeout), asks the service for its capabilities (whether it
-// shows actions), and then sends the queued notifications one at a time, so a mailbox's second
-// notification already knows the id it replaces. Any failure of the bus or the service drops the
-// connection and the queue; the next request tries afresh.
+// How a notification travels (and a Close(), the same way): Show() copies it into a Request, queues
+// it under the notifier's lock and wakes the notifier's GLib main context (g_main_context_invoke,
+// which is safe from any thread). Everything else runs on the notifier's thread, in the Worker: the
+// first request opens a private connection to the session bus (asynchronously, given up after
+// kTimeout), asks the service for its capabilities (whether it shows actions), and then sends the
+// queued notifications one at a time, so a mailbox's second notification already knows the id it
+// replaces. Any failure of the bus or the service drops the connection and the queue; the next
+// request tries afresh.
 #include "LayerDesktopNotifier.h"
 
 #include <AppResources.h>
@@ -62,6 +62,7 @@ BodyMarkupOf(const std::string& text)
 }  // namespace
 
 struct LayerDesktopNotifier::Request {
+	bool close;  // withdraw what tag shows instead of showing
 	uint32 tag;
 	std::string summary, body;
 	std::string actionLabel;  // empty: no action
@@ -85,11 +86,14 @@ struct LayerDesktopNotifier::Worker {
 	static gboolean OnConnectTimeout(gpointer data);
 	static void OnCapabilities(GObject* source, GAsyncResult* result, gpointer data);
 	static void OnNotified(GObject* source, GAsyncResult* result, gpointer data);
+	static void OnWithdrawn(GObject* source, GAsyncResult* result, gpointer data);
 	static void OnSignal(GDBusConnection* connection, const gchar* sender, const gchar* path,
 		const gchar* interface, const gchar* member, GVariant* parameters, gpointer data);
 
 	void Connect();
 	void SendNext();
+	void Notify();
+	void Withdraw();
 	void Remember(const Request& request, uint32 id);
 	void Forget(uint32 id);
 	void Invoke(uint32 id, const char* key);
@@ -124,6 +128,7 @@ struct LayerDesktopNotifier::Worker {
 	};
 	std::map<uint32, uint32> idOfTag;
 	std::map<uint32, Action> actionOfId;
+	std::map<uint32, std::string> tokenOfId;  // activation tokens for the next action
 };
 
 // Whether the desktop's icon theme (hicolor, where a program installs its
@@ -211,7 +216,9 @@ LayerDesktopNotifier::Worker::Take(gpointer data)
 		incoming.swap(worker->owner->fIncoming);
 	}
 	for (std::unique_ptr<Request>& request : incoming) {
-		if (worker->quitting) {
+		// Without a connection nothing of this notifier is on the screen.
+		bool nothingShown = worker->state == kDisconnected && worker->pending.empty();
+		if (worker->quitting || (request->close && nothingShown)) {
 			worker->owner->Finished();
 			continue;
 		}
@@ -351,7 +358,15 @@ LayerDesktopNotifier::Worker::SendNext()
 	}
 	sending = std::move(pending.front());
 	pending.pop_front();
+	if (sending->close)
+		Withdraw();
+	else
+		Notify();
+}
 
+void
+LayerDesktopNotifier::Worker::Notify()
+{
 	GVariantBuilder actionList;
 	g_variant_builder_init(&actionList, G_VARIANT_TYPE("as"));
 	if (actions && !sending->actionLabel.empty()) {
@@ -404,6 +419,42 @@ LayerDesktopNotifier::Worker::OnNotified(GObject* source, GAsyncResult* result, 
 	worker->MaybeQuit();
 }
 
+// The service's answer to CloseNotification for an id it no longer shows is
+// an error: only a closed connection counts, and the next send sees that.
+void
+LayerDesktopNotifier::Worker::Withdraw()
+{
+	auto shown = idOfTag.find(sending->tag);
+	if (shown == idOfTag.end()) {
+		sending.reset();
+		owner->Finished();
+		SendNext();
+		MaybeQuit();
+		return;
+	}
+	uint32 id = shown->second;
+	Forget(id);
+	g_dbus_connection_call(connection, kService, kObjectPath, kInterface, "CloseNotification",
+		g_variant_new("(u)", id), NULL, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, NULL, OnWithdrawn,
+		this);
+}
+
+void
+LayerDesktopNotifier::Worker::OnWithdrawn(GObject* source, GAsyncResult* result, gpointer data)
+{
+	Worker* worker = static_cast<Worker*>(data);
+	worker->sending.reset();
+	worker->owner->Finished();
+	GError* error = NULL;
+	GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+	if (reply != NULL)
+		g_variant_unref(reply);
+	else
+		g_error_free(error);
+	worker->SendNext();
+	worker->MaybeQuit();
+}
+
 void
 LayerDesktopNotifier::Worker::Remember(const Request& request, uint32 id)
 {
@@ -418,6 +469,7 @@ void
 LayerDesktopNotifier::Worker::Forget(uint32 id)
 {
 	actionOfId.erase(id);
+	tokenOfId.erase(id);
 	for (auto entry = idOfTag.begin(); entry != idOfTag.end();) {
 		if (entry->second == id)
 			entry = idOfTag.erase(entry);
@@ -433,6 +485,11 @@ LayerDesktopNotifier::Worker::Invoke(uint32 id, const char* key)
 	if (action == actionOfId.end() || g_strcmp0(key, kActionKey) != 0)
 		return;
 	BMessage copy(action->second.message);
+	auto token = tokenOfId.find(id);
+	if (token != tokenOfId.end()) {
+		copy.AddString(kActivationTokenField, token->second.c_str());
+		tokenOfId.erase(token);
+	}
 	action->second.target.SendMessage(&copy);
 }
 
@@ -449,6 +506,12 @@ LayerDesktopNotifier::Worker::OnSignal(GDBusConnection*, const gchar* sender, co
 		const gchar* key = NULL;
 		g_variant_get(parameters, "(u&s)", &id, &key);
 		worker->Invoke(id, key);
+	} else if (g_strcmp0(member, "ActivationToken") == 0
+		&& g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+		const gchar* token = NULL;
+		g_variant_get(parameters, "(u&s)", &id, &token);
+		if (worker->actionOfId.count(id) != 0)
+			worker->tokenOfId[id] = token;
 	} else if (g_strcmp0(member, "NotificationClosed") == 0
 		&& g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
 		guint32 reason = 0;
@@ -486,6 +549,7 @@ LayerDesktopNotifier::Worker::Disconnect()
 	bodyMarkup = false;
 	idOfTag.clear();
 	actionOfId.clear();
+	tokenOfId.clear();
 }
 
 void
@@ -514,9 +578,20 @@ LayerDesktopNotifier::Show(uint32 tag, const char* summary, const char* body,
 	const char* actionLabel, const BMessenger& target, const BMessage* actionMessage,
 	const Hints& hints)
 {
-	Request* request = new Request{tag, summary != NULL ? summary : "", body != NULL ? body : "",
+	Hand(new Request{false, tag, summary != NULL ? summary : "", body != NULL ? body : "",
 		actionLabel != NULL ? actionLabel : "", target,
-		actionMessage != NULL ? *actionMessage : BMessage(), hints};
+		actionMessage != NULL ? *actionMessage : BMessage(), hints});
+}
+
+void
+LayerDesktopNotifier::Close(uint32 tag)
+{
+	Hand(new Request{true, tag, "", "", "", BMessenger(), BMessage(), Hints()});
+}
+
+void
+LayerDesktopNotifier::Hand(Request* request)
+{
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		fOutstanding++;

@@ -9,8 +9,10 @@
 // on which it both sends the notifications and receives the service's
 // ActionInvoked signals (a service sends them only to the connection that
 // asked; signals from any other peer of the bus, which could send the
-// same, are ignored). Every call to the bus waits at most kTimeout. Without a session
-// bus or without a service, nothing is shown and nothing waits: each
+// same, are ignored). Where the service sends an ActivationToken signal
+// before ActionInvoked, the token goes with the action's message, so that
+// the program the action starts may come to the front. Every call to the bus waits at most
+// kTimeout. Without a session bus or without a service, nothing is shown and nothing waits: each
 // notification is then given up after one quick failed try.
 //
 // Summary and body are plain text: bytes that are not UTF-8 become U+FFFD,
@@ -21,7 +23,8 @@
 // the same tag replaces the earlier one on the screen. A notification may
 // offer one action: when the service offers actions, it shows the label,
 // and the service's "invoked" signal sends the given message to the given
-// target (a target that is gone does not get it).
+// target (a target that is gone does not get it). Close() withdraws the
+// notification shown under a tag.
 //
 // While the desktop's icon theme does not know iconName (a program run
 // from where it was built), the program's icon file from its resources
@@ -70,6 +73,14 @@ public:
 		const BMessenger& target = BMessenger(), const BMessage* actionMessage = NULL,
 		const Hints& hints = Hints());
 
+	// Withdraws the notification last shown under tag, when it is still
+	// there; returns at once, as Show() does.
+	void Close(uint32 tag);
+
+	// The string field that carries the service's activation token in the
+	// action's message, when the service gave one.
+	static constexpr const char* kActivationTokenField = "activation_token";
+
 	// Waits until every notification handed over before has been shown or
 	// given up; false when that took longer than limit.
 	bool Sync(bigtime_t limit);
@@ -80,6 +91,7 @@ private:
 	struct Request;
 	struct Worker;
 
+	void Hand(Request* request);
 	void Finished();
 
 	Worker* fWorker;  // lives on and is used by the notifier's thread only
@@ -87,7 +99,7 @@ private:
 
 	std::mutex fLock;
 	std::condition_variable fIdle;
-	int32 fOutstanding = 0;                          // handed over and not yet shown or given up
+	int32 fOutstanding = 0;                          // handed over and not yet sent or given up
 	std::deque<std::unique_ptr<Request>> fIncoming;  // not yet taken by the thread
 };
 

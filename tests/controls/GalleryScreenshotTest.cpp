@@ -84,6 +84,10 @@ TEST_F(GalleryTest, TheBrowseButtonOpensTheFilePanel)
 	std::string shot = (OutputFolder() / "gallery-file-panel.png").string();
 	Desktop::screenshot(panel, shot);
 	EXPECT_TRUE(Desktop::near(Desktop::pixel(shot, 4, 4), {216, 216, 216}));
+	// The path field along the top (8 to 411 across, from 8 down): white
+	// inside, right of the path; the list below it.
+	EXPECT_TRUE(Desktop::near(Desktop::pixel(shot, 400, 17), {255, 255, 255}));
+	EXPECT_TRUE(Desktop::near(Desktop::pixel(shot, 400, 31), {216, 216, 216}));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ namespace {
 const char* kSignature = "application/x-vnd.QRV-Pelk";
 
 // Where the controls are, in window coordinates (the main window is
-// 200 x 380, the editor 200 x 470; both frames are fixed).
+// 200 x 380, the editor 200 x 520; both frames are fixed).
 struct Point {
 	int x, y;
 };
@@ -55,17 +55,17 @@ const Point kFirstRow{50, 50};
 const Point kAddButton{25, 340};
 const Point kRemoveButton{87, 340};
 const Point kEditButton{162, 340};
-const Point kSecurityField{120, 185};
-const Point kAudioAlertField{110, 420};
-const Point kBrowseButton{180, 420};
-const Point kOkButton{95, 500};
-const Point kCancelButton{164, 500};
-const Point kImapButton{125, 150};
+const Point kSecurityField{120, 165};
+const Point kAudioAlertField{110, 425};
+const Point kBrowseButton{180, 425};
+const Point kOkButton{95, 505};
+const Point kCancelButton{164, 505};
+const Point kImapButton{125, 140};
 // The list with its header, inside its border.
 const Desktop::Geometry kListArea{5, 25, 191, 301};
-// The file panel: its entry list starts below the path line; "Open" is at
+// The file panel: its entry list starts below the path field; "Open" is at
 // its bottom right.
-const int kPanelListTop = 29;
+const int kPanelListTop = 35;
 const int kPanelTextX = 100;
 const Point kPanelOpenButton{373, 299};
 
@@ -358,7 +358,7 @@ protected:
 	{
 		std::string darkest =
 			runChecked({"convert", screenshot(editor, "e2e-editor-audio-alert.png"), "-crop",
-				"90x12+70+414", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
+				"90x12+70+419", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
 		return std::atof(darkest.c_str()) < 0.5;
 	}
 
@@ -552,16 +552,18 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 				  referenceList({{host, "1", "4"}}, "1-4")),
 		kSameList * 2);
 
-	// One more message: one new of four, and the alert again.
+	// One more message: one new of four, and the alert again. A mailbox
+	// added in the editor keeps mail new until seen: the row shows all
+	// four, until the click on it below.
 	server.addMessages("test", 1);
 	chooseFromFileMenu(window, 0);
 	ASSERT_TRUE(pelk->waitForLine("||| " + host + " Waiting...", 2));
-	expectListShows(window, {{host, "1", "4"}}, "second-check");
+	expectListShows(window, {{host, "4", "4"}}, "second-check");
 	EXPECT_EQ(pelk->statuses(host), ChecksThatRanThrough(2));
 	expectPlayed(2, alert);
 
 	// The interval raised to 2 with the keyboard: from "Audio Alert" one
-	// field back is the slider.
+	// field back is the slider. Selecting the row has its mail seen.
 	clickIn(window, kFirstRow);
 	editor = openEditor(window, kEditButton, "Edit Server");
 	clickIn(editor, kAudioAlertField);
@@ -678,13 +680,13 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 
 	std::string editor = openEditor(window, twice(kAddButton), "Add Server");
 	Desktop::Geometry editorFrame = Desktop::geometry(editor);
-	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 1042)
-		|| (editorFrame.width == 400 && editorFrame.height == 1040))
+	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 1052)
+		|| (editorFrame.width == 400 && editorFrame.height == 1050))
 		<< editorFrame.width << " x " << editorFrame.height;
-	// Its size limits (fixed at 201 x 521 units) in device pixels too.
+	// Its size limits (fixed at 201 x 526 units) in device pixels too.
 	std::string hints = runChecked({"xprop", "-id", editor, "WM_NORMAL_HINTS"});
-	EXPECT_NE(hints.find("minimum size: 402 by 1042"), std::string::npos) << hints;
-	EXPECT_NE(hints.find("maximum size: 402 by 1042"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("minimum size: 402 by 1052"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("maximum size: 402 by 1052"), std::string::npos) << hints;
 	Desktop::type("mail.example.org");
 	screenshot(editor, "e2e-editor-at-2.png");
 	clickIn(editor, twice(kCancelButton));
@@ -798,7 +800,8 @@ TEST_F(EndToEnd, AnImapMailboxShowsNewMailAsItArrives)
 	long pulses = pelk.count("--Pulse");
 	server.addMessages("test", 1);
 	ASSERT_TRUE(pelk.waitForLine("||| " + host + " Waiting...", 2));
-	expectListShows(window, {{host, "1", "4"}}, "imap-idle-delivery");
+	// Kept new until seen: the three of the first check and the one more.
+	expectListShows(window, {{host, "4", "4"}}, "imap-idle-delivery");
 	expectPlayed(2, alert);
 	EXPECT_EQ(pelk.count("--Pulse"), pulses) << "the new mail came with a pulse, not through IDLE";
 	EXPECT_EQ(pelk.count("||| " + host + " Checking Mail"), 1) << "a second check ran";

@@ -132,7 +132,7 @@ protected:
 
 	void Open(pelkMailServer* record)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 720),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 725),
 			record != nullptr ? "Edit Server" : "Add Server", messenger, record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -532,9 +532,9 @@ TEST_F(ServerWindowTest, TabFollowsTheOrderOfTheFormFromName)
 	EXPECT_EQ(CurrentFocus(), view->nameControl->TextView());
 	std::vector<BView*> want = {view->hostControl->TextView(), view->userControl->TextView(),
 		view->passControl->TextView(), view->pop3Button, view->imapButton, view->securityField,
-		view->previewBox, view->signInField, view->freqSlider, view->soundControl->TextView(),
-		ButtonLabelled("..."), view->commandControl->TextView(), ButtonLabelled("Ok"),
-		ButtonLabelled("Cancel"), view->nameControl->TextView()};
+		view->previewBox, view->keepNewBox, view->signInField, view->freqSlider,
+		view->soundControl->TextView(), ButtonLabelled("..."), view->commandControl->TextView(),
+		ButtonLabelled("Ok"), ButtonLabelled("Cancel"), view->nameControl->TextView()};
 	for (BView* next : want) {
 		layer->Key(kTab);
 		ASSERT_TRUE(layer->Sync());
@@ -760,8 +760,8 @@ TEST_F(ServerWindowTest, ChangingTheProtocolStartsTheRecordAfresh)
 		{
 			BAutolock lock(record->locker);
 			// As a record read from the settings: its identifiers are its key's.
-			identifierList none;
-			record->startAfresh(&none);
+			identifierList none, noneUnseen;
+			record->startAfresh(&none, &noneUnseen);
 			record->newCount = 2;
 			record->totalCount = 3;
 			record->idList.append(BString("a"));
@@ -793,7 +793,7 @@ TEST_F(ServerWindowTest, TheWindowIsTheFixedSizeOfTheForm)
 	Open(nullptr);
 	BAutolock lock(editor);
 	EXPECT_STREQ(editor->Title(), "Add Server");
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 720));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 725));
 	EXPECT_NE(editor->Flags() & B_NOT_RESIZABLE, 0u);
 	EXPECT_EQ(view->Frame(), editor->Bounds());
 }
@@ -839,27 +839,28 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 		got.push_back(seen);
 	}
 	const std::vector<Child> want = {
-		{"box", "Server Information", BRect(5, 5, 195, 325), 0, 0},
+		{"box", "Server Information", BRect(5, 5, 195, 330), 0, 0},
 		{"text", "Name", BRect(5, 25, 185, 45), 50, 'MbNm'},
 		{"text", "Server", BRect(5, 50, 185, 60), 50, 'HtNm'},
 		{"text", "Username", BRect(5, 75, 185, 95), 50, 'UsrN'},
 		{"text", "Password", BRect(5, 100, 185, 120), 50, 'Pswd'},
-		{"view", "", BRect(5, 135, 185, 165), 0, 0},
+		{"view", "", BRect(5, 125, 185, 145), 0, 0},
 		{"radio", "POP3", BRect(15, 0, 100, 20), 0, 'POP3'},
 		{"radio", "IMAP", BRect(105, 0, 180, 20), 0, 'IMAP'},
-		{"menu field", "Security", BRect(5, 170, 185, 190), 50, 0},
-		{"text", "Folders", BRect(5, 195, 185, 215), 50, 'Fldr'},
-		{"check box", "Show senders and subjects", BRect(5, 220, 185, 240), 0, 'Prvw'},
-		{"menu field", "Sign-in", BRect(5, 245, 185, 265), 50, 0},
-		{"text", "Token", BRect(5, 270, 185, 290), 50, 'TkCm'},
-		{"button", "Sign In\xE2\x80\xA6", BRect(105, 295, 185, 315), 0, 'SgBt'},
-		{"box", "Options", BRect(5, 335, 195, 480), 0, 0},
+		{"menu field", "Security", BRect(5, 150, 185, 170), 50, 0},
+		{"text", "Folders", BRect(5, 175, 185, 195), 50, 'Fldr'},
+		{"check box", "Show senders and subjects", BRect(5, 200, 185, 220), 0, 'Prvw'},
+		{"check box", "Keep mail new until seen", BRect(5, 225, 185, 245), 0, 'KpNw'},
+		{"menu field", "Sign-in", BRect(5, 250, 185, 270), 50, 0},
+		{"text", "Token", BRect(5, 275, 185, 295), 50, 'TkCm'},
+		{"button", "Sign In\xE2\x80\xA6", BRect(105, 300, 185, 320), 0, 'SgBt'},
+		{"box", "Options", BRect(5, 340, 195, 485), 0, 0},
 		{"slider", "Frequency", BRect(5, 15, 185, 45), 0, 'Tmer'},
 		{"text", "Audio Alert", BRect(5, 75, 160, 95), 55, 'Sond'},
 		{"button", "...", BRect(165, 75, 185, 95), 0, 'SdEt'},
 		{"text", "Command", BRect(5, 105, 185, 125), 55, 'Cmnd'},
-		{"button", "Ok", BRect(70, 490, 120, 510), 0, 'OkBt'},
-		{"button", "Cancel", BRect(133, 490, 195, 510), 0, 'Cncl'},
+		{"button", "Ok", BRect(70, 495, 120, 515), 0, 'OkBt'},
+		{"button", "Cancel", BRect(133, 495, 195, 515), 0, 'Cncl'},
 	};
 	ASSERT_EQ(got.size(), want.size());
 	for (size_t i = 0; i < want.size(); i++) {
@@ -999,8 +1000,8 @@ TEST_F(ServerWindowTest, SignInChoiceEnablesTheFieldsItUses)
 		view->userControl->TextView()->MakeFocus(true);
 	}
 	std::vector<BView*> want = {view->pop3Button, view->imapButton, view->securityField,
-		view->previewBox, view->signInField, view->tokenCommandControl->TextView(),
-		view->freqSlider};
+		view->previewBox, view->keepNewBox, view->signInField,
+		view->tokenCommandControl->TextView(), view->freqSlider};
 	for (BView* next : want) {
 		layer->Key(kTab);
 		ASSERT_TRUE(layer->Sync());
@@ -1106,9 +1107,10 @@ TEST_F(ServerWindowTest, CancelLeavesTheSecurityAlone)
 	record->Release();
 }
 
-// "Show senders and subjects": on for a new mailbox, the record's choice
-// when one is edited; a click turns it over, Ok stores it, Cancel does not,
-// and the next edit shows what was stored.
+// "Show senders and subjects" and "Keep mail new until seen": on for a new
+// mailbox, the record's choice when one is edited; a click turns it over,
+// Ok stores it, Cancel does not, and the next edit shows what was stored.
+// The other box keeps its own value meanwhile.
 struct PreviewCase {
 	const char* name;
 	int stored;  // the record's choice; -1: add mode
@@ -1118,26 +1120,41 @@ struct PreviewCase {
 	bool want;
 };
 
+struct ChoiceBox {
+	const char* name;
+	BCheckBox* pelkServerView::*box;
+	bool pelkMailServer::*choice;
+};
+
+const ChoiceBox kChoiceBoxes[] = {
+	{"Preview", &pelkServerView::previewBox, &pelkMailServer::preview},
+	{"KeepNew", &pelkServerView::keepNewBox, &pelkMailServer::keepNew},
+};
+
 class EditorPreviewChoice : public ServerWindowTest,
-							public testing::WithParamInterface<PreviewCase> {};
+							public testing::WithParamInterface<std::tuple<ChoiceBox, PreviewCase>> {
+};
 
 TEST_P(EditorPreviewChoice, IsShownStoredAndShownAgain)
 {
-	const PreviewCase& c = GetParam();
+	const ChoiceBox& which = std::get<0>(GetParam());
+	const PreviewCase& c = std::get<1>(GetParam());
+	const ChoiceBox& other = which.box == kChoiceBoxes[0].box ? kChoiceBoxes[1] : kChoiceBoxes[0];
 	pelkMailServer* record = nullptr;
 	if (c.stored >= 0) {
 		record = new pelkMailServer();
 		setSettings(record, kStored);
 		BAutolock lock(record->locker);
-		record->preview = c.stored != 0;
+		record->*which.choice = c.stored != 0;
+		record->*other.choice = true;
 	}
 	Open(record);
 	{
 		BAutolock lock(editor);
-		EXPECT_EQ(view->previewBox->Value(), c.shown);
+		EXPECT_EQ((view->*which.box)->Value(), c.shown);
 	}
 	for (int i = 0; i < c.clicks; i++)
-		Click(view->previewBox);
+		Click(view->*which.box);
 	if (record == nullptr)
 		TypeInto(view->hostControl, "pop.example.org");
 	Click(ButtonLabelled(c.ok ? "Ok" : "Cancel"));
@@ -1151,12 +1168,13 @@ TEST_P(EditorPreviewChoice, IsShownStoredAndShownAgain)
 		reported->Release();  // the editor's use came with the report
 	{
 		BAutolock lock(record->locker);
-		EXPECT_EQ(record->preview, c.want);
+		EXPECT_EQ(record->*which.choice, c.want);
+		EXPECT_TRUE(record->*other.choice);
 	}
 	Open(record);
 	{
 		BAutolock lock(editor);
-		EXPECT_EQ(view->previewBox->Value(), c.want ? B_CONTROL_ON : B_CONTROL_OFF);
+		EXPECT_EQ((view->*which.box)->Value(), c.want ? B_CONTROL_ON : B_CONTROL_OFF);
 	}
 	layer->CloseBox();
 	ReportsAfterClosing();
@@ -1164,13 +1182,16 @@ TEST_P(EditorPreviewChoice, IsShownStoredAndShownAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditorPreviewChoice,
-	testing::Values(PreviewCase{"NewMailboxOn", -1, B_CONTROL_ON, 0, true, true},
-		PreviewCase{"NewMailboxTurnedOff", -1, B_CONTROL_ON, 1, true, false},
-		PreviewCase{"EditTurnedOff", 1, B_CONTROL_ON, 1, true, false},
-		PreviewCase{"EditTurnedOn", 0, B_CONTROL_OFF, 1, true, true},
-		PreviewCase{"EditClickedTwice", 0, B_CONTROL_OFF, 2, true, false},
-		PreviewCase{"CancelKeepsIt", 1, B_CONTROL_ON, 1, false, true}),
-	[](const testing::TestParamInfo<PreviewCase>& info) { return info.param.name; });
+	testing::Combine(testing::ValuesIn(kChoiceBoxes),
+		testing::Values(PreviewCase{"NewMailboxOn", -1, B_CONTROL_ON, 0, true, true},
+			PreviewCase{"NewMailboxTurnedOff", -1, B_CONTROL_ON, 1, true, false},
+			PreviewCase{"EditTurnedOff", 1, B_CONTROL_ON, 1, true, false},
+			PreviewCase{"EditTurnedOn", 0, B_CONTROL_OFF, 1, true, true},
+			PreviewCase{"EditClickedTwice", 0, B_CONTROL_OFF, 2, true, false},
+			PreviewCase{"CancelKeepsIt", 1, B_CONTROL_ON, 1, false, true})),
+	[](const testing::TestParamInfo<std::tuple<ChoiceBox, PreviewCase>>& info) {
+		return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+	});
 
 // "Folders": enabled for an IMAP mailbox only, following the protocol
 // buttons; Tab passes through it only then. Ok stores the names it holds
@@ -1275,7 +1296,7 @@ TEST_F(ServerWindowTest, TabPassesThroughFoldersForAnImapMailbox)
 	ASSERT_TRUE(layer->Sync());
 	Focus(view->securityField);
 	std::vector<BView*> want = {view->foldersControl->TextView(), view->previewBox,
-		view->signInField};
+		view->keepNewBox, view->signInField};
 	for (BView* next : want) {
 		layer->Key(kTab);
 		ASSERT_TRUE(layer->Sync());

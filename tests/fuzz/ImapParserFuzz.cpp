@@ -33,6 +33,8 @@ Describe(const imapResponse& response)
 		text += "|u" + std::to_string(response.uid);
 	if (response.hasBody)
 		text += "|b" + response.body;
+	if (response.hasFlags)
+		text += response.seen ? "|seen" : "|unseen";
 	return text + "|" + std::to_string(response.tooManyNumbers) + "|"
 		+ std::to_string(response.size);
 }

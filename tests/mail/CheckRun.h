@@ -78,10 +78,12 @@ RunTick(pelkMailServer* server)
 
 // One tick of an IMAP mailbox whose server offers IDLE: it runs until the
 // check waits in IDLE (or ends), then hangs up and waits for its thread.
-// More messages arrive meanwhile through deliver, if given, once the check
-// waits; the tick then ends when the record's total has become total.
+// Something changes in the mailbox meanwhile through change, if given, once
+// the check waits; the tick then ends when counted() says the record shows
+// it (and the check waits again).
 inline CheckRun
-RunTickToIdle(pelkMailServer* server, const std::function<void()>& deliver = {}, int32 total = -1)
+RunTickToIdleUntil(pelkMailServer* server, const std::function<void()>& change,
+	const std::function<bool()>& counted)
 {
 	server->locker.Lock();
 	std::string host = server->hostName.String();
@@ -100,18 +102,25 @@ RunTickToIdle(pelkMailServer* server, const std::function<void()>& deliver = {},
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	};
 	waitFor([&] { return server->waitsInIdle(); });
-	if (deliver) {
-		deliver();
+	if (change) {
+		change();
 		waitFor([&] {
 			server->locker.Lock();
-			bool counted = server->totalCount == total;
+			bool shown = counted();
 			server->locker.Unlock();
-			return counted && server->waitsInIdle();
+			return shown && server->waitsInIdle();
 		});
 	}
 	server->hangUp();
 	waiter.join();
 	return SplitTrace(testing::internal::GetCapturedStdout(), host);
+}
+
+// As above; the tick ends once the record's total has become total.
+inline CheckRun
+RunTickToIdle(pelkMailServer* server, const std::function<void()>& deliver = {}, int32 total = -1)
+{
+	return RunTickToIdleUntil(server, deliver, [&] { return server->totalCount == total; });
 }
 
 // The tick counter, read under the record lock (a check may be running).

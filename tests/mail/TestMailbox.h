@@ -25,6 +25,8 @@ struct TestMailbox {
 	// Who wrote new mail and what about has tests of its own; the others
 	// only count.
 	bool preview = false;
+	// "Keep mail new until seen" has tests of its own too.
+	bool keepNew = false;
 
 	std::unique_ptr<pelkMailServer> make(const std::string& host) const
 	{
@@ -37,6 +39,7 @@ struct TestMailbox {
 		server->certificate = certificate.c_str();
 		server->interval = interval;
 		server->preview = preview;
+		server->keepNew = keepNew;
 		return server;
 	}
 

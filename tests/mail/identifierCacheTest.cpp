@@ -21,44 +21,74 @@ ListOf(const std::vector<std::string>& ids)
 	return list;
 }
 
+std::vector<std::string>
+IdsOf(const identifierList& list)
+{
+	std::vector<std::string> ids;
+	for (int32 i = 0; i < list.count(); i++) {
+		int32 length = 0;
+		const char* id = list.itemAt(i, &length);
+		ids.emplace_back(id, length);
+	}
+	return ids;
+}
+
 TEST(IdentifierCache, WhatIsWrittenReadsBackWhole)
 {
-	const std::vector<std::vector<std::string>> lists = {
-		{},
-		{"a"},
-		{"", "x"},
-		{std::string("nul\0in it", 9), "line\nbreak", std::string(70000, 'L')},
+	struct Case {
+		std::vector<std::string> ids, unseen;
 	};
-	for (const auto& ids : lists) {
-		std::string bytes = identifierCache::format(ListOf(ids));
-		identifierList back;
-		ASSERT_TRUE(identifierCache::parse(bytes.data(), bytes.size(), &back));
-		ASSERT_EQ(back.count(), (int32)ids.size());
-		for (size_t i = 0; i < ids.size(); i++) {
-			int32 length = 0;
-			const char* id = back.itemAt((int32)i, &length);
-			EXPECT_EQ(std::string(id, length), ids[i]);
-		}
+	const Case cases[] = {
+		{{}, {}},
+		{{"a"}, {}},
+		{{"a", "b"}, {"b"}},
+		{{"", "x"}, {""}},
+		{{std::string("nul\0in it", 9), "line\nbreak", std::string(70000, 'L')},
+			{std::string(70000, 'L'), std::string("nul\0in it", 9)}},
+	};
+	for (const Case& c : cases) {
+		std::string bytes = identifierCache::format(ListOf(c.ids), ListOf(c.unseen));
+		identifierList back, unseen;
+		ASSERT_TRUE(identifierCache::parse(bytes.data(), bytes.size(), &back, &unseen));
+		EXPECT_EQ(IdsOf(back), c.ids);
+		EXPECT_EQ(IdsOf(unseen), c.unseen);
 	}
+}
+
+// A file written before the unseen-new identifiers were kept: its
+// identifiers, none of them unseen.
+TEST(IdentifierCache, AFileOfTheFirstFormReadsWithNoUnseenMail)
+{
+	std::string first("PelkIDs1\x02\0\0\0\x05\0\0\0uid-1\x01\0\0\0z", 26);
+	identifierList list, unseen = ListOf({"left over"});
+	ASSERT_TRUE(identifierCache::parse(first.data(), first.size(), &list, &unseen));
+	EXPECT_EQ(IdsOf(list), (std::vector<std::string>{"uid-1", "z"}));
+	EXPECT_TRUE(unseen.isEmpty());
+	// Its unseen list is not read: bytes after the one list are damage.
+	std::string longer = first + std::string("\0\0\0\0", 4);
+	EXPECT_FALSE(identifierCache::parse(longer.data(), longer.size(), &list, &unseen));
 }
 
 TEST(IdentifierCache, DamagedBytesReadAsTheEmptyList)
 {
-	std::string good = identifierCache::format(ListOf({"uid-1", "uid-2"}));
+	std::string good = identifierCache::format(ListOf({"uid-1", "uid-2"}), ListOf({"uid-2"}));
 	std::vector<std::string> damaged = {
 		"",
 		"PelkIDs",
-		"PelkIDs2" + good.substr(8),
+		"PelkIDs3" + good.substr(8),
 		good.substr(0, good.size() - 1),
 		good + "x",
 		good.substr(0, 12),
+		good.substr(0, good.size() - 13),  // the unseen list cut off
 		std::string("PelkIDs1\xff\xff\xff\xff", 12),
+		std::string("PelkIDs2\0\0\0\0\xff\xff\xff\xff", 16),
 		"garbage that is long enough to hold a header",
 	};
 	for (const std::string& bytes : damaged) {
-		identifierList list = ListOf({"left over"});
-		EXPECT_FALSE(identifierCache::parse(bytes.data(), bytes.size(), &list)) << bytes;
+		identifierList list = ListOf({"left over"}), unseen = ListOf({"left over"});
+		EXPECT_FALSE(identifierCache::parse(bytes.data(), bytes.size(), &list, &unseen)) << bytes;
 		EXPECT_TRUE(list.isEmpty());
+		EXPECT_TRUE(unseen.isEmpty());
 	}
 }
 

@@ -240,12 +240,14 @@ TEST_F(ImapFolders, ACacheFromBeforeFoldersStillHolds)
 	identifierList old;
 	for (const std::string& id : fDovecot.imapIds())
 		old.append(BString(id.substr(id.find('/') + 1).c_str()));
-	ASSERT_EQ(identifierCache::write(server->cacheName(), identifierCache::format(old)), B_OK);
-	identifierList cached;
-	identifierCache::read(server->cacheName(), &cached);
+	ASSERT_EQ(
+		identifierCache::write(server->cacheName(), identifierCache::format(old, identifierList())),
+		B_OK);
+	identifierList cached, unseen;
+	identifierCache::read(server->cacheName(), &cached, &unseen);
 	ASSERT_EQ(cached.count(), 3);
 	server->locker.Lock();
-	server->startAfresh(&cached);
+	server->startAfresh(&cached, &unseen);
 	server->locker.Unlock();
 
 	fDovecot.addMessages("test", 1);

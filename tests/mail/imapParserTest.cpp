@@ -36,6 +36,8 @@ Describe(const imapResponse& response)
 		for (uint32 number : response.numbers)
 			text += std::to_string(number) + ",";
 	}
+	if (response.hasFlags)
+		text += response.seen ? " flags=seen" : " flags=unseen";
 	return text;
 }
 
@@ -82,6 +84,16 @@ ParserCases()
 			{"untagged name=STATUS mailbox=Work messages=1 uidnext=2 uidvalidity=0"}},
 		{"status without its list keeps nothing", "* STATUS Work\r\n* STATUS\r\n",
 			{"untagged name=STATUS", "untagged name=STATUS"}},
+		{"flags of a message read elsewhere, in any case, among others",
+			"* 3 FETCH (FLAGS (\\Seen))\r\n* 4 FETCH (UID 9 FLAGS (\\Flagged \\seen) MODSEQ "
+			"(12))\r\n",
+			{"untagged number=3 name=FETCH flags=seen", "untagged number=4 name=FETCH flags=seen"}},
+		{"flags without \\Seen, or a flag that only begins like it",
+			"* 5 FETCH (FLAGS ())\r\n* 6 FETCH (FLAGS (\\Answered \\Seenish))\r\n"
+			"* 7 FETCH (FLAGS \\Seen)\r\n",
+			{"untagged number=5 name=FETCH flags=unseen",
+				"untagged number=6 name=FETCH flags=unseen",
+				"untagged number=7 name=FETCH flags=seen"}},
 		{"a literal's bytes never end or fake a response",
 			"* 1 FETCH (BODY[] {14}\r\na1 OK fake\r\n\r\n)\r\na1 OK done\r\n",
 			{"untagged number=1 name=FETCH", "tagged tag=a1 name=OK text=done"}},
@@ -370,9 +382,9 @@ TEST(ImapCommand, FolderNamesAsAtomsQuotedOrLiterals)
 		EXPECT_EQ(imapCommand::withMailbox("a3", "STATUS", c.mailbox, "(MESSAGES)", c.literalPlus),
 			c.pieces)
 			<< c.mailbox;
-	EXPECT_EQ(imapCommand::notifySet("a7", {"INBOX", "Lists/Rust", "My \"Box\""}),
-		"a7 NOTIFY SET (selected (MessageNew MessageExpunge)) (mailboxes (INBOX Lists/Rust \"My "
-		"\\\"Box\\\"\") (MessageNew MessageExpunge FlagChange))\r\n");
+	EXPECT_EQ(imapCommand::notifySet({"INBOX", "Lists/Rust", "My \"Box\""}),
+		"NOTIFY SET (selected (MessageNew MessageExpunge)) (mailboxes (INBOX Lists/Rust \"My "
+		"\\\"Box\\\"\") (MessageNew MessageExpunge FlagChange))");
 }
 
 }  // namespace

@@ -76,4 +76,41 @@ TEST(NewMailTeller, NamesEachNewMessageNewestFirst)
 	}
 }
 
+// With "Keep mail new until seen", a check after which nothing is unseen
+// (read elsewhere, or removed) withdraws the mailbox's notification; one
+// that keeps mail unseen and counts nothing new leaves it as it is.
+TEST(NewMailTeller, WithdrawsTheNotificationWhenNothingIsUnseen)
+{
+	pelk::test::Watchdog watchdog(60s);
+	ASSERT_TRUE(Dunst::serviceRunning());
+	Dunst::closeAndRead();
+	pelkMailServer record;
+	record.hostName = "mail.example.org";
+	record.keepNew = true;
+	record.newCount = 1;
+	record.totalCount = 1;
+	identifierList listing;
+	listing.append(BString("1700000000.7"));
+	record.unseen.update(listing, identifierList());
+	newMailTeller::notifyNewMail(record, BMessenger());
+	auto waitFor = [](int shown) {
+		for (int i = 0; i < 2000 && Dunst::displayed() != shown; i++)
+			snooze(10000);
+		return Dunst::displayed();
+	};
+	ASSERT_EQ(waitFor(1), 1);
+
+	record.newCount = 0;
+	newMailTeller::notifyNewMail(record, BMessenger());
+	snooze(200000);
+	EXPECT_EQ(Dunst::displayed(), 1) << "withdrawn while mail was unseen";
+
+	record.unseen.clear();
+	newMailTeller::notifyNewMail(record, BMessenger());
+	EXPECT_EQ(waitFor(0), 0);
+	std::vector<Dunst::Shown> closed = Dunst::closeAndRead();
+	ASSERT_FALSE(closed.empty());
+	EXPECT_EQ(closed[0].summary, "1 new message");
+}
+
 }  // namespace

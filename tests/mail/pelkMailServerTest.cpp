@@ -205,4 +205,19 @@ TEST(MailServerRecord, RunsItsCommandOncePerInvocation)
 	EXPECT_EQ(text, "run\nrun\n");
 }
 
+// The desktop's token reaches the command's environment as it came, quotes
+// and all; without one the command sees none.
+TEST(MailServerRecord, RunsItsCommandWithTheActivationTokenGiven)
+{
+	pelk::test::TempDir dir;
+	std::string file = (dir / "tokens").string();
+	pelkMailServer server;
+	server.commandLine = ("echo \"${XDG_ACTIVATION_TOKEN-none}\" >> " + file).c_str();
+	server.runCommand("a'b $HOME;c");
+	server.runCommand();
+	std::ifstream tokens(file);
+	std::string text((std::istreambuf_iterator<char>(tokens)), {});
+	EXPECT_EQ(text, "a'b $HOME;c\nnone\n");
+}
+
 }  // namespace

@@ -24,8 +24,11 @@
 #include <Desktop.h>
 #include <Watchdog.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 using namespace pelk::test;
 using namespace std::chrono_literals;
@@ -604,6 +607,63 @@ TEST_F(TellTest, NewMailIsNotifiedReplacedAndOpenRunsTheCommand)
 	edited.AddPointer("server", row);
 	postAndSync(window, &edited);
 	snooze(300000);
+	EXPECT_EQ(Dunst::displayed(), 0);
+}
+
+// "Keep mail new until seen": the count and its notification stay over
+// checks, also while the row stays selected, until the user looks at the
+// mailbox: the selection moves onto the row, the row is invoked, or "Open"
+// is chosen in the notification. Then the cell shows 0 and the notification
+// is gone.
+TEST_F(TellTest, KeptNewMailStaysUntilTheUserLooks)
+{
+	if (NotifyMode() != "dunst")
+		GTEST_SKIP() << "runs with dunst only";
+	PELK_REQUIRE_DOVECOT();
+	DovecotServer server;
+	server.start();
+	server.addMessages("test", 2);
+	fs::path opened = env.root() / "opened";
+	Start({{server.address(), "test", "secret", 1, "", "echo >> " + opened.string()}});
+	Dunst::closeAndRead();
+	{
+		BAutolock lock(Row(0)->locker);
+		Row(0)->keepNew = true;
+	}
+	auto newCell = [&] { return Cells(0)[1]; };
+	auto arrives = [&] {
+		server.addMessages("test", 1);
+		Check(0);
+		EXPECT_EQ(newCell(), "1");
+		EXPECT_TRUE(waitFor([] { return Dunst::displayed() == 1; }));
+	};
+	auto runs = [&] {
+		std::ifstream file(opened);
+		return (int)std::count(std::istreambuf_iterator<char>(file), {}, '\n');
+	};
+
+	arrives();
+	Check(0);
+	EXPECT_EQ(newCell(), "1") << "a check forgot what was not seen";
+	Select(0);
+	sync(window);
+	EXPECT_EQ(newCell(), "0");
+	EXPECT_TRUE(waitFor([] { return Dunst::displayed() == 0; })) << "the notification stayed";
+	EXPECT_EQ(Dunst::closeAndRead().at(0).summary, "1 new message");
+
+	// The row stays selected while mail arrives: not looked at.
+	arrives();
+	BMessage invoked('Cmnd');
+	invoked.AddPointer("source", list);
+	postAndSync(window, &invoked);
+	EXPECT_EQ(newCell(), "0");
+	EXPECT_TRUE(waitFor([] { return Dunst::displayed() == 0; }));
+	EXPECT_EQ(runs(), 1);
+
+	arrives();
+	Dunst::invokeAction();
+	EXPECT_TRUE(waitFor([&] { return runs() == 2; })) << "\"Open\" did not run the command";
+	EXPECT_TRUE(waitFor([&] { return newCell() == "0"; }));
 	EXPECT_EQ(Dunst::displayed(), 0);
 }
 

@@ -1,6 +1,10 @@
 // The notification kit against a real service: dunst on the test's private
 // session bus (tests/fixtures/with-dunst.sh), and against a bus on which no
-// service runs, and no bus at all (PELK_NOTIFY_MODE says which).
+// service runs, no bus at all, and a stand-in service of the test's own
+// (PELK_NOTIFY_MODE says which).
+#include "StandInService.h"
+
+#include <BusMonitor.h>
 #include <Dunst.h>
 #include <Watchdog.h>
 
@@ -14,6 +18,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <condition_variable>
@@ -24,6 +29,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using pelk::test::BusMonitor;
 using pelk::test::Dunst;
 
 namespace {
@@ -37,7 +43,8 @@ Mode()
 	return mode != nullptr ? mode : "";
 }
 
-// Keeps the "pelk:mailbox" of every message it receives.
+// Keeps the "pelk:mailbox" of every message it receives, and its
+// activation token ("-" for none).
 class ActionLooper : public BLooper {
 public:
 	ActionLooper() : BLooper("actions") {}
@@ -46,7 +53,19 @@ public:
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fReceived.push_back(message->FindInt32("pelk:mailbox"));
+		const char* token = NULL;
+		bool given =
+			message->FindString(LayerDesktopNotifier::kActivationTokenField, &token) == B_OK;
+		fTokens.push_back(given ? token : "-");
 		fArrived.notify_all();
+	}
+
+	// The tokens received so far, once there are at least count.
+	std::vector<std::string> Tokens(size_t count)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		fArrived.wait_for(lock, 20s, [&] { return fTokens.size() >= count; });
+		return fTokens;
 	}
 
 	// The mailboxes received so far, once there are at least count.
@@ -61,6 +80,7 @@ private:
 	std::mutex fLock;
 	std::condition_variable fArrived;
 	std::vector<int32> fReceived;
+	std::vector<std::string> fTokens;
 };
 
 struct RunningLooper {
@@ -192,12 +212,138 @@ TEST(LayerDesktopNotifier, ATagShownAfterItsNotificationClosedGetsANewOne)
 	EXPECT_EQ(shown[0].summary, "2 new messages");
 }
 
+TEST(LayerDesktopNotifier, ClosingATagWithdrawsItsNotificationAndNoOther)
+{
+	if (Mode() != "dunst")
+		GTEST_SKIP() << "runs with dunst only";
+	pelk::test::Watchdog watchdog(60s);
+	LayerDesktopNotifier notifier("Pelk", "pelk");
+	notifier.Show(1, "withdrawn", "a.example.org: 1 in all");
+	notifier.Show(2, "kept", "b.example.org: 2 in all");
+	ASSERT_TRUE(notifier.Sync(kWait));
+	ASSERT_EQ(Dunst::displayed(), 2);
+
+	notifier.Close(1);
+	notifier.Close(9);  // never shown: nothing to withdraw
+	ASSERT_TRUE(notifier.Sync(kWait));
+	EXPECT_EQ(Dunst::displayed(), 1);
+	// What was withdrawn is in the history of closed ones; the other is not.
+	std::string history = pelk::test::runChecked({"dunstctl", "history"});
+	EXPECT_NE(history.find("\"withdrawn\""), std::string::npos) << history;
+	EXPECT_EQ(history.find("\"kept\""), std::string::npos) << history;
+
+	// Closing it again finds nothing; a new one under the tag shows.
+	notifier.Close(1);
+	notifier.Show(1, "3 new messages", "a.example.org: 3 in all");
+	ASSERT_TRUE(notifier.Sync(kWait));
+	EXPECT_EQ(Dunst::displayed(), 2);
+	ASSERT_TRUE(Dunst::serviceRunning()) << "dunst ended during the test";
+	Dunst::closeAndRead();
+}
+
+// The hints as dunst receives them on the bus: dbus-monitor prints each
+// entry of Notify's hints as a "dict entry" of a string and a variant.
+TEST(LayerDesktopNotifier, HintsReachTheServiceAndSuppressSoundOnlyWhenAsked)
+{
+	if (Mode() != "dunst")
+		GTEST_SKIP() << "runs with dunst only";
+	pelk::test::Watchdog watchdog(60s);
+	BusMonitor monitor("type='method_call',interface='org.freedesktop.Notifications',"
+					   "member='Notify'");
+	LayerDesktopNotifier notifier("Pelk", "pelk");
+	notifier.Show(1, "own sound", "a.example.org: 1 in all", NULL, BMessenger(), NULL,
+		{"email.arrived", "pelk", true});
+	notifier.Show(2, "no sound", "b.example.org: 1 in all", NULL, BMessenger(), NULL,
+		{"email.arrived", "pelk", false});
+	ASSERT_TRUE(notifier.Sync(kWait));
+	// Its lines joined, each run of blanks one space.
+	std::string seen;
+	for (char c : monitor.waitFor("string \"no sound\""))
+		if (!std::isspace((unsigned char)c) || (!seen.empty() && seen.back() != ' '))
+			seen += std::isspace((unsigned char)c) ? ' ' : c;
+	size_t second = seen.find("string \"no sound\"");
+	std::string first = seen.substr(0, second), rest = seen.substr(second);
+	auto hint = [](const std::string& name, const std::string& value) {
+		return "string \"" + name + "\" variant " + value;
+	};
+	for (const std::string& call : {first, rest}) {
+		EXPECT_NE(call.find(hint("category", "string \"email.arrived\"")), std::string::npos)
+			<< call;
+		EXPECT_NE(call.find(hint("desktop-entry", "string \"pelk\"")), std::string::npos) << call;
+	}
+	EXPECT_NE(first.find(hint("suppress-sound", "boolean true")), std::string::npos) << first;
+	EXPECT_EQ(rest.find("suppress-sound"), std::string::npos) << rest;
+
+	std::vector<Dunst::Shown> shown = Dunst::closeAndRead();  // newest first
+	ASSERT_GE(shown.size(), 2u);
+	for (const Dunst::Shown& one : {shown[0], shown[1]})
+		EXPECT_EQ(one.category, "email.arrived") << one.summary;
+}
+
+// The stand-in service sends ActivationToken before ActionInvoked: the
+// token goes with that action's message, once; a token sent by another
+// peer is never taken.
+TEST(LayerDesktopNotifier, TheServicesActivationTokenGoesWithTheActionOnce)
+{
+	if (Mode() != "stand-in")
+		GTEST_SKIP() << "runs with the stand-in service only";
+	pelk::test::Watchdog watchdog(60s);
+	StandInService service;
+	RunningLooper actions;
+	LayerDesktopNotifier notifier("Pelk", "pelk");
+	BMessage open = OpenMessage(4);
+	notifier.Show(4, "1 new message", "a.example.org: 1 in all", "Open", BMessenger(actions.looper),
+		&open);
+	ASSERT_TRUE(notifier.Sync(kWait));
+	StandInService::Notified shown = service.Shown(1).at(0);
+
+	service.Invoke(shown, "token-of-the-service");
+	EXPECT_EQ(actions.looper->Tokens(1), std::vector<std::string>{"token-of-the-service"});
+	service.Invoke(shown, "");
+	EXPECT_EQ(actions.looper->Tokens(2), (std::vector<std::string>{"token-of-the-service", "-"}));
+
+	// Another peer's token, routed by the bus before the service's action
+	// (the bus answers the forger's call only after it passed its signal on).
+	GDBusConnection* forger = StandInService::Connect();
+	StandInService::Emit(forger, shown, "ActivationToken", "forged-token");
+	GVariant* id = g_dbus_connection_call_sync(forger, "org.freedesktop.DBus",
+		"/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+		G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+	ASSERT_NE(id, nullptr);
+	g_variant_unref(id);
+	g_object_unref(forger);
+	service.Invoke(shown, "");
+	EXPECT_EQ(actions.looper->Tokens(3),
+		(std::vector<std::string>{"token-of-the-service", "-", "-"}));
+}
+
+// Close() reaches the service as CloseNotification of the id it gave,
+// once: a second close, or one of a tag never shown, sends nothing.
+TEST(LayerDesktopNotifier, CloseSendsTheServiceTheIdOfTheTagOnce)
+{
+	if (Mode() != "stand-in")
+		GTEST_SKIP() << "runs with the stand-in service only";
+	pelk::test::Watchdog watchdog(60s);
+	StandInService service;
+	LayerDesktopNotifier notifier("Pelk", "pelk");
+	notifier.Show(1, "one", "a.example.org: 1 in all");
+	notifier.Show(2, "two", "b.example.org: 1 in all");
+	notifier.Close(2);
+	notifier.Close(2);
+	notifier.Close(3);
+	notifier.Close(1);
+	ASSERT_TRUE(notifier.Sync(kWait));
+	std::vector<StandInService::Notified> shown = service.Shown(2);
+	ASSERT_EQ(shown.size(), 2u);
+	EXPECT_EQ(service.Closed(2), (std::vector<guint32>{shown[1].id, shown[0].id}));
+}
+
 // No service, or no bus: every notification is given up, nothing waits
 // for good, and the notifier ends cleanly.
 TEST(LayerDesktopNotifier, WithoutAServiceNothingIsShownAndNothingWaits)
 {
-	if (Mode() == "dunst")
-		GTEST_SKIP() << "runs without dunst only";
+	if (Mode() != "no-daemon" && Mode() != "no-bus")
+		GTEST_SKIP() << "runs without a service only";
 	pelk::test::Watchdog watchdog(60s);
 	RunningLooper actions;
 	{

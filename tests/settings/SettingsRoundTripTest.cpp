@@ -55,17 +55,17 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 		(std::vector<std::string>{"pelk:length", "hostname", "username", "password", "frequency",
 			"audio_file", "command", "security", "certificate", "account", "protocol", "name",
 			"signin", "oauth_issuer", "oauth_client", "oauth_scopes", "token_command", "preview",
-			"folders"}));
+			"folders", "keep_new"}));
 	for (const char* field :
 		{"hostname", "username", "password", "frequency", "audio_file", "command", "security",
 			"certificate", "account", "protocol", "name", "signin", "oauth_issuer", "oauth_client",
-			"oauth_scopes", "token_command", "preview", "folders"}) {
+			"oauth_scopes", "token_command", "preview", "folders", "keep_new"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
 		EXPECT_EQ(count, (int32)rows.size()) << field;
 		bool number = strcmp(field, "frequency") == 0 || strcmp(field, "protocol") == 0;
-		bool flag = strcmp(field, "preview") == 0;
+		bool flag = strcmp(field, "preview") == 0 || strcmp(field, "keep_new") == 0;
 		EXPECT_EQ(type, flag ? B_BOOL_TYPE : number ? B_INT32_TYPE : B_STRING_TYPE) << field;
 	}
 	for (size_t i = 0; i < rows.size(); i++) {
@@ -87,6 +87,10 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 		}
 		EXPECT_STREQ(saved.FindString("account", i), "");
 		EXPECT_EQ(saved.FindInt32("protocol", i), protocols[i]);
+		// Rows from files without the choice count new mail as before.
+		bool keepNew = true;
+		EXPECT_EQ(saved.FindBool("keep_new", i, &keepNew), B_OK);
+		EXPECT_FALSE(keepNew);
 	}
 }
 

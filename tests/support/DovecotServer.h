@@ -301,6 +301,22 @@ public:
 		return ids;
 	}
 
+	// Another mail program reads the message that a new session would
+	// number NUMBER (from 1): Python's imaplib sets its \Seen flag.
+	void markSeen(int number, const std::string& user = "test",
+		const std::string& password = "secret") const
+	{
+		runChecked({"python3", "-c",
+			"import imaplib, sys\n"
+			"m = imaplib.IMAP4(sys.argv[1], int(sys.argv[2]))\n"
+			"m.login(sys.argv[3], sys.argv[4])\n"
+			"m.select('INBOX')\n"
+			"status, _ = m.store(sys.argv[5], '+FLAGS', '\\\\Seen')\n"
+			"assert status == 'OK', status\n"
+			"m.logout()\n",
+			address(), std::to_string(kImapPort), user, password, std::to_string(number)});
+	}
+
 	// The file names in USER's maildir new/ and cur/ (flags included).
 	std::vector<std::string> maildirFiles(const std::string& user) const
 	{
