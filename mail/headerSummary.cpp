@@ -180,8 +180,11 @@ headerSummary::fromHeader(const char* bytes, size_t length)
 std::string
 headerSummary::line() const
 {
-	std::string text = sender + " \xE2\x80\x94 " + subject;
-	if (!folder.empty() && folder != "INBOX")
-		text += " (" + folder + ")";
-	return text;
+	return sender + " \xE2\x80\x94 " + subject + folderMark();
+}
+
+std::string
+headerSummary::folderMark() const
+{
+	return folder.empty() || folder == "INBOX" ? std::string() : " (" + folder + ")";
 }

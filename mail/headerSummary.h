@@ -22,6 +22,8 @@ public:
 	// "Laura Lane — Lunch on Friday?", and " (Work)" for a message of a
 	// folder other than the INBOX.
 	std::string line() const;
+	// " (Work)" for a message of a folder other than the INBOX, else empty.
+	std::string folderMark() const;
 
 	std::string sender;
 	std::string subject;

@@ -6,7 +6,13 @@
 
 #include <Autolock.h>
 
-mailboxMemory::mailboxMemory(pelkMailServer& record) : fRecord(record), fStale(false), fInList(true)
+mailboxMemory::mailboxMemory(pelkMailServer& record)
+	: fRecord(record),
+	  fStale(false),
+	  fInList(true),
+	  fOut(false),
+	  fTaken(0),
+	  fWritten(0)
 {
 }
 
@@ -107,10 +113,12 @@ mailboxMemory::saveCache()
 	identifierList saved, unseen;
 	fRecord.locker.Lock();
 	bool save = fStale && fInList && keyKept();
+	uint64 taken = 0;
 	if (save) {
 		saved.swap(fRecord.idList);
-		for (int32 i = 0; i < fRecord.unseen.count(); i++)
-			unseen.appendFrom(fRecord.unseen.identifiers(), i);
+		CopyUnseen(&unseen);
+		taken = ++fTaken;
+		fOut = true;
 	}
 	fStale = false;
 	fRecord.locker.Unlock();
@@ -118,15 +126,60 @@ mailboxMemory::saveCache()
 		return;
 	std::string bytes = identifierCache::format(saved, unseen);
 	fRecord.locker.Lock();
+	fOut = false;
 	// An edit meanwhile has put the new key's identifiers in the record.
 	save = keyKept();
 	if (save)
 		fRecord.idList.swap(saved);
 	fRecord.locker.Unlock();
-	if (!save)
-		return;
+	if (save)
+		Write(fCheckKey, bytes, taken);
+}
 
+// The user's look is kept at once, not at the next check: Pelk may quit
+// before it. The identifiers are copied, as a check may be using them;
+// while a check has them out, its own save follows the look.
+void
+mailboxMemory::saveSeen()
+{
+	identifierList saved, unseen;
+	fRecord.locker.Lock();
+	bool save = fStale && !fOut && fInList && cacheName() == fKeyCache;
+	uint64 taken = 0;
+	if (save) {
+		for (int32 i = 0; i < fRecord.idList.count(); i++)
+			saved.appendFrom(fRecord.idList, i);
+		CopyUnseen(&unseen);
+		taken = ++fTaken;
+		fStale = false;
+	}
+	BString name(fKeyCache);
+	fRecord.locker.Unlock();
+	if (save)
+		Write(name, identifierCache::format(saved, unseen), taken);
+}
+
+void
+mailboxMemory::CopyUnseen(identifierList* unseen)
+{
+	for (int32 i = 0; i < fRecord.unseen.count(); i++)
+		unseen->appendFrom(fRecord.unseen.identifiers(), i);
+}
+
+// Writes what was taken from the record as the taken-th copy, unless a
+// later copy is written already (the look's and a check's may cross), the
+// row has left or its key is another by now.
+void
+mailboxMemory::Write(const BString& name, const std::string& bytes, uint64 taken)
+{
 	BAutolock writing(fWriting);
-	if (resultWanted() && identifierCache::write(fCheckKey, bytes) != B_OK)
+	fRecord.locker.Lock();
+	bool wanted = fInList && cacheName() == name && taken > fWritten;
+	fRecord.locker.Unlock();
+	if (!wanted)
+		return;
+	if (identifierCache::write(name, bytes) == B_OK)
+		fWritten = taken;
+	else
 		noteChanged();
 }

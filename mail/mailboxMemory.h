@@ -19,6 +19,7 @@
 
 #include <Locker.h>
 #include <String.h>
+#include <SupportDefs.h>
 
 #include <map>
 #include <string>
@@ -57,19 +58,28 @@ public:
 	// After a good check whose identifiers changed: they replace the cached
 	// ones of the mailbox's key.
 	void saveCache();
+	// After the user looked at the mailbox: the emptied unseen-new set is
+	// written with the identifiers; with the record unlocked.
+	void saveSeen();
 	// With the record locked: the status each IMAP folder had at the last
 	// check that counted it (kept for this run only: a start examines
 	// every folder once).
 	std::map<std::string, folderStatus> folderStatuses;
 
 private:
+	void CopyUnseen(identifierList* unseen);
+	void Write(const BString& name, const std::string& bytes, uint64 taken);
+
 	pelkMailServer& fRecord;
 	BString fKeyCache;   // cache name of the key the identifiers belong to
 	BString fLeftCache;  // cache name before the last startKey
 	BString fCheckKey;   // cache name of the key the running check began with
 	bool fStale;         // the identifiers changed since they were written
 	bool fInList;
+	bool fOut;         // a check has the identifiers out of the record
+	uint64 fTaken;     // copies of the identifiers taken to be written
 	BLocker fWriting;  // held while a cache file is written
+	uint64 fWritten;   // the latest copy written; guarded by fWriting
 };
 
 #endif

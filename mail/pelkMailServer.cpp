@@ -239,6 +239,7 @@ pelkMailServer::markSeen()
 	if (emptied) {
 		SetColumnContent(1, "0", true);
 		newMailTeller::withdraw(*this);
+		memory.saveSeen();
 	}
 	return emptied;
 }
@@ -439,11 +440,8 @@ pelkMailServer::keepResult(const BString& firstError)
 			result << " (by the total: the server renumbers its messages)";
 		if (!failed && newCount > 0 && !previews.empty())
 			result << " \xE2\x80\x94 " << previews[0].sender.c_str() << ": "
-				   << previews[0].subject.c_str();
-		if (!failed && newCount > 0 && !previews.empty() && !previews[0].folder.empty()
-			&& previews[0].folder != "INBOX")
-			result << " (" << previews[0].folder.c_str() << ")";
-		else if (!failed && newCount > 0 && previews.empty() && !newInFolders.empty())
+				   << previews[0].subject.c_str() << previews[0].folderMark().c_str();
+		else if (!failed && newCount > 0 && !newInFolders.empty())
 			result << " (" << newInFolders.c_str() << ")";
 	}
 	locker.Unlock();

@@ -173,9 +173,9 @@ TEST_F(KeepNewDovecot, ARestartKeepsTheCountNotSeen)
 		Check(second);
 		EXPECT_EQ(NewCell(second), keepNew ? "2" : "0");
 		second->markSeen();
-		Check(second);
 		second->Release();
-		// What was seen stays seen at the next start.
+		// What was seen stays seen at the next start, with no check after
+		// the look.
 		pelkMailServer* third = new pelkMailServer(&settings, 0);
 		EXPECT_EQ(NewCell(third), "0");
 		third->Release();
