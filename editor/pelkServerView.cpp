@@ -92,7 +92,7 @@ pelkServerView::addTextField(BBox* box, BRect frame, const char* label, float di
 void
 pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 {
-	BBox* box = makeBox(BRect(5, 5, 195, 300 + fShift), "Server Information");
+	BBox* box = makeBox(BRect(5, 5, 195, 305 + fShift), "Server Information");
 	AddChild(box);
 	nameControl = addTextField(box, BRect(5, 25, 185, 45), "Name", 50, 'MbNm');
 	if (!accounts.empty())
@@ -106,7 +106,7 @@ pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 	passControl->SetDivider(50);
 	box->AddChild(passControl);
 
-	BView* protocolView = new BView(BRect(5, 110, 185, 140).OffsetByCopy(0, fShift), "", 0, 0);
+	BView* protocolView = new BView(BRect(5, 100, 185, 120).OffsetByCopy(0, fShift), "", 0, 0);
 	protocolView->SetViewColor(216, 216, 216, 255);
 	pop3Button = new BRadioButton(BRect(15, 0, 100, 20), "", "POP3", new BMessage('POP3'),
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
@@ -117,11 +117,14 @@ pelkServerView::buildServerBox(const std::vector<LayerOnlineAccount>& accounts)
 	pop3Button->SetValue(1);
 	box->AddChild(protocolView);
 	buildSecurityField(box);
-	previewBox = new BCheckBox(BRect(5, 170, 185, 190).OffsetByCopy(0, fShift), "",
+	foldersControl =
+		addTextField(box, BRect(5, 150, 185, 170).OffsetByCopy(0, fShift), "Folders", 50, 'Fldr');
+	updateFoldersField();
+	previewBox = new BCheckBox(BRect(5, 175, 185, 195).OffsetByCopy(0, fShift), "",
 		"Show senders and subjects", new BMessage('Prvw'));
 	previewBox->SetValue(B_CONTROL_ON);
 	box->AddChild(previewBox);
-	keepNewBox = new BCheckBox(BRect(5, 195, 185, 215).OffsetByCopy(0, fShift), "",
+	keepNewBox = new BCheckBox(BRect(5, 200, 185, 220).OffsetByCopy(0, fShift), "",
 		"Keep mail new until seen", new BMessage('KpNw'));
 	keepNewBox->SetValue(B_CONTROL_ON);
 	box->AddChild(keepNewBox);
@@ -135,14 +138,14 @@ pelkServerView::buildSignInFields(BBox* box)
 	for (const auto& entry : kSignIns)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('SgIn')));
 	menu->ItemAt(0)->SetMarked(true);
-	signInField = new BMenuField(BRect(5, 220, 185, 240).OffsetByCopy(0, fShift), "", "Sign-in",
+	signInField = new BMenuField(BRect(5, 225, 185, 245).OffsetByCopy(0, fShift), "", "Sign-in",
 		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	signInField->SetDivider(50);
 	box->AddChild(signInField);
 	tokenCommandControl =
-		addTextField(box, BRect(5, 245, 185, 265).OffsetByCopy(0, fShift), "Token", 50, 'TkCm');
+		addTextField(box, BRect(5, 250, 185, 270).OffsetByCopy(0, fShift), "Token", 50, 'TkCm');
 	signInButton =
-		new BButton(BRect(105, 270, 185, 290).OffsetByCopy(0, fShift), "", "Sign In\xE2\x80\xA6",
+		new BButton(BRect(105, 275, 185, 295).OffsetByCopy(0, fShift), "", "Sign In\xE2\x80\xA6",
 			new BMessage('SgBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	box->AddChild(signInButton);
 	updateSignInFields();
@@ -196,7 +199,7 @@ pelkServerView::buildSecurityField(BBox* box)
 	for (const auto& entry : kSecurities)
 		menu->AddItem(new BMenuItem(entry.label, new BMessage('Secu')));
 	menu->ItemAt(0)->SetMarked(true);
-	securityField = new BMenuField(BRect(5, 145, 185, 165).OffsetByCopy(0, fShift), "", "Security",
+	securityField = new BMenuField(BRect(5, 125, 185, 145).OffsetByCopy(0, fShift), "", "Security",
 		menu, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	securityField->SetDivider(50);
 	box->AddChild(securityField);
@@ -216,9 +219,15 @@ pelkServerView::setSecurity(const char* security)
 }
 
 void
+pelkServerView::updateFoldersField()
+{
+	foldersControl->SetEnabled(imapButton->Value() != 0);
+}
+
+void
 pelkServerView::buildOptionsBox()
 {
-	BBox* box = makeBox(BRect(5, 310, 195, 455).OffsetByCopy(0, fShift), "Options");
+	BBox* box = makeBox(BRect(5, 315, 195, 460).OffsetByCopy(0, fShift), "Options");
 	AddChild(box);
 	freqSlider = new intervalSlider(BRect(5, 15, 185, 45), "Frequency", new BMessage('Tmer'));
 	freqSlider->SetHashMarks(B_HASH_MARKS_BOTTOM);
@@ -237,11 +246,11 @@ pelkServerView::buildOptionsBox()
 void
 pelkServerView::buildButtons()
 {
-	BButton* ok = new BButton(BRect(70, 465, 120, 485).OffsetByCopy(0, fShift), "", "Ok",
+	BButton* ok = new BButton(BRect(70, 470, 120, 490).OffsetByCopy(0, fShift), "", "Ok",
 		new BMessage('OkBt'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	ok->MakeDefault(true);
 	AddChild(ok);
-	AddChild(new BButton(BRect(133, 465, 195, 485).OffsetByCopy(0, fShift), "", "Cancel",
+	AddChild(new BButton(BRect(133, 470, 195, 490).OffsetByCopy(0, fShift), "", "Cancel",
 		new BMessage('Cncl'), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE));
 }
 

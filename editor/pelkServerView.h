@@ -1,8 +1,8 @@
 // pelkServerView: the form of the server editor: the mailbox's optional
 // name, the desktop's online account (only when there are accounts to
 // offer), server, user name, password, protocol (POP3 or IMAP), security,
-// whether previews of new messages are shown and whether new mail is kept
-// new until seen, sign-in (the password, a
+// the IMAP folders watched, whether previews of new messages are shown and
+// whether new mail is kept new until seen, sign-in (the password, a
 // browser sign-in, or a command that prints a token, with that command),
 // check interval, alert sound and command.
 #ifndef PELK_SERVER_VIEW_H
@@ -43,7 +43,8 @@ public:
 	BTextControl* soundControl;
 	BTextControl* commandControl;
 	BMenuField* securityField;
-	BMenuField* accountField;  // NULL when no accounts were offered
+	BTextControl* foldersControl;  // names separated by commas (folderList)
+	BMenuField* accountField;      // NULL when no accounts were offered
 	BCheckBox* previewBox;
 	BCheckBox* keepNewBox;
 	BMenuField* signInField;
@@ -62,6 +63,8 @@ public:
 	// Enables the password, the token command and "Sign In…" as the chosen
 	// sign-in uses them, none while "Sign-in" is disabled.
 	void updateSignInFields();
+	// Enables "Folders" for an IMAP mailbox only: POP3 has no folders.
+	void updateFoldersField();
 
 private:
 	void buildServerBox(const std::vector<LayerOnlineAccount>& accounts);

@@ -1,6 +1,7 @@
 #include "pelkServerWindow.h"
 
 #include "PassControl.h"
+#include "folderList.h"
 #include "identifierCache.h"
 #include "pelkMailServer.h"
 #include "pelkServerView.h"
@@ -64,6 +65,7 @@ pelkServerWindow::showServer()
 	serverView->setSecurity(mailServer->security.String());
 	serverView->nameControl->SetText(mailServer->name.String());
 	serverView->previewBox->SetValue(mailServer->preview ? B_CONTROL_ON : B_CONTROL_OFF);
+	serverView->foldersControl->SetText(folderList::joined(mailServer->folders).String());
 	serverView->keepNewBox->SetValue(mailServer->keepNew ? B_CONTROL_ON : B_CONTROL_OFF);
 	serverView->hostControl->SetText(mailServer->hostName.String());
 	serverView->userControl->SetText(mailServer->userName.String());
@@ -81,6 +83,7 @@ pelkServerWindow::showServer()
 	mailServer->locker.Unlock();
 	serverView->pop3Button->SetValue(imap ? 0 : 1);
 	serverView->imapButton->SetValue(imap ? 1 : 0);
+	serverView->updateFoldersField();
 	enableOwnSignIn(!fromAccount);
 }
 
@@ -99,6 +102,7 @@ pelkServerWindow::chooseAccount(int32 index)
 	serverView->setSecurity(account.imapUseSsl ? "tls" : account.imapUseTls ? "starttls" : "none");
 	serverView->pop3Button->SetValue(0);
 	serverView->imapButton->SetValue(1);
+	serverView->updateFoldersField();
 }
 
 void
@@ -135,6 +139,8 @@ pelkServerWindow::MessageReceived(BMessage* message)
 			break;
 		}
 		case 'SgIn': serverView->updateSignInFields(); break;
+		case 'POP3':
+		case 'IMAP': serverView->updateFoldersField(); break;
 		case 'SgBt': openSignIn(); break;
 		case 'SgOk':
 			oauthIssuer = message->FindString("issuer");
@@ -251,6 +257,7 @@ pelkServerWindow::fillServer()
 	mailServer->locker.Lock();
 	mailServer->security = serverView->security();
 	mailServer->preview = serverView->previewBox->Value() == B_CONTROL_ON;
+	mailServer->folders = folderList::split(serverView->foldersControl->Text());
 	mailServer->keepNew = serverView->keepNewBox->Value() == B_CONTROL_ON;
 	// A pinned certificate is trusted for its own server only.
 	if (mailServer->hostName != serverView->hostControl->Text())
@@ -284,6 +291,7 @@ pelkServerWindow::clearView()
 	serverView->setSecurity("tls");
 	serverView->nameControl->SetText("");
 	serverView->previewBox->SetValue(B_CONTROL_ON);
+	serverView->foldersControl->SetText("");
 	serverView->keepNewBox->SetValue(B_CONTROL_ON);
 	serverView->hostControl->SetText("");
 	serverView->userControl->SetText("");
@@ -296,4 +304,5 @@ pelkServerWindow::clearView()
 	serverView->freqSlider->SetValue(1);
 	serverView->pop3Button->SetValue(1);
 	serverView->imapButton->SetValue(0);
+	serverView->updateFoldersField();
 }

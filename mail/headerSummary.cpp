@@ -180,5 +180,11 @@ headerSummary::fromHeader(const char* bytes, size_t length)
 std::string
 headerSummary::line() const
 {
-	return sender + " \xE2\x80\x94 " + subject;
+	return sender + " \xE2\x80\x94 " + subject + folderMark();
+}
+
+std::string
+headerSummary::folderMark() const
+{
+	return folder.empty() || folder == "INBOX" ? std::string() : " (" + folder + ")";
 }

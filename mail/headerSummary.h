@@ -19,13 +19,17 @@ public:
 
 	static headerSummary fromHeader(const char* bytes, size_t length);
 
-	// "Laura Lane — Lunch on Friday?"
+	// "Laura Lane — Lunch on Friday?", and " (Work)" for a message of a
+	// folder other than the INBOX.
 	std::string line() const;
+	// " (Work)" for a message of a folder other than the INBOX, else empty.
+	std::string folderMark() const;
 
 	std::string sender;
 	std::string subject;
 	bool hasDate = false;
-	int64 date = 0;  // seconds since the epoch
+	int64 date = 0;      // seconds since the epoch
+	std::string folder;  // the IMAP folder it is in, when its check says
 };
 
 #endif

@@ -231,3 +231,10 @@ identifierList::Room(size_t length)
 	fLastUsed += length;
 	return room;
 }
+
+void
+identifierList::appendAll(const identifierList& other)
+{
+	for (int32 i = 0; i < other.count(); i++)
+		appendFrom(other, i);
+}

@@ -22,6 +22,8 @@ public:
 	// Appends the identifier; a longer one than 16 MB keeps its first 16 MB.
 	void append(const char* bytes, int32 length);
 	void append(const BString& identifier);
+	// Appends every identifier of the other list.
+	void appendAll(const identifierList& other);
 	// Appends the other list's identifier at index.
 	void appendFrom(const identifierList& other, int32 index);
 	int32 count() const;

@@ -1,5 +1,7 @@
 #include "imapCheck.h"
 
+#include "folderList.h"
+#include "folderName.h"
 #include "headerSummary.h"
 #include "imapCommand.h"
 
@@ -37,6 +39,8 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 	  fRefused(false),
 	  fLoginRefused(false),
 	  fTokenRefused(false),
+	  fUtf8Accepted(false),
+	  fRefusable(false),
 	  fCountUnseen(false),
 	  fExists(0),
 	  fUidValidity(0)
@@ -44,7 +48,7 @@ imapCheck::imapCheck(mailLink* link, bigtime_t replyLimit)
 }
 
 bool
-imapCheck::open(const std::string& user, const std::string& secret, bool startTls, Secret kind)
+imapCheck::signIn(const std::string& user, const std::string& secret, bool startTls, Secret kind)
 {
 	fWire.keepSecret(secret);
 	fTokenRefused = false;
@@ -52,7 +56,14 @@ imapCheck::open(const std::string& user, const std::string& secret, bool startTl
 		return false;
 	if (!fPreauth && !(kind == kAccessToken ? Authenticate(user, secret) : Login(user, secret)))
 		return false;
-	return Examine();
+	fUtf8Accepted = Has("UTF8=ACCEPT") && Command("ENABLE UTF8=ACCEPT");
+	return fUtf8Accepted || !Has("UTF8=ACCEPT");
+}
+
+bool
+imapCheck::open(const std::string& user, const std::string& secret, bool startTls, Secret kind)
+{
+	return signIn(user, secret, startTls, kind) && examine("INBOX");
 }
 
 bool
@@ -100,13 +111,8 @@ imapCheck::Login(const std::string& user, const std::string& password)
 		return fWire.fail("LOGIN DISABLED BY SERVER");
 	fLink->sendStatus("LOGIN");
 	std::string tag = fWire.nextTag();
-	std::vector<std::string> pieces = imapCommand::login(tag, user, password, Has("LITERAL+"));
-	for (size_t i = 0; i < pieces.size(); i++) {
-		if (i > 0 && !WaitForContinuation(tag))
-			return false;
-		if (!fWire.send(pieces[i]))
-			return fWire.fail(fLink->failure());
-	}
+	if (!SendPieces(imapCommand::login(tag, user, password, Has("LITERAL+")), tag))
+		return false;
 	fRefused = false;
 	bool loggedIn = WaitForTagged(tag, true);
 	fLoginRefused = !loggedIn && fRefused;
@@ -169,11 +175,43 @@ imapCheck::WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism me
 }
 
 bool
-imapCheck::Examine()
+imapCheck::examine(const std::string& folder)
 {
 	fExists = 0;
 	fUidValidity = 0;
-	return Command("EXAMINE INBOX");
+	fFolder = folder;
+	std::string mailbox;
+	if (!folderName::encoded(folder, fUtf8Accepted, &mailbox))
+		return fWire.fail("FOLDER NAME IS NOT UTF-8");
+	std::string tag = fWire.nextTag();
+	return SendPieces(imapCommand::withMailbox(tag, "EXAMINE", mailbox, "", Has("LITERAL+")), tag)
+		&& WaitForTagged(tag, true);
+}
+
+imapCheck::FolderAnswer
+imapCheck::status(const std::string& folder, folderStatus* status)
+{
+	std::string mailbox;
+	if (!folderName::encoded(folder, fUtf8Accepted, &mailbox)) {
+		fRefusal = "its name is not UTF-8";
+		return kNoFolder;
+	}
+	std::string tag = fWire.nextTag();
+	if (!SendPieces(imapCommand::withMailbox(tag, "STATUS", mailbox,
+						"(MESSAGES UIDNEXT UIDVALIDITY)", Has("LITERAL+")),
+			tag))
+		return kBroken;
+	// The folder's STATUS response comes before the tagged reply, whose NO
+	// is the folder's refusal, not the session's failure.
+	fStatusOf = mailbox;
+	fStatus = folderStatus();
+	fRefused = false;
+	fRefusable = true;
+	bool answered = WaitForTagged(tag, true);
+	fRefusable = false;
+	fStatusOf.clear();
+	*status = fStatus;
+	return answered ? kAnswered : fRefused ? kNoFolder : kBroken;
 }
 
 bool
@@ -292,6 +330,18 @@ imapCheck::Command(const char* command)
 }
 
 bool
+imapCheck::SendPieces(const std::vector<std::string>& pieces, const std::string& tag)
+{
+	for (size_t i = 0; i < pieces.size(); i++) {
+		if (i > 0 && !WaitForContinuation(tag))
+			return false;
+		if (!fWire.send(pieces[i]))
+			return fWire.fail(fLink->failure());
+	}
+	return true;
+}
+
+bool
 imapCheck::WaitForContinuation(const std::string& tag)
 {
 	imapResponse response;
@@ -323,7 +373,8 @@ imapCheck::WaitForTagged(const std::string& tag, bool report)
 			return true;
 		}
 		fRefused = true;
-		return report ? fWire.fail(ReplyText(response)) : false;
+		fRefusal = ReplyText(response);
+		return report && !(fRefusable && response.is("NO")) ? fWire.fail(fRefusal) : false;
 	}
 	return false;
 }
@@ -347,6 +398,15 @@ imapCheck::Untagged(const imapResponse& response)
 	}
 	if (!response.capabilities.empty())
 		fCapabilities = response.capabilities;
+	// The folder asked of STATUS (the INBOX's name in any case); any other
+	// is NOTIFY's word of a change.
+	if (response.hasStatus) {
+		bool asked = response.mailbox == fStatusOf
+			|| (fStatusOf == "INBOX" && folderList::isInbox(response.mailbox));
+		if (asked)
+			fStatus = {response.messages, response.uidNext, response.uidValidity};
+		return !asked;
+	}
 	if (response.code == "UIDVALIDITY")
 		fUidValidity = ParseUidValidity(response.codeText);
 	if (TakesSearch(response))

@@ -3,11 +3,14 @@
 // greeting has them), STARTTLS when asked (never skipped), LOGIN (never when
 // the server announces LOGINDISABLED) or, with an access token,
 // AUTHENTICATE OAUTHBEARER or XOAUTH2 (the initial response in the command
-// where the server offers SASL-IR, RFC 4959), EXAMINE INBOX (read-only: nothing of
-// the mailbox changes), UID SEARCH ALL (and UID SEARCH UNSEEN when asked),
-// and either LOGOUT or IDLE (RFC 2177) for as long as the mailbox is
-// watched. In IDLE, EXISTS, EXPUNGE and a FETCH whose FLAGS hold \Seen (a
-// message read elsewhere) end the wait as a change.
+// where the server offers SASL-IR, RFC 4959), ENABLE UTF8=ACCEPT where it is
+// offered (folder names then go as UTF-8, else in modified UTF-7), STATUS of
+// the folders watched, EXAMINE of one (read-only: nothing of the mailbox
+// changes), UID SEARCH ALL (and UID SEARCH UNSEEN when asked), and either
+// LOGOUT or IDLE (RFC 2177) for as long as the mailbox is watched. A folder
+// the server does not have is answered as such; the session goes on. In
+// IDLE, EXISTS, EXPUNGE, a FETCH whose FLAGS hold \Seen (a message read
+// elsewhere) and NOTIFY's STATUS of another folder end the wait as a change.
 //
 // The total is the mailbox's EXISTS count, kept current by the EXISTS and
 // EXPUNGE responses that may come at any time; the UIDs are those of the
@@ -25,6 +28,7 @@
 #ifndef PELK_IMAP_CHECK_H
 #define PELK_IMAP_CHECK_H
 
+#include "folderStatus.h"
 #include "mailLink.h"
 #include "imapWire.h"
 #include "saslOAuth.h"
@@ -48,9 +52,27 @@ public:
 	// What open() signs in with.
 	enum Secret { kPassword, kAccessToken };
 
-	// Up to and including EXAMINE INBOX.
+	// Up to and including the sign-in (and ENABLE).
+	bool signIn(const std::string& user, const std::string& secret, bool startTls,
+		Secret kind = kPassword);
+	// signIn() and EXAMINE INBOX.
 	bool open(const std::string& user, const std::string& secret, bool startTls,
 		Secret kind = kPassword);
+	// EXAMINE of the folder (its UTF-8 name).
+	bool examine(const std::string& folder);
+	// The folder examined last.
+	const std::string& folder() const { return fFolder; }
+	enum FolderAnswer { kAnswered, kNoFolder, kBroken };
+	// STATUS (MESSAGES UIDNEXT UIDVALIDITY) of the folder. kNoFolder: the
+	// server refused it (or its name cannot be sent), why in refusal();
+	// kBroken: the session is over, the failure posted.
+	FolderAnswer status(const std::string& folder, folderStatus* status);
+	const std::string& refusal() const { return fRefusal; }
+	bool utf8Accepted() const { return fUtf8Accepted; }
+	bool offers(const char* capability) const { return Has(capability); }
+	// A command of the caller's (without its tag); false when it failed,
+	// the failure posted.
+	bool command(const std::string& text) { return Command(text.c_str()); }
 	// The last open() failed because the server refused the access token.
 	bool tokenRefused() const { return fTokenRefused; }
 	// UID SEARCH ALL, and UID SEARCH UNSEEN after it once asked.
@@ -92,9 +114,10 @@ private:
 	bool Login(const std::string& user, const std::string& password);
 	bool Authenticate(const std::string& user, const std::string& token);
 	bool WaitForAuthentication(const std::string& tag, saslOAuth::Mechanism mechanism);
-	bool Examine();
 	bool Search(const char* command, std::vector<uint32>* uids);
 	bool Command(const char* command);
+	// Sends a command's pieces, waiting for the continuation between them.
+	bool SendPieces(const std::vector<std::string>& pieces, const std::string& tag);
 	bool WaitForContinuation(const std::string& tag);
 	bool WaitForTagged(const std::string& tag, bool report);
 	// Takes in what an untagged response says; true when the mailbox changed.
@@ -112,6 +135,12 @@ private:
 	bool fRefused;       // the last tagged reply waited for was not OK
 	bool fLoginRefused;  // that reply was LOGIN's
 	bool fTokenRefused;
+	bool fUtf8Accepted;  // ENABLE UTF8=ACCEPT succeeded
+	std::string fFolder;
+	std::string fRefusal;   // the text of the last tagged reply that was not OK
+	bool fRefusable;        // a NO is an answer, not the session's failure
+	std::string fStatusOf;  // the mailbox whose STATUS is awaited
+	folderStatus fStatus;
 	bool fCountUnseen;
 	std::vector<std::string> fCapabilities;
 	uint32 fExists;

@@ -1,5 +1,7 @@
 #include "imapCommand.h"
 
+#include <cstring>
+
 namespace {
 
 bool
@@ -43,6 +45,18 @@ AddArgument(std::vector<std::string>* pieces, const std::string& text, bool lite
 		pieces->push_back(text);
 }
 
+// An atom: no atom-specials (RFC 3501: "(){ %*\"\\]" and controls).
+bool
+IsAtom(const std::string& text)
+{
+	if (text.empty())
+		return false;
+	for (unsigned char c : text)
+		if (c <= 0x20 || c >= 0x7f || std::strchr("(){%*\"\\]", c) != NULL)
+			return false;
+	return true;
+}
+
 }  // namespace
 
 std::vector<std::string>
@@ -60,4 +74,29 @@ std::string
 imapCommand::simple(const std::string& tag, const char* command)
 {
 	return tag + " " + command + "\r\n";
+}
+
+std::vector<std::string>
+imapCommand::withMailbox(const std::string& tag, const char* verb, const std::string& mailbox,
+	const char* rest, bool literalPlus)
+{
+	std::vector<std::string> pieces = {tag + " " + verb};
+	if (IsAtom(mailbox))
+		pieces.back() += " " + mailbox;
+	else
+		AddArgument(&pieces, mailbox, literalPlus);
+	if (*rest != '\0')
+		pieces.back() += std::string(" ") + rest;
+	pieces.back() += "\r\n";
+	return pieces;
+}
+
+std::string
+imapCommand::notifySet(const std::vector<std::string>& mailboxes)
+{
+	std::string list;
+	for (const std::string& mailbox : mailboxes)
+		list += (list.empty() ? "" : " ") + (IsAtom(mailbox) ? mailbox : Quoted(mailbox));
+	return "NOTIFY SET (selected (MessageNew MessageExpunge)) (mailboxes (" + list
+		+ ") (MessageNew MessageExpunge FlagChange))";
 }

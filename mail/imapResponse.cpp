@@ -22,6 +22,11 @@ imapResponse::clear()
 	uid = 0;
 	hasBody = false;
 	body.clear();
+	hasStatus = false;
+	mailbox.clear();
+	messages = 0;
+	uidNext = 0;
+	uidValidity = 0;
 	hasFlags = false;
 	seen = false;
 	tooManyNumbers = false;

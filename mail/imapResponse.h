@@ -37,6 +37,14 @@ public:
 	uint32 uid;
 	bool hasBody;
 	std::string body;
+	// A STATUS response ("* STATUS Work (MESSAGES 3 UIDNEXT 9 UIDVALIDITY 7)"):
+	// the mailbox's name as the server wrote it (quotes and literal undone)
+	// and those items, each 0 when not given.
+	bool hasStatus;
+	std::string mailbox;
+	uint32 messages;
+	uint32 uidNext;
+	uint32 uidValidity;
 	// Its FLAGS, when it has them: whether \Seen is among them.
 	bool hasFlags;
 	bool seen;

@@ -292,6 +292,37 @@ ParseFetch(std::string_view items, imapResponse* response)
 	}
 }
 
+// STATUS: "mailbox (NAME number NAME number ...)", the mailbox an atom, a
+// quoted string or a literal. Keeps MESSAGES, UIDNEXT and UIDVALIDITY;
+// a response without its list keeps nothing.
+void
+ParseMailboxStatus(std::string_view rest, imapResponse* response)
+{
+	size_t at = 0;
+	std::string mailbox;
+	if (!FetchValue(rest, &at, &mailbox))
+		return;
+	size_t open = rest.find('(', at);
+	size_t close = rest.find(')', at);
+	if (open == std::string::npos || close == std::string::npos || close < open)
+		return;
+	Words items(rest.data() + open + 1, close - open - 1);
+	while (!items.atEnd()) {
+		std::string name = Upper(items.next());
+		uint32 value = 0;
+		if (!ParseNumber(items.nextView(), &value))
+			continue;
+		if (name == "MESSAGES")
+			response->messages = value;
+		else if (name == "UIDNEXT")
+			response->uidNext = value;
+		else if (name == "UIDVALIDITY")
+			response->uidValidity = value;
+	}
+	response->hasStatus = true;
+	response->mailbox = Kept(mailbox);
+}
+
 bool
 IsStatus(const std::string& name)
 {
@@ -332,6 +363,8 @@ imapResponseParser::parse(const char* bytes, size_t length, imapResponse* respon
 		SplitCapabilities(words.rest(), response);
 	else if (response->name == "SEARCH")
 		ParseSearch(words, response);
+	else if (response->name == "STATUS")
+		ParseMailboxStatus(words.rest(), response);
 }
 
 bool

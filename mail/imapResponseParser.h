@@ -2,11 +2,10 @@
 // (literals included, without its line end), into an imapResponse: its
 // kind and tag, the number of "* n EXISTS" and the like, the status code
 // and text of OK, NO, BAD, BYE and PREAUTH, the capability names, the UIDs
-// of SEARCH (skipping what a server may add in parentheses), and the UID
-// and body section of FETCH. Pure: bytes in, values out. What a response
-// keeps is bounded: each text at most kMaxText bytes (cut on a UTF-8
-// boundary), its capability names kMaxText bytes together, a SEARCH
-// response's first kMaxNumbers numbers.
+// of SEARCH (skipping what a server may add in parentheses), the mailbox
+// and counts of STATUS, and the UID and body section of FETCH. Pure: bytes in, values out. What a
+// response keeps is bounded: each text at most kMaxText bytes (cut on a UTF-8 boundary), its
+// capability names kMaxText bytes together, a SEARCH response's first kMaxNumbers numbers.
 #ifndef PELK_IMAP_RESPONSE_PARSER_H
 #define PELK_IMAP_RESPONSE_PARSER_H
 

@@ -2,11 +2,11 @@
 
 #include "identifierList.h"
 #include "imapCheck.h"
+#include "imapIdentifier.h"
 #include "pelkMailServer.h"
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 
 namespace {
 
@@ -134,13 +134,7 @@ void
 imapWatch::identifiers(const imapCheck& session, const std::vector<uint32>& uids,
 	identifierList* list)
 {
-	char id[24];
-	char* afterValidity = std::to_chars(id, id + sizeof id, session.uidValidity()).ptr;
-	*afterValidity++ = '.';
-	for (uint32 uid : uids) {
-		char* end = std::to_chars(afterValidity, id + sizeof id, uid).ptr;
-		list->append(id, (int32)(end - id));
-	}
+	imapIdentifier::append(session.folder(), session.uidValidity(), uids, list);
 }
 
 void
@@ -167,10 +161,7 @@ imapWatch::validityOf(const identifierList& list)
 {
 	int32 length;
 	const char* id = list.isEmpty() ? NULL : list.itemAt(0, &length);
-	uint32 validity = 0;
-	if (id != NULL)
-		std::from_chars(id, id + length, validity);
-	return validity;
+	return id == NULL ? 0 : imapIdentifier::validityOf(id, length);
 }
 
 void

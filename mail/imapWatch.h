@@ -7,8 +7,8 @@
 // entering IDLE. Whatever the interval, the wait is renewed (as at a due
 // tick) before the servers' 30 minutes pass. Each round of the wait has the
 // connection's whole time limit again. A due tick and hangUp() wake the
-// connection's wait, so between them the thread sleeps. The mailbox's
-// identifiers are "UIDVALIDITY.UID". A session signed in with an access
+// connection's wait, so between them the thread sleeps. The identifiers
+// of the folder watched are imapIdentifier's. A session signed in with an access
 // token leaves IDLE before the token ends (providers end such sessions): a
 // new check signs in again.
 //

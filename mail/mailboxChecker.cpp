@@ -1,7 +1,10 @@
 #include "mailboxChecker.h"
 
+#include "folderList.h"
 #include "identifierList.h"
 #include "imapCheck.h"
+#include "imapFolderCheck.h"
+#include "imapIdentifier.h"
 #include "newMailTeller.h"
 #include "pelkMailServer.h"
 #include "pop3Check.h"
@@ -221,6 +224,7 @@ mailboxChecker::checkImap()
 	fRecord.locker.Lock();
 	std::string user(fRecord.userName.String(), fRecord.userName.Length());
 	bool startTls = fRecord.security == "starttls";
+	std::vector<std::string> folders = folderList::watched(fRecord.folders);
 	bool keepNew = fRecord.keepNew;
 	fRecord.locker.Unlock();
 	BString secret;
@@ -230,27 +234,43 @@ mailboxChecker::checkImap()
 
 	imapCheck session(&fConnection, LayerConnection::DefaultLimits().reply);
 	session.countUnseen(keepNew);
-	bool opened = session.open(user, std::string(secret.String(), secret.Length()), startTls,
+	bool opened = session.signIn(user, std::string(secret.String(), secret.Length()), startTls,
 		isToken ? imapCheck::kAccessToken : imapCheck::kPassword);
 	fSecret.noteRefusal(session.tokenRefused() || session.refusedLogin());
-	if (!opened || !session.count())
+	bool single = folders.size() == 1;
+	if (!opened || (single && !(session.examine(folders[0]) && session.count())))
 		return false;
-	bool fetched = storeImap(&session);
+	return storeCount(&session, folders) && watchImap(&session, folders);
+}
+
+// Stores and shows the count of the session's folders (one counted, several
+// counted here): false when nothing was stored, or the previews failed.
+bool
+mailboxChecker::storeCount(imapCheck* session, const std::vector<std::string>& folders)
+{
+	if (folders.size() > 1 && !storeFolders(session, folders))
+		return false;
+	bool fetched = folders.size() > 1 || storeImap(session);
 	refreshRow();
 	fRecord.memory.saveCache();
-	return fetched && watchImap(&session);
+	return fetched;
 }
 
 // Waits in IDLE and counts at each change and each due tick, until the
-// connection is lost or hung up.
+// connection is lost or hung up. IDLE watches the first folder, NOTIFY
+// (where offered) all; each count counts them all.
 bool
-mailboxChecker::watchImap(imapCheck* session)
+mailboxChecker::watchImap(imapCheck* session, const std::vector<std::string>& folders)
 {
 	if (!session->offersIdle()) {
 		session->logout();
 		return false;
 	}
+	if (folders.size() > 1)
+		imapFolderCheck::watchAll(*session, folders);
 	for (;;) {
+		if (folders.size() > 1 && !session->examine(folders[0]))
+			return false;
 		// Entering IDLE ends a check as far as the status line goes.
 		fWatch.enter(fSecret.signInEnds());
 		keepResult();
@@ -258,12 +278,35 @@ mailboxChecker::watchImap(imapCheck* session)
 		imapWatch::Round round = fWatch.wait(session);
 		if (round != imapWatch::kCounted)
 			return round == imapWatch::kAgain;
-		bool fetched = storeImap(session);
-		refreshRow();
-		fRecord.memory.saveCache();
-		if (!fetched)
+		if (!storeCount(session, folders))
 			return false;
 	}
+}
+
+// Several folders, counted by their status (imapFolderCheck) and stored
+// with their sums; false when the session failed.
+bool
+mailboxChecker::storeFolders(imapCheck* session, const std::vector<std::string>& folders)
+{
+	identifierList before;
+	fRecord.locker.Lock();
+	imapIdentifier::upgrade(&fRecord.idList);
+	before.appendAll(fRecord.idList);
+	imapFolderCheck::Statuses statuses = fRecord.memory.folderStatuses;
+	bool previews = fRecord.preview;
+	fRecord.locker.Unlock();
+	imapFolderCheck folderCheck(*session, fStatus);
+	if (!folderCheck.count(folders, before, &statuses, previews))
+		return false;
+	fRecord.storeResult(&folderCheck.identifiers(), folderCheck.total(), false,
+		folderCheck.previews());
+	fRecord.locker.Lock();
+	if (fRecord.memory.keyKept()) {
+		fRecord.memory.folderStatuses.swap(statuses);
+		fRecord.newInFolders = folderCheck.newInFolders();
+	}
+	fRecord.locker.Unlock();
+	return true;
 }
 
 // A new UIDVALIDITY makes every message new, once. A server that renews
@@ -278,6 +321,7 @@ mailboxChecker::storeImap(imapCheck* session)
 	identifierList list;
 	imapWatch::identifiers(*session, &list);
 	fRecord.locker.Lock();
+	imapIdentifier::upgrade(&fRecord.idList);
 	uint32 before = imapWatch::validityOf(fRecord.idList);
 	bool changed = before != 0 && before != session->uidValidity();
 	bool byGrowth = changed && fRecord.validityChanged;
@@ -286,11 +330,18 @@ mailboxChecker::storeImap(imapCheck* session)
 	std::vector<uint32> uids = newestNewUids(*session, list, byGrowth);
 	fRecord.locker.Unlock();
 	bool fetched = session->fetchHeaders(uids);
+	std::vector<headerSummary> newest = Summaries(uids, session->headers());
+	for (headerSummary& summary : newest)
+		summary.folder = session->folder();
 	// Those read elsewhere leave the unseen mail.
 	identifierList unread;
 	imapWatch::identifiers(*session, session->unseenUids(), &unread);
-	fRecord.storeResult(&list, (int32)session->total(), byGrowth,
-		Summaries(uids, session->headers()), session->countsUnseen() ? &unread : NULL);
+	fRecord.storeResult(&list, (int32)session->total(), byGrowth, newest,
+		session->countsUnseen() ? &unread : NULL);
+	fRecord.locker.Lock();
+	if (fRecord.memory.keyKept())
+		fRecord.newInFolders = imapFolderCheck::newIn(session->folder(), fRecord.newCount);
+	fRecord.locker.Unlock();
 	return fetched;
 }
 

@@ -27,6 +27,7 @@
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class identifierList;
@@ -64,7 +65,9 @@ private:
 	bool takeCheckAgain();
 	bool getMessages();
 	bool checkImap();
-	bool watchImap(imapCheck* session);
+	bool watchImap(imapCheck* session, const std::vector<std::string>& folders);
+	bool storeFolders(imapCheck* session, const std::vector<std::string>& folders);
+	bool storeCount(imapCheck* session, const std::vector<std::string>& folders);
 	// Stores the counts, and the previews of the newest new messages when
 	// the mailbox shows them; false when fetching those failed.
 	bool storeImap(imapCheck* session);

@@ -45,6 +45,7 @@ mailboxMemory::startKey()
 		fLeftCache = fKeyCache;
 	fKeyCache = name;
 	fStale = false;
+	folderStatuses.clear();
 }
 
 BString

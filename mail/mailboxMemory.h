@@ -15,10 +15,13 @@
 #ifndef PELK_MAILBOX_MEMORY_H
 #define PELK_MAILBOX_MEMORY_H
 
+#include "folderStatus.h"
+
 #include <Locker.h>
 #include <String.h>
 #include <SupportDefs.h>
 
+#include <map>
 #include <string>
 
 class identifierList;
@@ -58,6 +61,10 @@ public:
 	// After the user looked at the mailbox: the emptied unseen-new set is
 	// written with the identifiers; with the record unlocked.
 	void saveSeen();
+	// With the record locked: the status each IMAP folder had at the last
+	// check that counted it (kept for this run only: a start examines
+	// every folder once).
+	std::map<std::string, folderStatus> folderStatuses;
 
 private:
 	void CopyUnseen(identifierList* unseen);

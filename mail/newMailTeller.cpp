@@ -83,7 +83,10 @@ newMailTeller::notifyNewMail(pelkMailServer& record, const BMessenger& window)
 	record.locker.Lock();
 	int32 found = record.newCount;
 	BString body = record.shownName();
-	body << ": " << record.totalCount << " in all";
+	body << ": ";
+	if (!record.newInFolders.empty())
+		body << record.newInFolders.c_str() << ", ";
+	body << record.totalCount << " in all";
 	if (!record.previews.empty())
 		body = previewLines(record.previews, found).c_str();
 	bool canOpen = record.commandLine.Length() > 0;

@@ -1,6 +1,7 @@
 #include "pelkMailServer.h"
 
 #include "failedRowLook.h"
+#include "folderList.h"
 #include "newMailTeller.h"
 
 #include <Message.h>
@@ -81,6 +82,9 @@ pelkMailServer::pelkMailServer(BMessage* settings, int32 index)
 	bool shown;
 	if (settings->FindBool("preview", index, &shown) == B_OK)
 		preview = shown;
+	// Files from before folders have no "folders": their mailboxes watch the INBOX.
+	if (settings->FindString("folders", index, &text) == B_OK)
+		folders = folderList::split(text);
 	// Nor "keep_new": their mailboxes count new mail as they did.
 	if (settings->FindBool("keep_new", index, &shown) == B_OK)
 		keepNew = shown;
@@ -169,6 +173,7 @@ pelkMailServer::saveToMessage(BMessage* settings)
 	settings->AddString("oauth_scopes", oauthScopes);
 	settings->AddString("token_command", tokenCommand);
 	settings->AddBool("preview", preview);
+	settings->AddString("folders", folderList::joined(folders));
 	settings->AddBool("keep_new", keepNew);
 	locker.Unlock();
 }
@@ -289,6 +294,7 @@ pelkMailServer::startAfresh(identifierList* cached, identifierList* cachedUnseen
 	result = "";
 	validityChanged = false;
 	countedByTotal = false;
+	newInFolders.clear();
 	memory.startKey();
 	idList.swap(*cached);
 	unseen.swap(*cachedUnseen);
@@ -434,7 +440,9 @@ pelkMailServer::keepResult(const BString& firstError)
 			result << " (by the total: the server renumbers its messages)";
 		if (!failed && newCount > 0 && !previews.empty())
 			result << " \xE2\x80\x94 " << previews[0].sender.c_str() << ": "
-				   << previews[0].subject.c_str();
+				   << previews[0].subject.c_str() << previews[0].folderMark().c_str();
+		else if (!failed && newCount > 0 && !newInFolders.empty())
+			result << " (" << newInFolders.c_str() << ")";
 	}
 	locker.Unlock();
 }

@@ -39,6 +39,7 @@
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class BMessage;
@@ -122,9 +123,9 @@ public:
 	BString shownName();
 
 	// The settings are name, hostName, userName, password, commandLine,
-	// interval, soundPath, security, certificate, account, preview, keepNew
-	// and the sign-in's; the rest is run-time state of the checks, never
-	// saved.
+	// interval, soundPath, security, certificate, account, preview, keepNew,
+	// folders and the sign-in's; the rest is run-time state of the checks,
+	// never saved.
 	BString name;  // the user's name for the mailbox; may be empty
 	BString hostName;
 	BString userName;
@@ -140,6 +141,8 @@ public:
 	// (its password or token asked at each check), or empty.
 	BString account;
 	bool preview;  // fetch and show who wrote new messages and what about
+	// The IMAP folders watched (folderList); none: the INBOX.
+	std::vector<std::string> folders;
 	bool keepNew;  // new mail counts until the user looks at the mailbox
 	// How the mailbox signs in: "password" (or empty), "browser" (OAuth2:
 	// the provider's issuer, client ID and scopes) or "command" (the
@@ -157,6 +160,9 @@ public:
 	// The newest of the messages the latest check counted as new, newest
 	// first (none when the mailbox shows no previews).
 	std::vector<headerSummary> previews;
+	// "2 new in Work, 1 new in INBOX" after a check that found new mail in a
+	// folder other than the INBOX; else empty.
+	std::string newInFolders;
 	bool connected;
 	// The host text whose server offered PIPELINING at the last check that
 	// read its capabilities; empty when it did not.

@@ -47,7 +47,7 @@ linkPage(uint32 code)
 	return NULL;
 }
 
-const BRect kEditorFrame(200, 200, 400, 720);
+const BRect kEditorFrame(200, 200, 400, 725);
 
 }  // namespace
 

@@ -130,7 +130,7 @@ TEST_F(FirstHour, AtScaleTwoTheEditorKeepsOkAndCancelOnTheScreen)
 	pelk = spawnCommand({PELK_PROGRAM});
 	std::string main = Desktop::findWindow("Pelk");
 	// The main window fits where it was made; the editor, made at (200,
-	// 200) units and 521 high, would end at 1442 and comes up moved up.
+	// 200) units and 526 high, would end at 1452 and comes up moved up.
 	Inside mainInside = InsideOf(main);
 	EXPECT_LT(std::abs(mainInside.left - 200), 5);
 	EXPECT_LT(std::abs(mainInside.top - 200), 30);
@@ -141,15 +141,15 @@ TEST_F(FirstHour, AtScaleTwoTheEditorKeepsOkAndCancelOnTheScreen)
 	EXPECT_GE(editorInside.top, 0);
 	EXPECT_LE(editorInside.bottom, 1079);
 	EXPECT_LT(std::abs(editorInside.left - 400), 5) << "only moved up";
-	EXPECT_EQ(editorInside.bottom - editorInside.top + 1, 1042) << "the size is kept";
+	EXPECT_EQ(editorInside.bottom - editorInside.top + 1, 1052) << "the size is kept";
 
 	std::string shot = (OutputFolder() / "first-hour-editor-at-2.png").string();
 	runChecked({"import", "-window", "root", "PNG24:" + shot});
-	// "Ok" and "Cancel" (at (95, 500) and (164, 500) units in the editor)
+	// "Ok" and "Cancel" (at (95, 505) and (164, 505) units in the editor)
 	// show as buttons on the screen: their light face, not the black root.
 	for (int x : {95, 164}) {
 		Desktop::Color face =
-			Desktop::pixel(shot, editorInside.left + 2 * x - 20, editorInside.top + 2 * 500 - 8);
+			Desktop::pixel(shot, editorInside.left + 2 * x - 20, editorInside.top + 2 * 505 - 8);
 		EXPECT_GT(face.red, 150) << "the button at " << x << " is not on the screen";
 	}
 }

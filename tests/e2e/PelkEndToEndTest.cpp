@@ -55,12 +55,12 @@ const Point kFirstRow{50, 50};
 const Point kAddButton{25, 340};
 const Point kRemoveButton{87, 340};
 const Point kEditButton{162, 340};
-const Point kSecurityField{120, 185};
-const Point kAudioAlertField{110, 420};
-const Point kBrowseButton{180, 420};
-const Point kOkButton{95, 500};
-const Point kCancelButton{164, 500};
-const Point kImapButton{125, 150};
+const Point kSecurityField{120, 165};
+const Point kAudioAlertField{110, 425};
+const Point kBrowseButton{180, 425};
+const Point kOkButton{95, 505};
+const Point kCancelButton{164, 505};
+const Point kImapButton{125, 140};
 // The list with its header, inside its border.
 const Desktop::Geometry kListArea{5, 25, 191, 301};
 // The file panel: its entry list starts below the path field; "Open" is at
@@ -358,7 +358,7 @@ protected:
 	{
 		std::string darkest =
 			runChecked({"convert", screenshot(editor, "e2e-editor-audio-alert.png"), "-crop",
-				"90x12+70+414", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
+				"90x12+70+419", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"});
 		return std::atof(darkest.c_str()) < 0.5;
 	}
 
@@ -680,13 +680,13 @@ TEST_F(EndToEnd, AtXftDpi192TheWindowsAreDrawnAtScaleTwo)
 
 	std::string editor = openEditor(window, twice(kAddButton), "Add Server");
 	Desktop::Geometry editorFrame = Desktop::geometry(editor);
-	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 1042)
-		|| (editorFrame.width == 400 && editorFrame.height == 1040))
+	EXPECT_TRUE((editorFrame.width == 402 && editorFrame.height == 1052)
+		|| (editorFrame.width == 400 && editorFrame.height == 1050))
 		<< editorFrame.width << " x " << editorFrame.height;
-	// Its size limits (fixed at 201 x 521 units) in device pixels too.
+	// Its size limits (fixed at 201 x 526 units) in device pixels too.
 	std::string hints = runChecked({"xprop", "-id", editor, "WM_NORMAL_HINTS"});
-	EXPECT_NE(hints.find("minimum size: 402 by 1042"), std::string::npos) << hints;
-	EXPECT_NE(hints.find("maximum size: 402 by 1042"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("minimum size: 402 by 1052"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("maximum size: 402 by 1052"), std::string::npos) << hints;
 	Desktop::type("mail.example.org");
 	screenshot(editor, "e2e-editor-at-2.png");
 	clickIn(editor, twice(kCancelButton));

@@ -82,7 +82,7 @@ protected:
 
 	void Open(pelkMailServer* record = nullptr)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 720),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 725),
 			record != nullptr ? "Edit Server" : "Add Server", messenger.get(), record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -157,7 +157,7 @@ TEST_F(OnlineAccountField, HiddenWithoutTheService)
 	Open();
 	BAutolock lock(editor);
 	EXPECT_EQ(view->accountField, nullptr);
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 720));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 725));
 	EXPECT_EQ(view->hostControl->Frame().top, 50);
 }
 
@@ -182,14 +182,15 @@ TEST_F(OnlineAccountField, ListedWithFramesAndTabOrder)
 		// grew by as much.
 		EXPECT_EQ(view->hostControl->Frame().top, 75);
 		EXPECT_EQ(view->passControl->Frame().top, 125);
-		EXPECT_EQ(view->securityField->Frame(), BRect(5, 195, 185, 215));
-		EXPECT_EQ(view->previewBox->Frame(), BRect(5, 220, 185, 240));
-		EXPECT_EQ(view->keepNewBox->Frame(), BRect(5, 245, 185, 265));
-		EXPECT_EQ(view->signInField->Frame(), BRect(5, 270, 185, 290));
-		EXPECT_EQ(view->signInButton->Frame(), BRect(105, 320, 185, 340));
-		EXPECT_EQ(view->hostControl->Parent()->Frame(), BRect(5, 5, 195, 350));
-		EXPECT_EQ(Ok()->Frame(), BRect(70, 515, 120, 535));
-		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 745));
+		EXPECT_EQ(view->securityField->Frame(), BRect(5, 175, 185, 195));
+		EXPECT_EQ(view->foldersControl->Frame().top, 200);
+		EXPECT_EQ(view->previewBox->Frame(), BRect(5, 225, 185, 245));
+		EXPECT_EQ(view->keepNewBox->Frame(), BRect(5, 250, 185, 270));
+		EXPECT_EQ(view->signInField->Frame(), BRect(5, 275, 185, 295));
+		EXPECT_EQ(view->signInButton->Frame(), BRect(105, 325, 185, 345));
+		EXPECT_EQ(view->hostControl->Parent()->Frame(), BRect(5, 5, 195, 355));
+		EXPECT_EQ(Ok()->Frame(), BRect(70, 520, 120, 540));
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 750));
 		EXPECT_EQ(view->Frame(), editor->Bounds());
 	}
 	// Tab goes from the account field to the server and on down.
@@ -226,6 +227,7 @@ TEST_F(OnlineAccountField, ChoosingAnAccountFillsTheFormAndOkStoresIt)
 		EXPECT_STREQ(view->security(), "starttls");
 		EXPECT_EQ(view->imapButton->Value(), 1);
 		EXPECT_EQ(view->pop3Button->Value(), 0);
+		EXPECT_TRUE(view->foldersControl->IsEnabled());
 		EXPECT_FALSE(view->passControl->IsEnabled());
 		EXPECT_FALSE(view->pop3Button->IsEnabled());
 		EXPECT_STREQ(view->signIn(), "password");
@@ -277,7 +279,7 @@ TEST_F(OnlineAccountField, EditingAMailboxFromAnAccount)
 	{
 		BAutolock lock(editor);
 		EXPECT_EQ(view->accountField, nullptr);
-		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 720));
+		EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 725));
 		EXPECT_FALSE(view->passControl->IsEnabled());
 		EXPECT_FALSE(view->pop3Button->IsEnabled());
 		EXPECT_FALSE(view->signInField->IsEnabled());

@@ -132,7 +132,7 @@ protected:
 
 	void Open(pelkMailServer* record)
 	{
-		editor = new pelkServerWindow(BRect(200, 200, 400, 720),
+		editor = new pelkServerWindow(BRect(200, 200, 400, 725),
 			record != nullptr ? "Edit Server" : "Add Server", messenger, record);
 		editorMessenger = BMessenger(editor);
 		view = editor->serverView;
@@ -793,7 +793,7 @@ TEST_F(ServerWindowTest, TheWindowIsTheFixedSizeOfTheForm)
 	Open(nullptr);
 	BAutolock lock(editor);
 	EXPECT_STREQ(editor->Title(), "Add Server");
-	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 720));
+	EXPECT_EQ(editor->Frame(), BRect(200, 200, 400, 725));
 	EXPECT_NE(editor->Flags() & B_NOT_RESIZABLE, 0u);
 	EXPECT_EQ(view->Frame(), editor->Bounds());
 }
@@ -839,27 +839,28 @@ TEST_F(ServerWindowTest, TheFormsFramesLabelsAndCodes)
 		got.push_back(seen);
 	}
 	const std::vector<Child> want = {
-		{"box", "Server Information", BRect(5, 5, 195, 325), 0, 0},
+		{"box", "Server Information", BRect(5, 5, 195, 330), 0, 0},
 		{"text", "Name", BRect(5, 25, 185, 45), 50, 'MbNm'},
 		{"text", "Server", BRect(5, 50, 185, 60), 50, 'HtNm'},
 		{"text", "Username", BRect(5, 75, 185, 95), 50, 'UsrN'},
 		{"text", "Password", BRect(5, 100, 185, 120), 50, 'Pswd'},
-		{"view", "", BRect(5, 135, 185, 165), 0, 0},
+		{"view", "", BRect(5, 125, 185, 145), 0, 0},
 		{"radio", "POP3", BRect(15, 0, 100, 20), 0, 'POP3'},
 		{"radio", "IMAP", BRect(105, 0, 180, 20), 0, 'IMAP'},
-		{"menu field", "Security", BRect(5, 170, 185, 190), 50, 0},
-		{"check box", "Show senders and subjects", BRect(5, 195, 185, 215), 0, 'Prvw'},
-		{"check box", "Keep mail new until seen", BRect(5, 220, 185, 240), 0, 'KpNw'},
-		{"menu field", "Sign-in", BRect(5, 245, 185, 265), 50, 0},
-		{"text", "Token", BRect(5, 270, 185, 290), 50, 'TkCm'},
-		{"button", "Sign In\xE2\x80\xA6", BRect(105, 295, 185, 315), 0, 'SgBt'},
-		{"box", "Options", BRect(5, 335, 195, 480), 0, 0},
+		{"menu field", "Security", BRect(5, 150, 185, 170), 50, 0},
+		{"text", "Folders", BRect(5, 175, 185, 195), 50, 'Fldr'},
+		{"check box", "Show senders and subjects", BRect(5, 200, 185, 220), 0, 'Prvw'},
+		{"check box", "Keep mail new until seen", BRect(5, 225, 185, 245), 0, 'KpNw'},
+		{"menu field", "Sign-in", BRect(5, 250, 185, 270), 50, 0},
+		{"text", "Token", BRect(5, 275, 185, 295), 50, 'TkCm'},
+		{"button", "Sign In\xE2\x80\xA6", BRect(105, 300, 185, 320), 0, 'SgBt'},
+		{"box", "Options", BRect(5, 340, 195, 485), 0, 0},
 		{"slider", "Frequency", BRect(5, 15, 185, 45), 0, 'Tmer'},
 		{"text", "Audio Alert", BRect(5, 75, 160, 95), 55, 'Sond'},
 		{"button", "...", BRect(165, 75, 185, 95), 0, 'SdEt'},
 		{"text", "Command", BRect(5, 105, 185, 125), 55, 'Cmnd'},
-		{"button", "Ok", BRect(70, 490, 120, 510), 0, 'OkBt'},
-		{"button", "Cancel", BRect(133, 490, 195, 510), 0, 'Cncl'},
+		{"button", "Ok", BRect(70, 495, 120, 515), 0, 'OkBt'},
+		{"button", "Cancel", BRect(133, 495, 195, 515), 0, 'Cncl'},
 	};
 	ASSERT_EQ(got.size(), want.size());
 	for (size_t i = 0; i < want.size(); i++) {
@@ -1191,5 +1192,116 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorPreviewChoice,
 	[](const testing::TestParamInfo<std::tuple<ChoiceBox, PreviewCase>>& info) {
 		return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
 	});
+
+// "Folders": enabled for an IMAP mailbox only, following the protocol
+// buttons; Tab passes through it only then. Ok stores the names it holds
+// (a POP3 mailbox keeps them too, for when it turns IMAP), Cancel does
+// not, and the next edit shows what was stored.
+struct FoldersCase {
+	const char* name;
+	int32 protocol;  // the record's; 0: add mode (POP3)
+	std::vector<std::string> stored;
+	const char* shown;
+	const char* typed;  // typed at the end of the field
+	bool chooseImap;
+	bool ok;
+	std::vector<std::string> want;
+	const char* shownAgain;
+};
+
+class EditorFolders : public ServerWindowTest, public testing::WithParamInterface<FoldersCase> {
+protected:
+	bool FieldEnabled()
+	{
+		BAutolock lock(editor);
+		return view->foldersControl->IsEnabled();
+	}
+};
+
+TEST_P(EditorFolders, FollowTheProtocolAndAreStoredAndShownAgain)
+{
+	const FoldersCase& c = GetParam();
+	pelkMailServer* record = nullptr;
+	if (c.protocol != 0) {
+		record = new pelkMailServer();
+		setSettings(record, kStored);
+		BAutolock lock(record->locker);
+		record->protocol = c.protocol;
+		record->folders = c.stored;
+	}
+	Open(record);
+	{
+		BAutolock lock(editor);
+		EXPECT_STREQ(view->foldersControl->Text(), c.shown);
+	}
+	EXPECT_EQ(FieldEnabled(), c.protocol == 'IMAP');
+	if (c.chooseImap) {
+		Click(view->imapButton);
+		ASSERT_TRUE(layer->Sync());
+		EXPECT_TRUE(FieldEnabled());
+	}
+	if (*c.typed)
+		TypeInto(view->foldersControl, c.typed);
+	if (record == nullptr)
+		TypeInto(view->hostControl, "imap.example.org");
+	Click(ButtonLabelled(c.ok ? "Ok" : "Cancel"));
+	std::vector<BMessage> got = ReportsAfterClosing();
+	ASSERT_EQ(got.size(), 1u);
+	pelkMailServer* reported = ServerIn(got[0]);
+	ASSERT_EQ(reported != nullptr, c.ok);
+	if (record == nullptr)
+		record = reported;
+	else if (reported != nullptr)
+		reported->Release();  // the editor's use came with the report
+	{
+		BAutolock lock(record->locker);
+		EXPECT_EQ(record->folders, c.want);
+	}
+	Open(record);
+	{
+		BAutolock lock(editor);
+		EXPECT_STREQ(view->foldersControl->Text(), c.shownAgain);
+	}
+	// Back to POP3: the field is disabled and keeps its text.
+	Click(view->pop3Button);
+	ASSERT_TRUE(layer->Sync());
+	EXPECT_FALSE(FieldEnabled());
+	{
+		BAutolock lock(editor);
+		EXPECT_STREQ(view->foldersControl->Text(), c.shownAgain);
+	}
+	layer->CloseBox();
+	ReportsAfterClosing();
+	record->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorFolders,
+	testing::Values(FoldersCase{"NewMailboxWatchesTheInbox", 0, {}, "", "", false, true, {}, ""},
+		FoldersCase{"NewImapMailboxWithFolders", 0, {}, "", "Work, Lists/Rust", true, true,
+			{"Work", "Lists/Rust"}, "Work, Lists/Rust"},
+		FoldersCase{"EditShowsThemAndAddsOne", 'IMAP', {"INBOX", "Work"}, "INBOX, Work",
+			" ,Entw\xc3\xbcrfe,, work ", false, true, {"INBOX", "Work", "Entw\xc3\xbcrfe", "work"},
+			"INBOX, Work, Entw\xc3\xbcrfe, work"},
+		FoldersCase{"CancelKeepsThem", 'IMAP', {"Work"}, "Work", ",Other", false, false, {"Work"},
+			"Work"},
+		FoldersCase{"APop3MailboxKeepsThem", 'POP3', {"Work"}, "Work", "", false, true, {"Work"},
+			"Work"}),
+	[](const testing::TestParamInfo<FoldersCase>& info) { return info.param.name; });
+
+// Tab passes through "Folders" for an IMAP mailbox, after "Security".
+TEST_F(ServerWindowTest, TabPassesThroughFoldersForAnImapMailbox)
+{
+	Open(nullptr);
+	Click(view->imapButton);
+	ASSERT_TRUE(layer->Sync());
+	Focus(view->securityField);
+	std::vector<BView*> want = {view->foldersControl->TextView(), view->previewBox,
+		view->keepNewBox, view->signInField};
+	for (BView* next : want) {
+		layer->Key(kTab);
+		ASSERT_TRUE(layer->Sync());
+		EXPECT_EQ(CurrentFocus(), next);
+	}
+}
 
 }  // namespace

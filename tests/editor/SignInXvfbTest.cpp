@@ -117,12 +117,12 @@ TEST_F(SignInXvfbTest, TheEditorsSignInFieldOnTheScreen)
 	record->hostName = "imap.example.org";
 	record->userName = "ann";
 	record->signIn = "browser";
-	fEditor = new pelkServerWindow(BRect(40, 40, 240, 560), "Edit Server", fMessenger, record);
+	fEditor = new pelkServerWindow(BRect(40, 40, 240, 565), "Edit Server", fMessenger, record);
 	fEditor->Show();
 	std::string window = Desktop::findWindow("Edit Server");
 	Desktop::Geometry frame = Desktop::geometry(window);
 	EXPECT_EQ(frame.width, 201);
-	EXPECT_EQ(frame.height, 521);
+	EXPECT_EQ(frame.height, 526);
 	{
 		BAutolock lock(fEditor);
 		EXPECT_STREQ(fEditor->serverView->signInField->Menu()->FindMarked()->Label(), "Browser");
@@ -131,16 +131,16 @@ TEST_F(SignInXvfbTest, TheEditorsSignInFieldOnTheScreen)
 	}
 	std::string shot = OutputFile("editor-sign-in-xvfb.png");
 	Desktop::screenshot(window, shot);
-	// The "Token" field (55..185 across, 270..290 down in the box at 5, 5)
-	// and the "Sign In…" button (105..185, 295..315): their
+	// The "Token" field (55..185 across, 275..295 down in the box at 5, 5)
+	// and the "Sign In…" button (105..185, 300..320): their
 	// dark borders where the form puts them, the panel grey between them.
 	Desktop::Color panel{216, 216, 216};
-	EXPECT_TRUE(Desktop::near(Desktop::pixel(shot, 150, 296), panel));
-	EXPECT_LT(Desktop::pixel(shot, 110, 300).red, 160) << "no button edge at its left";
-	// "Show senders and subjects" (5, 195 in the box) is on: the foot of its
+	EXPECT_TRUE(Desktop::near(Desktop::pixel(shot, 150, 301), panel));
+	EXPECT_LT(Desktop::pixel(shot, 110, 305).red, 160) << "no button edge at its left";
+	// "Show senders and subjects" (5, 200 in the box) is on: the foot of its
 	// check mark is dark in the white box.
-	EXPECT_LT(Desktop::pixel(shot, 16, 212).red, 100) << "no check mark";
-	EXPECT_TRUE(Desktop::near(Desktop::pixel(shot, 19, 212), {255, 255, 255}));
+	EXPECT_LT(Desktop::pixel(shot, 16, 217).red, 100) << "no check mark";
+	EXPECT_TRUE(Desktop::near(Desktop::pixel(shot, 19, 217), {255, 255, 255}));
 
 	// "Sign In…" opens the sign-in window, which takes the focus.
 	Desktop::focus(window);

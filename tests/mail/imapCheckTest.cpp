@@ -303,13 +303,24 @@ Cases()
 	return cases;
 }
 
+// The identifiers of a check of the INBOX: "INBOX/" and the UIDVALIDITY.UID
+// that the cases write.
+Texts
+InInbox(const Texts& ids)
+{
+	Texts inInbox;
+	for (const std::string& id : ids)
+		inInbox.push_back("INBOX/" + id);
+	return inInbox;
+}
+
 std::unique_ptr<pelkMailServer>
 MakeServer(const std::string& host, const Texts& before, bool preview = false)
 {
 	// Silence ends a wait for a reply soon.
 	LayerConnection::SetDefaultLimits({2000000, kShortLimit, 20000000});
 	auto server = pelk::test::TestMailbox{.protocol = 'IMAP', .preview = preview}.make(host);
-	pelk::test::SetLastCheck(server.get(), before, before.empty() ? 0 : 1);
+	pelk::test::SetLastCheck(server.get(), InInbox(before), before.empty() ? 0 : 1);
 	return server;
 }
 
@@ -330,7 +341,7 @@ RunCase(const ImapCase& test, unsigned seed)
 			+ Texts{"Closing Socket", "Waiting..."}));
 	EXPECT_EQ(record->newCount, test.newCount);
 	EXPECT_EQ(record->totalCount, test.totalCount);
-	EXPECT_EQ(pelk::test::Identifiers(record.get()), test.ids);
+	EXPECT_EQ(pelk::test::Identifiers(record.get()), InInbox(test.ids));
 	EXPECT_EQ(pelk::test::Cells(record.get()),
 		(Texts{server.address(), std::to_string(test.newCount), std::to_string(test.totalCount)}));
 	EXPECT_FALSE(record->connection.IsOpen());
@@ -379,6 +390,40 @@ TEST(ImapCheck, UserNameAsASynchronisingLiteral)
 		(Texts{"a1 LOGIN {5}", "t\xc3\xa9st \"secret\"", "a2 EXAMINE INBOX", "a3 UID SEARCH ALL",
 			"a4 LOGOUT"}));
 	EXPECT_EQ(record->totalCount, 0);
+	for (const std::string& status : run.statuses)
+		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
+}
+
+// A server with UTF8=ACCEPT has it enabled, and then gets folder names as
+// UTF-8 (here as literals, with LITERAL+) and names them so.
+TEST(ImapCheck, FolderNamesAsUtf8WhereTheServerAcceptsIt)
+{
+	pelk::test::Watchdog watchdog(20s);
+	const std::string name = "Entw\xc3\xbcrfe";
+	S server(
+		Script{S::reply("* OK [CAPABILITY IMAP4rev1 LITERAL+ UTF8=ACCEPT] ready"), S::receive(),
+			S::tagged("OK [CAPABILITY IMAP4rev1 LITERAL+ UTF8=ACCEPT] Logged in"), S::receive(),
+			S::reply("* ENABLED UTF8=ACCEPT"), S::tagged("OK Enabled"), S::receive(),
+			S::reply("* STATUS INBOX (MESSAGES 1 UIDNEXT 2 UIDVALIDITY 7)"), S::tagged("OK")}
+			+ Examine(1, 7) + Search("1")
+			+ Script{S::receive(), S::receive(),
+				S::reply("* STATUS " + name + " (MESSAGES 2 UIDNEXT 3 UIDVALIDITY 9)"),
+				S::reply("a6 OK"), S::receive(), S::receive(), S::reply("* 2 EXISTS"),
+				S::reply("* OK [UIDVALIDITY 9] UIDs valid"),
+				S::reply("a7 OK [READ-ONLY] Examine completed")}
+			+ Search("1 2") + kLogout,
+		kImapPort);
+	auto record = MakeServer(server.address(), {});
+	record->folders = {"INBOX", name};
+	pelk::test::CheckRun run = pelk::test::RunTick(record.get());
+	EXPECT_EQ(server.received(),
+		(Texts{"a1 LOGIN \"test\" \"secret\"", "a2 ENABLE UTF8=ACCEPT",
+			"a3 STATUS INBOX (MESSAGES UIDNEXT UIDVALIDITY)", "a4 EXAMINE INBOX",
+			"a5 UID SEARCH ALL", "a6 STATUS {9+}", name + " (MESSAGES UIDNEXT UIDVALIDITY)",
+			"a7 EXAMINE {9+}", name, "a8 UID SEARCH ALL", "a9 LOGOUT"}));
+	EXPECT_EQ(record->totalCount, 3);
+	EXPECT_EQ(pelk::test::Identifiers(record.get()),
+		(Texts{"INBOX/7.1", name + "/9.1", name + "/9.2"}));
 	for (const std::string& status : run.statuses)
 		EXPECT_EQ(status.find("ERROR"), std::string::npos) << status;
 }
@@ -451,7 +496,7 @@ TEST(ImapIdle, ChangesCountOnTheSameConnectionAndADropIsNoFailure)
 	EXPECT_EQ(record->totalCount, 2);
 	EXPECT_EQ(record->newCount, 0);
 	EXPECT_EQ(pelk::test::Cells(record.get()), (Texts{server.address(), "0", "2"}));
-	EXPECT_EQ(pelk::test::Identifiers(record.get()), (Texts{"7.2", "7.3"}));
+	EXPECT_EQ(pelk::test::Identifiers(record.get()), InInbox({"7.2", "7.3"}));
 }
 
 // A due tick proves the connection alive (DONE, OK, count, IDLE again)
@@ -679,7 +724,7 @@ TEST(ImapCheck, AUidValidityThatChangesAtEveryCheck)
 		std::string note = " (by the total: the server renumbers its messages)";
 		EXPECT_EQ(result.substr(result.find(": ")), counts + (check.byTotal ? note : ""));
 		EXPECT_EQ(pelk::test::Identifiers(record.get()).front(),
-			std::to_string(check.validity) + ".1");
+			"INBOX/" + std::to_string(check.validity) + ".1");
 	}
 }
 

@@ -27,6 +27,10 @@ Describe(const imapResponse& response)
 		text += " text=" + response.text;
 	for (const std::string& capability : response.capabilities)
 		text += " cap=" + capability;
+	if (response.hasStatus)
+		text += " mailbox=" + response.mailbox + " messages=" + std::to_string(response.messages)
+			+ " uidnext=" + std::to_string(response.uidNext)
+			+ " uidvalidity=" + std::to_string(response.uidValidity);
 	if (!response.numbers.empty()) {
 		text += " numbers=";
 		for (uint32 number : response.numbers)
@@ -67,6 +71,19 @@ ParserCases()
 			"* SEARCH 1 2 4294967295 4294967296 x7 (MODSEQ 917) 9\r\n",
 			{"untagged name=SEARCH numbers=1,2,4294967295,9,"}},
 		{"empty search", "* SEARCH\r\n", {"untagged name=SEARCH"}},
+		{"status of an atom, a quoted and a literal mailbox",
+			"* STATUS Lists/Rust (MESSAGES 3 UIDNEXT 9 UIDVALIDITY 7)\r\n"
+			"* STATUS \"My \\\"Box\\\"\" (UIDVALIDITY 1 MESSAGES 0 UIDNEXT 1)\r\n"
+			"* STATUS {9}\r\nEntw\xc3\xbcrfe (messages 12)\r\n",
+			{"untagged name=STATUS mailbox=Lists/Rust messages=3 uidnext=9 uidvalidity=7",
+				"untagged name=STATUS mailbox=My \"Box\" messages=0 uidnext=1 uidvalidity=1",
+				"untagged name=STATUS mailbox=Entw\xc3\xbcrfe messages=12 uidnext=0 "
+				"uidvalidity=0"}},
+		{"status from NOTIFY: items not kept skipped, a 64-bit one too",
+			"* STATUS Work (MESSAGES 1 UIDNEXT 2 UNSEEN 1 HIGHESTMODSEQ 18446744073709551615)\r\n",
+			{"untagged name=STATUS mailbox=Work messages=1 uidnext=2 uidvalidity=0"}},
+		{"status without its list keeps nothing", "* STATUS Work\r\n* STATUS\r\n",
+			{"untagged name=STATUS", "untagged name=STATUS"}},
 		{"flags of a message read elsewhere, in any case, among others",
 			"* 3 FETCH (FLAGS (\\Seen))\r\n* 4 FETCH (UID 9 FLAGS (\\Flagged \\seen) MODSEQ "
 			"(12))\r\n",
@@ -339,6 +356,35 @@ TEST(ImapCommand, LoginFramesAsOneLineWithItsLiterals)
 		EXPECT_EQ(response.name, "LOGIN");
 		EXPECT_EQ(parser.next(&response), imapParser::kNeedMore) << round;
 	}
+}
+
+// A folder's name goes as an atom where it is one, else quoted or as a
+// literal; NOTIFY SET lists the folders as atoms or quoted strings.
+TEST(ImapCommand, FolderNamesAsAtomsQuotedOrLiterals)
+{
+	using Pieces = std::vector<std::string>;
+	struct {
+		const char* mailbox;
+		bool literalPlus;
+		Pieces pieces;
+	} cases[] = {
+		{"INBOX", false, {"a3 STATUS INBOX (MESSAGES)\r\n"}},
+		{"Lists/Rust", false, {"a3 STATUS Lists/Rust (MESSAGES)\r\n"}},
+		{"Entw&APw-rfe", false, {"a3 STATUS Entw&APw-rfe (MESSAGES)\r\n"}},
+		{"My Box", false, {"a3 STATUS \"My Box\" (MESSAGES)\r\n"}},
+		{"a\"b\\c", false, {"a3 STATUS \"a\\\"b\\\\c\" (MESSAGES)\r\n"}},
+		{"{x}", false, {"a3 STATUS \"{x}\" (MESSAGES)\r\n"}},
+		{"", false, {"a3 STATUS \"\" (MESSAGES)\r\n"}},
+		{"Entw\xc3\xbcrfe", false, {"a3 STATUS {9}\r\n", "Entw\xc3\xbcrfe (MESSAGES)\r\n"}},
+		{"Entw\xc3\xbcrfe", true, {"a3 STATUS {9+}\r\nEntw\xc3\xbcrfe (MESSAGES)\r\n"}},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(imapCommand::withMailbox("a3", "STATUS", c.mailbox, "(MESSAGES)", c.literalPlus),
+			c.pieces)
+			<< c.mailbox;
+	EXPECT_EQ(imapCommand::notifySet({"INBOX", "Lists/Rust", "My \"Box\""}),
+		"NOTIFY SET (selected (MessageNew MessageExpunge)) (mailboxes (INBOX Lists/Rust \"My "
+		"\\\"Box\\\"\") (MessageNew MessageExpunge FlagChange))");
 }
 
 }  // namespace

@@ -55,11 +55,11 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 		(std::vector<std::string>{"pelk:length", "hostname", "username", "password", "frequency",
 			"audio_file", "command", "security", "certificate", "account", "protocol", "name",
 			"signin", "oauth_issuer", "oauth_client", "oauth_scopes", "token_command", "preview",
-			"keep_new"}));
+			"folders", "keep_new"}));
 	for (const char* field :
 		{"hostname", "username", "password", "frequency", "audio_file", "command", "security",
 			"certificate", "account", "protocol", "name", "signin", "oauth_issuer", "oauth_client",
-			"oauth_scopes", "token_command", "preview", "keep_new"}) {
+			"oauth_scopes", "token_command", "preview", "folders", "keep_new"}) {
 		type_code type;
 		int32 count = 0;
 		ASSERT_EQ(saved.GetInfo(field, &type, &count), B_OK) << field;
@@ -92,6 +92,18 @@ expectSaved(const std::filesystem::path& file, const std::vector<Mailbox>& rows,
 		EXPECT_EQ(saved.FindBool("keep_new", i, &keepNew), B_OK);
 		EXPECT_FALSE(keepNew);
 	}
+}
+
+// The folders each row watches, as the list holds them.
+std::vector<std::vector<std::string>>
+watchedFolders(AppRunner& app)
+{
+	std::vector<std::vector<std::string>> folders;
+	app.withList([&](ColumnListView* list) {
+		for (int32 i = 0; i < list->CountItems(); i++)
+			folders.push_back(static_cast<pelkMailServer*>(list->ItemAt(i))->folders);
+	});
+	return folders;
 }
 
 struct RoundTrip {
@@ -205,6 +217,48 @@ TEST(SettingsProtocol, ReadWhereGivenPop3OtherwiseAndAlwaysSaved)
 		EXPECT_EQ(read, c.read);
 		app.quit();
 		expectSaved(env.settingsFile(), rows, "none", c.read);
+	}
+}
+
+// "folders" is optional: a file without it (every file written before
+// folders) watches the INBOX of every row, and so does a missing item. The
+// names are saved as the editor shows them and read back the same.
+TEST(SettingsFolders, TheInboxUnlessGivenAndSavedAsShown)
+{
+	Watchdog watchdog(60s);
+	using Folders = std::vector<std::string>;
+	const std::vector<Mailbox> rows = {kPlain, kShell, kUtf8};
+	struct Case {
+		const char* name;
+		std::vector<const char*> stored;  // none: no "folders" array at all
+		std::vector<Folders> read;
+		std::vector<const char*> saved;
+	} cases[] = {
+		{"no array", {}, {{}, {}, {}}, {"", "", ""}},
+		{"given, empty, missing", {" Work,Lists/Rust ,, inbox,Work", ""},
+			{{"Work", "Lists/Rust", "INBOX"}, {}, {}}, {"Work, Lists/Rust, INBOX", "", ""}},
+		{"UTF-8 names", {"Entw\xc3\xbcrfe", "&", "\xe6\x97\xa5\xe6\x9c\xac"},
+			{{"Entw\xc3\xbcrfe"}, {"&"}, {"\xe6\x97\xa5\xe6\x9c\xac"}},
+			{"Entw\xc3\xbcrfe", "&", "\xe6\x97\xa5\xe6\x9c\xac"}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		AppEnvironment env;
+		BMessage settings = settingsMessage(rows, rows.size());
+		for (const char* folders : c.stored)
+			settings.AddString("folders", folders);
+		writeFile(env.settingsFile(), flattened(settings));
+		for (int start = 0; start < 2; start++) {
+			SCOPED_TRACE(start == 0 ? "as written" : "as saved");
+			AppRunner app;
+			ASSERT_NE(app.mainWindow(), nullptr);
+			EXPECT_EQ(watchedFolders(app), c.read);
+			app.quit();
+			BMessage saved;
+			ASSERT_EQ(readSettings(env.settingsFile(), &saved), B_OK);
+			for (size_t i = 0; i < rows.size(); i++)
+				EXPECT_STREQ(saved.FindString("folders", i), c.saved[i]) << "row " << i;
+		}
 	}
 }
 

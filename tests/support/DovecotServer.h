@@ -179,6 +179,61 @@ public:
 		Script({"add", dir(), user, std::to_string(count)});
 	}
 
+	// Delivers count messages into USER's FOLDER (its UTF-8 name, "/"
+	// between levels), made when missing; the server must run.
+	void addMessages(const std::string& user, int count, const std::string& folder)
+	{
+		Script({"add", dir(), user, std::to_string(count), folder});
+	}
+
+	void renameFolder(const std::string& user, const std::string& from, const std::string& to)
+	{
+		Script({"folder", dir(), user, "rename", from, to});
+	}
+
+	// From the next IMAP login on, the server records what its clients send.
+	void recordImap()
+	{
+		std::filesystem::create_directories(fDir / "rawlog");
+		runChecked({"chown", "nobody:nogroup", (fDir / "rawlog").string()});
+	}
+
+	// From the next start on, Dovecot's capabilities after login without
+	// NOTIFY: a server that tells of the selected folder alone.
+	void withoutNotify()
+	{
+		std::ofstream(fDir / "imap.conf")
+			<< "imap_capability = IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT "
+			   "SORT=DISPLAY THREAD=REFERENCES THREAD=REFS THREAD=ORDEREDSUBJECT MULTIAPPEND "
+			   "URL-PARTIAL CATENATE UNSELECT CHILDREN NAMESPACE UIDPLUS LIST-EXTENDED "
+			   "I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES WITHIN CONTEXT=SEARCH "
+			   "LIST-STATUS BINARY MOVE SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE "
+			   "SAVEDATE LITERAL+\n";
+	}
+
+	// The lines the IMAP clients sent since recordImap() or the last call,
+	// connection by connection (after their login), without the server's
+	// time stamps.
+	std::vector<std::vector<std::string>> takeImapRecord()
+	{
+		std::vector<std::filesystem::path> files;
+		for (const auto& entry : std::filesystem::directory_iterator(fDir / "rawlog"))
+			if (entry.path().extension() == ".in")
+				files.push_back(entry.path());
+		std::sort(files.begin(), files.end());
+		std::vector<std::vector<std::string>> connections;
+		for (const std::filesystem::path& file : files) {
+			std::vector<std::string>& lines = connections.emplace_back();
+			std::ifstream in(file);
+			// Each line begins with the time it came: "1798789737.871554 ".
+			for (std::string line; std::getline(in, line);)
+				lines.push_back(
+					line.substr(line.find(' ') + 1, line.find_last_not_of('\r') - line.find(' ')));
+			std::filesystem::remove(file);
+		}
+		return connections;
+	}
+
 	// Delivers one message, header and body as given.
 	void addMessage(const std::string& user, const std::string& message)
 	{
@@ -219,14 +274,17 @@ public:
 		return ids;
 	}
 
-	// What an IMAP check of USER should find: "UIDVALIDITY.UID" per message.
+	// What an IMAP check of USER's FOLDER (its name as sent: modified
+	// UTF-7, quoted where it must be) should find: "NAME/UIDVALIDITY.UID"
+	// per message, NAME the folder's name as the user gives it.
 	std::vector<std::string> imapIds(const std::string& user = "test",
-		const std::string& password = "secret") const
+		const std::string& password = "secret", const std::string& folder = "INBOX",
+		const std::string& name = "INBOX") const
 	{
 		LineClient client(address(), kImapPort);
 		client.readLine();
 		std::vector<std::string> lines = ImapCommand(client, "a1 LOGIN " + user + " " + password);
-		lines = ImapCommand(client, "a2 EXAMINE INBOX");
+		lines = ImapCommand(client, "a2 EXAMINE " + folder);
 		std::string validity;
 		for (const std::string& line : lines)
 			if (line.rfind("* OK [UIDVALIDITY ", 0) == 0)
@@ -237,7 +295,7 @@ public:
 				continue;
 			std::istringstream uids(line.substr(8));
 			for (std::string uid; uids >> uid;)
-				ids.push_back(validity + "." + uid);
+				ids.push_back(name + "/" + validity + "." + uid);
 		}
 		ImapCommand(client, "a4 LOGOUT");
 		return ids;
