@@ -198,7 +198,9 @@ imapCheck::status(const std::string& folder, folderStatus* status)
 	}
 	std::string tag = fWire.nextTag();
 	if (!SendPieces(imapCommand::withMailbox(tag, "STATUS", mailbox,
-						"(MESSAGES UIDNEXT UIDVALIDITY)", Has("LITERAL+")),
+						fCountUnseen ? "(MESSAGES UIDNEXT UIDVALIDITY UNSEEN)"
+									 : "(MESSAGES UIDNEXT UIDVALIDITY)",
+						Has("LITERAL+")),
 			tag))
 		return kBroken;
 	// The folder's STATUS response comes before the tagged reply, whose NO
@@ -404,7 +406,7 @@ imapCheck::Untagged(const imapResponse& response)
 		bool asked = response.mailbox == fStatusOf
 			|| (fStatusOf == "INBOX" && folderList::isInbox(response.mailbox));
 		if (asked)
-			fStatus = {response.messages, response.uidNext, response.uidValidity};
+			fStatus = {response.messages, response.uidNext, response.uidValidity, response.unseen};
 		return !asked;
 	}
 	if (response.code == "UIDVALIDITY")

@@ -26,7 +26,7 @@ imapFolderCheck::imapFolderCheck(imapCheck& session, checkStatus& status)
 
 bool
 imapFolderCheck::count(const std::vector<std::string>& folders, const identifierList& before,
-	Statuses* statuses, bool previews)
+	const identifierList& unreadBefore, Statuses* statuses, bool previews)
 {
 	Statuses now;
 	for (const std::string& folder : folders) {
@@ -42,6 +42,7 @@ imapFolderCheck::count(const std::vector<std::string>& folders, const identifier
 		auto last = statuses->find(folder);
 		if (last != statuses->end() && last->second == status) {
 			imapIdentifier::appendFolder(before, folder, &fIds);
+			imapIdentifier::appendFolder(unreadBefore, folder, &fUnread);
 			fTotal += status.messages;
 		} else if (!Examine(folder, before, previews)) {
 			return false;
@@ -87,6 +88,8 @@ imapFolderCheck::Examine(const std::string& folder, const identifierList& before
 		fPreviews.back().folder = folder;
 	}
 	fIds.appendAll(found);
+	if (fSession.countsUnseen())
+		imapIdentifier::append(folder, fSession.uidValidity(), fSession.unseenUids(), &fUnread);
 	fTotal += fSession.total();
 	return true;
 }

@@ -5,7 +5,10 @@
 // the folders' sums. A folder the server does not have (or no longer has:
 // renamed away) is the check's error, naming it, and the other folders
 // still count. The newest new messages of each folder examined are
-// previewed while it is open, marked with their folder.
+// previewed while it is open, marked with their folder. Where the session
+// counts unread mail, STATUS asks for UNSEEN too, so a message read
+// elsewhere changes its folder's status: the folder is examined and its
+// unread messages searched; an unchanged folder keeps those unread before.
 //
 // It touches only its own fields and the session; the caller hands it
 // what the record had and stores what it found.
@@ -31,10 +34,11 @@ public:
 
 	imapFolderCheck(imapCheck& session, checkStatus& status);
 
-	// before: the identifiers of the last check; statuses: the folders'
-	// then, replaced by those of now. False when the session failed.
+	// before: the identifiers of the last check, unreadBefore those of them
+	// still unread; statuses: the folders' then, replaced by those of now.
+	// False when the session failed.
 	bool count(const std::vector<std::string>& folders, const identifierList& before,
-		Statuses* statuses, bool previews);
+		const identifierList& unreadBefore, Statuses* statuses, bool previews);
 
 	// Where the server offers NOTIFY: from now on it tells the session of
 	// every change in the folders, during IDLE too.
@@ -43,6 +47,8 @@ public:
 	static std::string newIn(const std::string& folder, int32 found);
 
 	identifierList& identifiers() { return fIds; }
+	// Where the session counts unread mail: the unread among them.
+	identifierList& unread() { return fUnread; }
 	int32 total() const { return (int32)std::min<int64>(fTotal, INT32_MAX); }
 	// The newest new messages of all folders, newest first.
 	const std::vector<headerSummary>& previews() const { return fPreviews; }
@@ -57,6 +63,7 @@ private:
 	imapCheck& fSession;
 	checkStatus& fStatus;
 	identifierList fIds;
+	identifierList fUnread;
 	int64 fTotal;
 	std::vector<headerSummary> fPreviews;
 	std::string fNewIn;

@@ -26,6 +26,7 @@ imapResponse::clear()
 	mailbox.clear();
 	messages = 0;
 	uidNext = 0;
+	unseen = 0;
 	uidValidity = 0;
 	hasFlags = false;
 	seen = false;

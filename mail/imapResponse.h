@@ -45,6 +45,7 @@ public:
 	uint32 messages;
 	uint32 uidNext;
 	uint32 uidValidity;
+	uint32 unseen;
 	// Its FLAGS, when it has them: whether \Seen is among them.
 	bool hasFlags;
 	bool seen;

@@ -293,7 +293,7 @@ ParseFetch(std::string_view items, imapResponse* response)
 }
 
 // STATUS: "mailbox (NAME number NAME number ...)", the mailbox an atom, a
-// quoted string or a literal. Keeps MESSAGES, UIDNEXT and UIDVALIDITY;
+// quoted string or a literal. Keeps MESSAGES, UIDNEXT, UIDVALIDITY and UNSEEN;
 // a response without its list keeps nothing.
 void
 ParseMailboxStatus(std::string_view rest, imapResponse* response)
@@ -318,6 +318,8 @@ ParseMailboxStatus(std::string_view rest, imapResponse* response)
 			response->uidNext = value;
 		else if (name == "UIDVALIDITY")
 			response->uidValidity = value;
+		else if (name == "UNSEEN")
+			response->unseen = value;
 	}
 	response->hasStatus = true;
 	response->mailbox = Kept(mailbox);

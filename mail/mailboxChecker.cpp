@@ -283,23 +283,23 @@ mailboxChecker::watchImap(imapCheck* session, const std::vector<std::string>& fo
 	}
 }
 
-// Several folders, counted by their status (imapFolderCheck) and stored
-// with their sums; false when the session failed.
+// Several folders, counted by status (imapFolderCheck), stored as sums; false when it failed.
 bool
 mailboxChecker::storeFolders(imapCheck* session, const std::vector<std::string>& folders)
 {
-	identifierList before;
+	identifierList before, unread;
 	fRecord.locker.Lock();
 	imapIdentifier::upgrade(&fRecord.idList);
 	before.appendAll(fRecord.idList);
+	unread.appendAll(fRecord.unseen.identifiers());
 	imapFolderCheck::Statuses statuses = fRecord.memory.folderStatuses;
 	bool previews = fRecord.preview;
 	fRecord.locker.Unlock();
 	imapFolderCheck folderCheck(*session, fStatus);
-	if (!folderCheck.count(folders, before, &statuses, previews))
+	if (!folderCheck.count(folders, before, unread, &statuses, previews))
 		return false;
 	fRecord.storeResult(&folderCheck.identifiers(), folderCheck.total(), false,
-		folderCheck.previews());
+		folderCheck.previews(), session->countsUnseen() ? &folderCheck.unread() : NULL);
 	fRecord.locker.Lock();
 	if (fRecord.memory.keyKept()) {
 		fRecord.memory.folderStatuses.swap(statuses);

@@ -196,6 +196,28 @@ TEST_F(ImapFolders, NewMailOutsideTheInboxNamesItsFolder)
 	EXPECT_EQ(server->newInFolders, "");
 }
 
+// With "Keep mail new until seen", a message read elsewhere in one of the
+// folders leaves the count at the next check (its folder's unread count
+// changed its status), and an unchanged folder keeps its unread mail.
+TEST_F(ImapFolders, MailReadElsewhereInAFolderLeavesTheKeptCount)
+{
+	pelk::test::Watchdog watchdog(60s);
+	fDovecot.addMessages("test", 1);
+	fDovecot.addMessages("test", 2, "Work");
+	auto server = MakeServer({"INBOX", "Work"}, false);
+	server->keepNew = true;
+	pelk::test::RunTickToIdle(server.get());
+	EXPECT_EQ(pelk::test::Cells(server.get())[1], "3");
+
+	pelk::test::RunTickToIdle(server.get());
+	EXPECT_EQ(pelk::test::Cells(server.get())[1], "3");
+
+	fDovecot.markSeenIn("Work", 1);
+	pelk::test::RunTickToIdle(server.get());
+	EXPECT_EQ(pelk::test::Cells(server.get())[1], "2");
+	EXPECT_EQ(server->unseen.count(), 2);
+}
+
 // A folder the server does not have, and one renamed away between two
 // checks: the row's error names it, the other folders count.
 TEST_F(ImapFolders, AMissingOrRenamedFolderIsAnErrorNamingIt)

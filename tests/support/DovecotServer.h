@@ -306,15 +306,22 @@ public:
 	void markSeen(int number, const std::string& user = "test",
 		const std::string& password = "secret") const
 	{
+		markSeenIn("INBOX", number, user, password);
+	}
+	// The same in FOLDER (as the server names it).
+	void markSeenIn(const std::string& folder, int number, const std::string& user = "test",
+		const std::string& password = "secret") const
+	{
 		runChecked({"python3", "-c",
 			"import imaplib, sys\n"
 			"m = imaplib.IMAP4(sys.argv[1], int(sys.argv[2]))\n"
 			"m.login(sys.argv[3], sys.argv[4])\n"
-			"m.select('INBOX')\n"
+			"status, _ = m.select(sys.argv[6])\n"
+			"assert status == 'OK', status\n"
 			"status, _ = m.store(sys.argv[5], '+FLAGS', '\\\\Seen')\n"
 			"assert status == 'OK', status\n"
 			"m.logout()\n",
-			address(), std::to_string(kImapPort), user, password, std::to_string(number)});
+			address(), std::to_string(kImapPort), user, password, std::to_string(number), folder});
 	}
 
 	// The file names in USER's maildir new/ and cur/ (flags included).
