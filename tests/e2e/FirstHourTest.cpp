@@ -37,13 +37,6 @@ WaitUntil(Done done, std::chrono::milliseconds limit = 20s)
 	return true;
 }
 
-bool
-WindowManagerRuns()
-{
-	return runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id")
-		!= std::string::npos;
-}
-
 fs::path
 OutputFolder()
 {
@@ -84,7 +77,7 @@ protected:
 			GTEST_SKIP() << "openbox is missing (apt-get install openbox)";
 		setenv("XDG_CONFIG_HOME", config.str().c_str(), 1);
 		openbox = spawnCommand({"openbox", "--sm-disable"});
-		ASSERT_TRUE(WaitUntil(WindowManagerRuns)) << "openbox did not start";
+		ASSERT_TRUE(WaitUntil(Desktop::windowManagerRuns)) << "openbox did not start";
 	}
 
 	void TearDown() override

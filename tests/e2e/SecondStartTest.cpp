@@ -50,13 +50,6 @@ FocusedWindow()
 	return Trimmed(runCommand({"xdotool", "getwindowfocus", "-f"}).output);
 }
 
-bool
-WindowManagerRuns()
-{
-	return runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id")
-		!= std::string::npos;
-}
-
 // Starts Pelk again, with STARTUP_ID as its DESKTOP_STARTUP_ID (none when
 // empty), and returns its exit status.
 int
@@ -80,7 +73,7 @@ protected:
 		if (system("command -v openbox >/dev/null && command -v xmessage >/dev/null") != 0)
 			GTEST_SKIP() << "openbox or xmessage is missing (apt-get install openbox x11-utils)";
 		openbox = spawnCommand({"openbox", "--sm-disable"});
-		ASSERT_TRUE(WaitUntil(WindowManagerRuns)) << "openbox did not start";
+		ASSERT_TRUE(WaitUntil(Desktop::windowManagerRuns)) << "openbox did not start";
 		pelk = spawnCommand({PELK_PROGRAM});
 		main = Desktop::findWindow("Pelk");
 		other = spawnCommand({"xmessage", "-title", "Other", "on top of Pelk"});
@@ -122,7 +115,7 @@ TEST_F(SecondStart, WithoutAWindowManagerTheMainWindowTakesTheFocus)
 	waitCommand(openbox);
 	openbox = -1;
 	runChecked({"xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"});
-	ASSERT_FALSE(WindowManagerRuns());
+	ASSERT_FALSE(Desktop::windowManagerRuns());
 	Desktop::focus(otherWindow);
 	ASSERT_EQ(FocusedWindow(), otherWindow);
 	EXPECT_EQ(StartAgain(""), 0);

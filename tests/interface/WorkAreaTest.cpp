@@ -8,6 +8,7 @@
 #include <Window.h>
 
 #include <Command.h>
+#include <Desktop.h>
 #include <Watchdog.h>
 #include <gtest/gtest.h>
 
@@ -78,13 +79,6 @@ double
 Scale()
 {
 	return DisplayBackend::Default()->Scale().scale;
-}
-
-bool
-WindowManagerRuns()
-{
-	return runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id")
-		!= std::string::npos;
 }
 
 void
@@ -210,7 +204,7 @@ protected:
 			GTEST_SKIP() << "openbox is missing (apt-get install openbox)";
 		panel = std::make_unique<BottomPanel>(100);
 		openbox = spawnCommand({"openbox", "--sm-disable"});
-		ASSERT_TRUE(WaitUntil(WindowManagerRuns)) << "openbox did not start";
+		ASSERT_TRUE(WaitUntil(Desktop::windowManagerRuns)) << "openbox did not start";
 		ASSERT_TRUE(WaitUntil([] {
 			return runCommand({"xprop", "-root", "_NET_WORKAREA"}).output.find("0, 0, 1024, 668")
 				!= std::string::npos;

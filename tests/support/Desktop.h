@@ -58,6 +58,20 @@ public:
 		}
 	}
 
+	// A window manager runs: the root's _NET_SUPPORTING_WM_CHECK names a
+	// window that still exists and names itself (one that ended leaves the
+	// root's property behind, naming a window gone with it).
+	static bool windowManagerRuns()
+	{
+		std::string root = runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output;
+		size_t at = root.find("window id # ");
+		if (at == std::string::npos)
+			return false;
+		std::string check = root.substr(at + 12, root.find_first_of(" \n", at + 12) - at - 12);
+		std::string own = runCommand({"xprop", "-id", check, "_NET_SUPPORTING_WM_CHECK"}).output;
+		return own.find("window id # " + check) != std::string::npos;
+	}
+
 	// Gives WINDOW the input focus (no window manager runs to do it).
 	static void focus(const std::string& window)
 	{
