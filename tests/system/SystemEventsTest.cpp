@@ -4,14 +4,13 @@
 #include <Messenger.h>
 
 #include "Command.h"
+#include "Login1StandIn.h"
 #include "Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -70,63 +69,11 @@ watched()
 	return instance;
 }
 
-// The login1 stand-in, started for a test, fed "true" or "false" lines.
-class StandIn {
-public:
-	StandIn()
-	{
-		const char* program = std::getenv("PELK_LOGIN1_STAND_IN");
-		if (program == NULL)
-			throw std::runtime_error("PELK_LOGIN1_STAND_IN is not set");
-		int in[2], out[2];
-		if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-			throw std::runtime_error("pipe failed");
-		fPid = fork();
-		if (fPid == 0) {
-			dup2(in[0], 0);
-			dup2(out[1], 1);
-			execl(program, program, (char*)NULL);
-			_exit(127);
-		}
-		close(in[0]);
-		close(out[1]);
-		fInput = fdopen(in[1], "w");
-		fOutput = fdopen(out[0], "r");
-		expect("ready");
-	}
-
-	~StandIn()
-	{
-		fclose(fInput);
-		fclose(fOutput);
-		pelk::test::waitCommand(fPid);
-	}
-
-	void prepareForSleep(bool sleeping)
-	{
-		fprintf(fInput, "%s\n", sleeping ? "true" : "false");
-		fflush(fInput);
-		expect("sent");
-	}
-
-private:
-	void expect(const char* word)
-	{
-		char line[64] = "";
-		if (fgets(line, sizeof line, fOutput) == NULL || strncmp(line, word, strlen(word)) != 0)
-			throw std::runtime_error(std::string("the login1 stand-in did not say ") + word);
-	}
-
-	pid_t fPid;
-	FILE* fInput;
-	FILE* fOutput;
-};
-
 TEST(SystemEvents, ResumeIsToldOnceAfterTheSleep)
 {
 	pelk::test::Watchdog watchdog(60s);
 	Watched& w = watched();
-	StandIn logind;
+	pelk::test::Login1StandIn logind;
 	logind.prepareForSleep(true);
 	logind.prepareForSleep(false);
 	EXPECT_EQ(w.looper->takeUntil(LayerSystemEvents::kResumed),
@@ -137,7 +84,7 @@ TEST(SystemEvents, PrepareForSleepFromAnotherSenderIsNoResume)
 {
 	pelk::test::Watchdog watchdog(60s);
 	Watched& w = watched();
-	StandIn logind;
+	pelk::test::Login1StandIn logind;
 	runChecked({"gdbus", "emit", "--system", "--object-path", "/org/freedesktop/login1", "--signal",
 		"org.freedesktop.login1.Manager.PrepareForSleep", "false"});
 	// The stand-in's own signal comes after the other one on the bus.
