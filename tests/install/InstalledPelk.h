@@ -218,7 +218,7 @@ public:
 	{
 		fProgram = processRunning(program());
 		ASSERT_GT(fProgram, 0) << program() << " did not start";
-		EXPECT_EQ(fs::weakly_canonical(firstPathFolder(fProgram)), fPrefix / "libexec/pelk")
+		EXPECT_EQ(fs::weakly_canonical(ProgramsFirstPathFolder()), fPrefix / "libexec/pelk")
 			<< "the web-link launcher is not first on the program's PATH";
 		ASSERT_NO_THROW(Desktop::findWindow("Pelk", 30s));
 	}
@@ -249,6 +249,18 @@ public:
 	}
 
 private:
+	// A program found in the middle of its exec shows no environment yet:
+	// it is read again until it does (or 5 s have passed).
+	std::string ProgramsFirstPathFolder() const
+	{
+		std::string folder = firstPathFolder(fProgram);
+		for (int tries = 0; folder.empty() && tries < 250; tries++) {
+			std::this_thread::sleep_for(20ms);
+			folder = firstPathFolder(fProgram);
+		}
+		return folder;
+	}
+
 	fs::path fPrefix;
 	TempDir fHome{"pelk-home"};
 	std::vector<std::string> fEnvironment;
