@@ -15,6 +15,7 @@
 #include <Desktop.h>
 #include <HeadlessTestWindow.h>
 #include <TempDir.h>
+#include <WaitUntil.h>
 #include <Watchdog.h>
 #include <gtest/gtest.h>
 
@@ -34,19 +35,6 @@ public:
 	void MessageReceived(BMessage* message) override { record.Receive(*message); }
 	MessageRecord record;
 };
-
-template <class Done>
-bool
-WaitUntil(Done done, std::chrono::milliseconds limit = 20s)
-{
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!done()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(10ms);
-	}
-	return true;
-}
 
 class FilePanelXvfbTest : public testing::Test {
 protected:
@@ -117,18 +105,18 @@ TEST_F(FilePanelXvfbTest, TheWheelButtonsScrollTheList)
 	BPoint at = OnScreen(list, middle);
 	runChecked({"xdotool", "mousemove", "--sync", std::to_string((int)at.x),
 		std::to_string((int)at.y), "click", "--repeat", "2", "5"});
-	EXPECT_TRUE(WaitUntil([&] { return FirstRowTop() == top - 6 * row; }))
+	EXPECT_TRUE(waitUntil([&] { return FirstRowTop() == top - 6 * row; }))
 		<< "two steps down: the first row at " << FirstRowTop() << ", not " << top - 6 * row;
 	runChecked({"xdotool", "click", "4"});
-	EXPECT_TRUE(WaitUntil([&] { return FirstRowTop() == top - 3 * row; }))
+	EXPECT_TRUE(waitUntil([&] { return FirstRowTop() == top - 3 * row; }))
 		<< "one step up: the first row at " << FirstRowTop();
 	// Each sideways step is followed by one up or down, which shows when
 	// the sideways one has been handled.
 	runChecked({"xdotool", "click", "6", "click", "5"});
-	EXPECT_TRUE(WaitUntil([&] { return FirstRowTop() != top - 3 * row; }));
+	EXPECT_TRUE(waitUntil([&] { return FirstRowTop() != top - 3 * row; }));
 	EXPECT_EQ(FirstRowTop(), top - 6 * row) << "button 6 scrolled the list";
 	runChecked({"xdotool", "click", "7", "click", "4"});
-	EXPECT_TRUE(WaitUntil([&] { return FirstRowTop() != top - 6 * row; }));
+	EXPECT_TRUE(waitUntil([&] { return FirstRowTop() != top - 6 * row; }));
 	EXPECT_EQ(FirstRowTop(), top - 3 * row) << "button 7 scrolled the list";
 }
 
@@ -144,7 +132,7 @@ TEST_F(FilePanelXvfbTest, APathPastedFromTheClipboardIsChosen)
 	runChecked({"sh", "-c",
 		"printf '%s\\n' \"$1\" | xclip -i -selection clipboard -loops 2 >/dev/null 2>&1", "sh",
 		bell});
-	ASSERT_TRUE(WaitUntil([&] {
+	ASSERT_TRUE(waitUntil([&] {
 		return runCommand({"xclip", "-o", "-selection", "clipboard"}).output == bell + "\n";
 	}));
 
@@ -160,7 +148,7 @@ TEST_F(FilePanelXvfbTest, APathPastedFromTheClipboardIsChosen)
 	Desktop::key("ctrl+v");
 	Desktop::key("Return");
 	std::vector<BMessage> received;
-	ASSERT_TRUE(WaitUntil([&] {
+	ASSERT_TRUE(waitUntil([&] {
 		received = receiver->record.Take(receiver);
 		return !received.empty();
 	})) << "nothing was chosen";
@@ -168,7 +156,7 @@ TEST_F(FilePanelXvfbTest, APathPastedFromTheClipboardIsChosen)
 	entry_ref ref;
 	ASSERT_EQ(received[0].FindRef("refs", &ref), B_OK);
 	EXPECT_EQ(std::string(ref.path()), bell);
-	EXPECT_TRUE(WaitUntil([&] { return !panel->IsShowing(); }));
+	EXPECT_TRUE(waitUntil([&] { return !panel->IsShowing(); }));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <File.h>
 #include <Message.h>
 
+#include <WaitUntil.h>
 #include <Watchdog.h>
 #include <gtest/gtest.h>
 
@@ -23,19 +24,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class Done>
-bool
-WaitUntil(Done done, std::chrono::milliseconds limit = 20s)
-{
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!done()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(20ms);
-	}
-	return true;
-}
 
 fs::path
 OutputFolder()
@@ -77,7 +65,7 @@ protected:
 			GTEST_SKIP() << "openbox is missing (apt-get install openbox)";
 		setenv("XDG_CONFIG_HOME", config.str().c_str(), 1);
 		openbox = spawnCommand({"openbox", "--sm-disable"});
-		ASSERT_TRUE(WaitUntil(Desktop::windowManagerRuns)) << "openbox did not start";
+		ASSERT_TRUE(waitUntil(Desktop::windowManagerRuns)) << "openbox did not start";
 	}
 
 	void TearDown() override
@@ -163,7 +151,7 @@ TEST_F(FirstHour, RemoveAsksInATitledAlertThatBelongsToTheMainWindow)
 
 	Desktop::focus(alert);
 	Desktop::key("Escape");
-	EXPECT_TRUE(WaitUntil([&] {
+	EXPECT_TRUE(waitUntil([&] {
 		return runCommand(
 			{"xdotool", "search", "--onlyvisible", "--name", "^Pelk: remove mailbox$"})
 			.output.empty();

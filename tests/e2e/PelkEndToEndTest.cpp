@@ -13,6 +13,7 @@
 #include <DovecotServer.h>
 #include <DovecotTls.h>
 #include <TempDir.h>
+#include <WaitUntil.h>
 #include <Watchdog.h>
 
 #include <File.h>
@@ -101,21 +102,6 @@ Lines(const std::string& text)
 	return lines;
 }
 
-// Waits until DONE holds; false when it still does not after LIMIT (the
-// test then fails on what it finds).
-template <class Done>
-bool
-WaitUntil(Done done, std::chrono::milliseconds limit = 20s)
-{
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!done()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(20ms);
-	}
-	return true;
-}
-
 // One run of the program, its standard output (the trace) in a file.
 class PelkProcess {
 public:
@@ -153,7 +139,7 @@ public:
 	int waitForExit(std::chrono::milliseconds limit = 30s)
 	{
 		int status = 0;
-		bool ended = WaitUntil([&] { return waitpid(fPid, &status, WNOHANG) == fPid; }, limit);
+		bool ended = waitUntil([&] { return waitpid(fPid, &status, WNOHANG) == fPid; }, limit);
 		if (!ended)
 			return -1;
 		fPid = -1;
@@ -173,7 +159,7 @@ public:
 	// Waits until LINE stands in the trace COUNT times.
 	bool waitForLine(const std::string& line, long count) const
 	{
-		return WaitUntil([&] { return this->count(line) >= count; });
+		return waitUntil([&] { return this->count(line) >= count; });
 	}
 
 	// The status texts of HOST's checks, in the order posted.
@@ -293,7 +279,7 @@ protected:
 					   return fs::file_size(capture) >= samples.size();
 				   });
 		};
-		EXPECT_TRUE(WaitUntil(played))
+		EXPECT_TRUE(waitUntil(played))
 			<< "expected " << count << " alerts, found " << captures().size();
 		for (const fs::path& capture : captures()) {
 			EXPECT_EQ(capture.filename().string().rfind("out-22050-1-16.raw", 0), 0u) << capture;
@@ -316,7 +302,7 @@ protected:
 
 	static bool windowGone(const std::string& title)
 	{
-		return WaitUntil([&] {
+		return waitUntil([&] {
 			CommandResult found =
 				runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
 			return found.output.empty();
@@ -400,7 +386,7 @@ protected:
 	{
 		std::string reference = referenceList(rows, name, selected);
 		long differing = -1;
-		WaitUntil([&] {
+		waitUntil([&] {
 			differing = Desktop::differingPixels(
 				listAreaOf(screenshot(window, "e2e-" + name + ".png")), reference);
 			return differing < kSameList;
@@ -413,7 +399,7 @@ protected:
 	// Waits until the settings file is written anew after BEFORE.
 	bool waitForSave(const struct stat& before) const
 	{
-		return WaitUntil([&] {
+		return waitUntil([&] {
 			struct stat now {};
 			return stat(settingsFile().c_str(), &now) == 0
 				&& (now.st_ino != before.st_ino || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec
@@ -461,7 +447,7 @@ protected:
 	static std::string findAlert()
 	{
 		std::string found;
-		WaitUntil([&] {
+		waitUntil([&] {
 			CommandResult search =
 				runCommand({"xdotool", "search", "--onlyvisible", "--class", "^Pelk$"});
 			for (const std::string& window : Lines(search.output)) {
@@ -630,7 +616,7 @@ TEST_F(EndToEnd, AMailboxFromItsAddingToARestart)
 	PelkProcess second(tracePath("handover"), {sound("stereo-44100.wav").string()});
 	EXPECT_EQ(second.waitForExit(), 0);
 	EXPECT_EQ(windowsTitled("Pelk"), 1);
-	EXPECT_TRUE(WaitUntil([&] { return audioAlertShowsText(editor); })) << "the path does not show";
+	EXPECT_TRUE(waitUntil([&] { return audioAlertShowsText(editor); })) << "the path does not show";
 	screenshot(editor, "e2e-editor-handover.png");
 	clickIn(editor, kOkButton);
 	ASSERT_TRUE(windowGone("Add Server"));
@@ -853,14 +839,14 @@ TEST_F(EndToEnd, TheFilePanelPutsTheChosenFileInAudioAlert)
 	int index = 1 + (int)(std::find(names.begin(), names.end(), "mono-22050.wav") - names.begin());
 	// The click lands once the panel shows the folder: its row INDEX has
 	// an icon then.
-	EXPECT_TRUE(WaitUntil([&] {
+	EXPECT_TRUE(waitUntil([&] {
 		return rowHasIcon(screenshot(panel, "e2e-file-panel.png"), rowHeight, index);
 	})) << "the panel does not show the folder \"sounds\"";
 	clickIn(panel, rowCenter(index));
 	screenshot(panel, "e2e-file-panel-sounds.png");
 	clickIn(panel, kPanelOpenButton);
 	ASSERT_TRUE(windowGone("Open"));
-	EXPECT_TRUE(WaitUntil([&] { return audioAlertShowsText(editor); })) << "the path does not show";
+	EXPECT_TRUE(waitUntil([&] { return audioAlertShowsText(editor); })) << "the path does not show";
 	screenshot(editor, "e2e-editor-file-panel.png");
 
 	clickIn(editor, kOkButton);

@@ -6,6 +6,7 @@
 #include "Command.h"
 #include "Desktop.h"
 
+#include <WaitUntil.h>
 #include <Watchdog.h>
 #include <gtest/gtest.h>
 
@@ -16,19 +17,6 @@ using namespace pelk::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-template <class Done>
-bool
-WaitUntil(Done done, std::chrono::milliseconds limit = 20s)
-{
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!done()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(20ms);
-	}
-	return true;
-}
 
 std::string
 Trimmed(std::string text)
@@ -73,7 +61,7 @@ protected:
 		if (system("command -v openbox >/dev/null && command -v xmessage >/dev/null") != 0)
 			GTEST_SKIP() << "openbox or xmessage is missing (apt-get install openbox x11-utils)";
 		openbox = spawnCommand({"openbox", "--sm-disable"});
-		ASSERT_TRUE(WaitUntil(Desktop::windowManagerRuns)) << "openbox did not start";
+		ASSERT_TRUE(waitUntil(Desktop::windowManagerRuns)) << "openbox did not start";
 		pelk = spawnCommand({PELK_PROGRAM});
 		main = Desktop::findWindow("Pelk");
 		other = spawnCommand({"xmessage", "-title", "Other", "on top of Pelk"});
@@ -101,9 +89,9 @@ TEST_F(SecondStart, TheWindowManagerMakesTheMainWindowActive)
 	for (const char* startupId :
 		{"", "launcher-4242-host-pelk-0", "launcher-4243-host-pelk-1_TIME"}) {
 		runChecked({"xdotool", "windowactivate", "--sync", otherWindow});
-		ASSERT_TRUE(WaitUntil([&] { return ActiveWindow() == otherWindow; }));
+		ASSERT_TRUE(waitUntil([&] { return ActiveWindow() == otherWindow; }));
 		EXPECT_EQ(StartAgain(startupId), 0) << startupId;
-		EXPECT_TRUE(WaitUntil([&] { return ActiveWindow() == main; }))
+		EXPECT_TRUE(waitUntil([&] { return ActiveWindow() == main; }))
 			<< "startup id \"" << startupId << "\": the active window is " << ActiveWindow()
 			<< ", Pelk's is " << main;
 	}
@@ -119,7 +107,7 @@ TEST_F(SecondStart, WithoutAWindowManagerTheMainWindowTakesTheFocus)
 	Desktop::focus(otherWindow);
 	ASSERT_EQ(FocusedWindow(), otherWindow);
 	EXPECT_EQ(StartAgain(""), 0);
-	EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == main; }))
+	EXPECT_TRUE(waitUntil([&] { return FocusedWindow() == main; }))
 		<< "the focus is on " << FocusedWindow() << ", Pelk's window is " << main;
 }
 

@@ -20,6 +20,7 @@
 
 #include <Command.h>
 #include <Desktop.h>
+#include <WaitUntil.h>
 #include <Watchdog.h>
 
 #include <gtest/gtest.h>
@@ -45,19 +46,6 @@ OutputFile(const std::string& name)
 	return (folder / name).string();
 }
 
-template <class Done>
-bool
-WaitUntil(Done done)
-{
-	auto deadline = std::chrono::steady_clock::now() + 20s;
-	while (!done()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(20ms);
-	}
-	return true;
-}
-
 bool
 Shown(const std::string& title)
 {
@@ -68,7 +56,7 @@ Shown(const std::string& title)
 bool
 Gone(const std::string& title)
 {
-	return WaitUntil([&] { return !Shown(title); });
+	return waitUntil([&] { return !Shown(title); });
 }
 
 class SignInXvfbTest : public testing::Test {
@@ -96,7 +84,7 @@ protected:
 	// Waits until WINDOW's focus is VIEW.
 	static bool FocusIs(BWindow* window, BView* view)
 	{
-		return WaitUntil([&] {
+		return waitUntil([&] {
 			BAutolock lock(window);
 			return window->CurrentFocus() == view;
 		});

@@ -9,6 +9,7 @@
 
 #include <Command.h>
 #include <Desktop.h>
+#include <WaitUntil.h>
 #include <Watchdog.h>
 #include <gtest/gtest.h>
 
@@ -30,24 +31,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class Done>
-bool
-WaitUntil(Done done, std::chrono::milliseconds limit = 20s)
-{
-	auto deadline = std::chrono::steady_clock::now() + limit;
-	while (!done()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(20ms);
-	}
-	return true;
-}
-
 std::string
 WindowId(const std::string& title)
 {
 	std::string id;
-	EXPECT_TRUE(WaitUntil([&] {
+	EXPECT_TRUE(waitUntil([&] {
 		id = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).output;
 		return !id.empty();
 	})) << "no window "
@@ -204,8 +192,8 @@ protected:
 			GTEST_SKIP() << "openbox is missing (apt-get install openbox)";
 		panel = std::make_unique<BottomPanel>(100);
 		openbox = spawnCommand({"openbox", "--sm-disable"});
-		ASSERT_TRUE(WaitUntil(Desktop::windowManagerRuns)) << "openbox did not start";
-		ASSERT_TRUE(WaitUntil([] {
+		ASSERT_TRUE(waitUntil(Desktop::windowManagerRuns)) << "openbox did not start";
+		ASSERT_TRUE(waitUntil([] {
 			return runCommand({"xprop", "-root", "_NET_WORKAREA"}).output.find("0, 0, 1024, 668")
 				!= std::string::npos;
 		})) << runCommand({"xprop", "-root", "_NET_WORKAREA"}).output;
@@ -232,7 +220,7 @@ TEST_F(WorkAreaUnderOpenbox, TheFrameComesUpAboveABottomPanel)
 	window->Show();
 	std::string id = WindowId("Pelk above the panel");
 	std::string extents;
-	ASSERT_TRUE(WaitUntil([&] {
+	ASSERT_TRUE(waitUntil([&] {
 		extents = runCommand({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}).output;
 		return extents.find(" = ") != std::string::npos;
 	}));
@@ -241,7 +229,7 @@ TEST_F(WorkAreaUnderOpenbox, TheFrameComesUpAboveABottomPanel)
 				  &right, &top, &bottom),
 		4)
 		<< extents;
-	EXPECT_TRUE(WaitUntil([&] { return InsideOf(id).bottom + bottom == 667; }))
+	EXPECT_TRUE(waitUntil([&] { return InsideOf(id).bottom + bottom == 667; }))
 		<< "the frame's bottom at " << InsideOf(id).bottom + bottom << ", not 667";
 	Inside inside = InsideOf(id);
 	EXPECT_GE(inside.top - top, 0);
