@@ -395,8 +395,10 @@ pelkMailServer::storeResult(identifierList* list, int32 count, bool byGrowth,
 	// An edit meanwhile has put the new key's identifiers in the record.
 	if (memory.keyKept()) {
 		int32 unseenBefore = unseen.count();
+		// A check that found none new adds none: the listing is not
+		// searched in the list before once more, with the lock held.
 		if (keepNew)
-			unseen.update(*list, before, byGrowth ? found : -1);
+			unseen.update(*list, before, byGrowth || found == 0 ? found : -1);
 		else
 			unseen.clear();
 		if (keepNew && unread != NULL)

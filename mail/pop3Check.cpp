@@ -179,7 +179,7 @@ pop3Check::Authenticate(const BString& user, saslOAuth::Mechanism mechanism)
 	if (!fWire.readLine(&reply))
 		return false;
 	if (!pop3Reply::isContinuation(reply)) {
-		fWire.fail(fWire.withoutPassword(pop3Reply::text(reply)).String());
+		fWire.refused(reply);
 		return false;
 	}
 	line.SetTo(saslOAuth::initialResponse(mechanism, user.String(), fPassword.String()).c_str());
@@ -196,7 +196,7 @@ pop3Check::Authenticate(const BString& user, saslOAuth::Mechanism mechanism)
 		fWire.writeLine(line);
 	}
 	fTokenRefused = true;
-	fWire.fail(fWire.withoutPassword(pop3Reply::text(reply)).String());
+	fWire.refused(reply);
 	return false;
 }
 
@@ -271,7 +271,7 @@ pop3Check::ReadBatchReply(BString* line, int32 repliesAfter, bool endsWithListin
 		return false;
 	if (pop3Reply::isPositive(*line))
 		return true;
-	fWire.fail(fWire.withoutPassword(pop3Reply::text(*line)).String());
+	fWire.refused(*line);
 	fWire.dropReplies(repliesAfter, endsWithListing);
 	return false;
 }

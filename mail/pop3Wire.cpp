@@ -39,7 +39,7 @@ pop3Wire::readReply(const char* command, BString* line)
 		return false;
 	if (pop3Reply::isPositive(*line))
 		return true;
-	fail(withoutPassword(pop3Reply::text(*line)).String());
+	refused(*line);
 	return false;
 }
 
@@ -110,13 +110,13 @@ pop3Wire::readLineEnd()
 }
 
 // A server may repeat the password in a reply; it is never shown.
-BString
-pop3Wire::withoutPassword(const BString& text) const
+void
+pop3Wire::refused(const BString& reply)
 {
-	BString shown(text);
+	BString shown(pop3Reply::text(reply));
 	if (!fPassword.IsEmpty())
 		shown.ReplaceAll(fPassword.String(), "***");
-	return shown;
+	fail(shown.String());
 }
 
 void

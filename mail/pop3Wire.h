@@ -45,8 +45,8 @@ public:
 	// The rest of the line just read, up to its LF, one byte at a time, so
 	// that TLS can start right after it; what was read beyond is dropped.
 	bool readLineEnd();
-	// The server's text without the password.
-	BString withoutPassword(const BString& text) const;
+	// Posts the server's text of a refusal, without the password.
+	void refused(const BString& reply);
 	void fail(const char* cause);
 
 private:

@@ -18,7 +18,8 @@ void
 unseenMail::update(const identifierList& listing, const identifierList& before, int32 grown)
 {
 	std::vector<bool> kept = listing.heldBy(fIds);
-	std::vector<bool> known = listing.heldBy(before);
+	// Counted by growth, before need not be searched.
+	std::vector<bool> known = grown >= 0 ? std::vector<bool>() : listing.heldBy(before);
 	identifierList next;
 	for (int32 i = 0; i < listing.count(); i++) {
 		bool counted = grown >= 0 ? i >= listing.count() - grown : !known[i];

@@ -60,7 +60,7 @@ public:
 	LayerDesktopNotifier& operator=(const LayerDesktopNotifier&) = delete;
 
 	// What the notification tells the service besides its text (the
-	// specification's hints); an empty string is left out.
+	// notification protocol's hints); an empty string is left out.
 	struct Hints {
 		std::string category;      // "email.arrived"
 		std::string desktopEntry;  // the program's desktop file, without ".desktop"

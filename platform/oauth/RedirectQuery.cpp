@@ -17,7 +17,7 @@ using CurlText = std::unique_ptr<char, TextDeleter>;
 
 // The URL part as FLAGS ask; empty when there is none.
 std::string
-Part(CURLU* url, CURLUPart part, unsigned int flags)
+UrlPart(CURLU* url, CURLUPart part, unsigned int flags)
 {
 	char* text = NULL;
 	if (curl_url_get(url, part, &text, flags) != CURLUE_OK)
@@ -72,8 +72,8 @@ RedirectQuery::Parse(const std::string& head)
 		|| curl_url_set(url.get(), CURLUPART_URL, ("http://127.0.0.1" + target).c_str(), 0)
 			!= CURLUE_OK)
 		return false;
-	fPath = Part(url.get(), CURLUPART_PATH, CURLU_URLDECODE);
-	fParameters = Pairs(Part(url.get(), CURLUPART_QUERY, 0));
+	fPath = UrlPart(url.get(), CURLUPART_PATH, CURLU_URLDECODE);
+	fParameters = Pairs(UrlPart(url.get(), CURLUPART_QUERY, 0));
 	return !fPath.empty();
 }
 

@@ -1,5 +1,5 @@
 // Layer extension (the original API names sounds by file only): the
-// desktop's sounds by name, as the XDG Sound Theme specification finds
+// desktop's sounds by name, as the XDG Sound Theme rules find
 // them. The theme is "freedesktop", the one every lookup falls back to
 // (the sound-theme-freedesktop package). It is looked for under
 // $XDG_DATA_HOME/sounds (~/.local/share) and then each folder of
